@@ -1,0 +1,21 @@
+// The mixed-cell search.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "common/cell_store.hpp"
+
+namespace brevanto {
+
+// enumerate_mixed_cells: finds every mixed cell of the lifted supports
+// (support k owns labels first_labels(k)..last_labels(k) of points, n x T,
+// with lifting(1..T)) and appends each to `cells`, growing it as needed.
+// Row L of a cell is the edge taken at search level L, smaller label first.
+// cell_count is set to 0 on entry and counts the cells written.
+void enumerate_mixed_cells(int n, int point_count, CIVec last_labels,
+                           CIVec first_labels, CIVec vertex_counts,
+                           CIMat points, CDVec lifting, CellStore& cells,
+                           std::int32_t& cell_count);
+
+}  // namespace brevanto

@@ -1,0 +1,21 @@
+// Vertex filter: reduces every support to the vertices of its convex hull.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+
+namespace brevanto {
+
+// filter_vertices: for each support k = 1..n (input counts(k) points, the
+// supports one after another in input_points, n x input_total), copies the
+// vertices of its convex hull, in input order, to point_matrix (n rows,
+// ld n), supports one after another; sets vertex_counts(k) and point_count.
+// Interior, edge and repeated points are dropped (of identical points the
+// first is kept). Draws the n coordinates of its reference point from the
+// shared random source first.
+void filter_vertices(int n, int input_total, std::int32_t& point_count,
+                     CIMat input_points, IMat point_matrix,
+                     CIVec input_counts, IVec vertex_counts);
+
+}  // namespace brevanto
