@@ -40,4 +40,8 @@ void fatal_stop_unit(int number, const char* message_template, int unit,
   fatal_stop(number, format_unit_message(message_template, unit, path));
 }
 
+void fatal_internal(const std::string& what) {
+  fatal_stop(kErrorInternal, "internal error: " + what);
+}
+
 }  // namespace brevanto

@@ -14,6 +14,10 @@ namespace brevanto {
 [[noreturn]] void fatal_stop_unit(int number, const char* message_template,
                                   int unit, const std::string& path);
 
+// The stop of a numerical safeguard (a pivot cap, say): error kErrorInternal
+// with the message "internal error: " followed by `what`.
+[[noreturn]] void fatal_internal(const std::string& what);
+
 // The template with its placeholders filled in.
 std::string format_unit_message(const char* message_template, int unit,
                                 const std::string& path);

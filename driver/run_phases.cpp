@@ -1,0 +1,68 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "common/int32.hpp"
+#include "common/platform.hpp"
+#include "driver/run_data.hpp"
+#include "enumeration/enumerate_mixed_cells.hpp"
+#include "lifting/random_source.hpp"
+#include "preprocess/filter_vertices.hpp"
+#include "preprocess/order_supports.hpp"
+#include "volume/exact_determinant.hpp"
+
+namespace brevanto {
+
+void run_phases(RunData& run) {
+  const int n = run.n;
+  const std::size_t total = run.input_total > 0 ? run.input_total : 0;
+
+  // Vertex filter (draws its reference point from the unseeded source).
+  run.points.allocate(static_cast<std::size_t>(n) * total);
+  run.vertex_counts.allocate(n);
+  filter_vertices(n, run.input_total, run.point_count,
+                  run.input_points.mat(n), run.points.mat(n),
+                  run.input_counts.vec(), run.vertex_counts.vec());
+
+  // Lifting: seed from the clocks, one draw per label in label order.
+  run.lifting.allocate(run.point_count > 0 ? run.point_count : 0);
+  seed_from_clock();
+  for (int j = 1; j <= run.point_count; ++j) run.lifting.vec()(j) = next_random();
+
+  // Search order of the supports and their label ranges.
+  run.first_labels.allocate(n);
+  run.last_labels.allocate(n);
+  order_supports(n, run.point_count, run.vertex_counts.vec(), run.points.mat(n),
+                 run.first_labels.vec(), run.last_labels.vec(),
+                 run.lifting.vec());
+
+  // Cell store (zero pages) and edge matrix.
+  create_cell_store(run.cells, n);
+  run.edge_matrix.allocate(static_cast<std::size_t>(n) * n);
+
+  // The enumeration, timed alone.
+  run.cell_count = 0;
+  run.cpu_first = platform_cpu_seconds();
+  enumerate_mixed_cells(n, run.point_count, run.last_labels.vec(),
+                        run.first_labels.vec(), run.vertex_counts.vec(),
+                        run.points.mat(n), run.lifting.vec(), run.cells,
+                        run.cell_count);
+  run.cpu_second = platform_cpu_seconds();
+
+  // Mixed volume: the sum of |det| of every cell's edge matrix, in cell order.
+  run.mixed_volume = 0.0;
+  const IMat cells = cell_store_view(run.cells);
+  const IMat points = run.points.mat(n);
+  const IMat edges = run.edge_matrix.mat(n);
+  for (int k = 1; k <= run.cell_count; ++k) {
+    for (int i = 1; i <= n; ++i) {
+      const std::int32_t a = cells(i, 2 * k - 1);
+      const std::int32_t b = cells(i, 2 * k);
+      for (int r = 1; r <= n; ++r) edges(r, i) = wrap_sub(points(r, a), points(r, b));
+    }
+    std::int32_t volume = 0;
+    exact_determinant(n, edges, volume);
+    run.mixed_volume += static_cast<double>(wrap_abs(volume));
+  }
+}
+
+}  // namespace brevanto
