@@ -8,10 +8,13 @@
 namespace brevanto {
 namespace {
 
-constexpr std::int64_t kModulus1 = 2147483563;
-constexpr std::int64_t kModulus2 = 2147483399;
-constexpr std::int64_t kMultiplier1 = 40014;
-constexpr std::int64_t kMultiplier2 = 40692;
+// Moduli, multipliers and Schrage quotients (m / a) of the two components.
+constexpr std::int32_t kModulus1 = 2147483563;
+constexpr std::int32_t kModulus2 = 2147483399;
+constexpr std::int32_t kMultiplier1 = 40014;
+constexpr std::int32_t kMultiplier2 = 40692;
+constexpr std::int32_t kQuotient1 = 53668;
+constexpr std::int32_t kQuotient2 = 52774;
 constexpr std::int32_t kRange1 = 2147483562;  // m1 - 1, the largest s1
 constexpr std::int32_t kRange2 = 2147483398;  // m2 - 1, the largest s2
 // The double nearest to 4.65661305739176e-10, bit pattern 0x3E0000000A9FFFFE.
@@ -20,8 +23,21 @@ constexpr double kScale = 4.65661305739176e-10;
 // The one random state of the process.
 RandomState g_state = kInitialRandomState;
 
-// Folds a 32-bit value into 1..range: 0 becomes range, a value above range
-// (compared as unsigned) loses range up to twice.
+// One multiplicative congruential step s := a s mod m, formed in 32-bit
+// wrap-around arithmetic as a s - (s / q) m with q = m / a. For 1 <= s < m
+// the true value of that expression lies strictly between -m and m, so the
+// wrapped result is exact; m is added when it is negative.
+std::int32_t advance_component(std::int32_t s, std::int32_t a, std::int32_t q,
+                               std::int32_t m) {
+  const std::int32_t k = s / q;
+  std::int32_t next = wrap_sub(wrap_mul(a, s), wrap_mul(k, m));
+  if (next < 0) next = wrap_add(next, m);
+  return next;
+}
+
+// Folds a 32-bit value into 1..range, comparing as unsigned 32-bit numbers:
+// 0 becomes range; a value above range loses range, at most twice (which
+// always suffices, since 3 range > 2^32).
 std::int32_t fold_seed(std::int32_t value, std::int32_t range) {
   std::uint32_t u = static_cast<std::uint32_t>(value);
   const std::uint32_t r = static_cast<std::uint32_t>(range);
@@ -33,12 +49,10 @@ std::int32_t fold_seed(std::int32_t value, std::int32_t range) {
 }  // namespace
 
 double next_random() {
-  const std::int64_t s1 = (kMultiplier1 * g_state.s1) % kModulus1;
-  const std::int64_t s2 = (kMultiplier2 * g_state.s2) % kModulus2;
-  g_state.s1 = static_cast<std::int32_t>(s1);
-  g_state.s2 = static_cast<std::int32_t>(s2);
-  std::int32_t z = g_state.s1 - g_state.s2;  // both in range: no overflow
-  if (z < 1) z += kRange1;
+  g_state.s1 = advance_component(g_state.s1, kMultiplier1, kQuotient1, kModulus1);
+  g_state.s2 = advance_component(g_state.s2, kMultiplier2, kQuotient2, kModulus2);
+  std::int32_t z = wrap_sub(g_state.s1, g_state.s2);
+  if (z < 1) z = wrap_add(z, kRange1);
   return static_cast<double>(z) * kScale;
 }
 
