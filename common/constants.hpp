@@ -21,6 +21,18 @@ inline constexpr double kWalkThreshold = -1e-6;
 // Starting value of every minimum search.
 inline constexpr double kSearchStart = 1e300;
 
+// Safeguard of the hull marking: one point's walk stops with an internal
+// error after kHullWalkPivotCapBase + kHullWalkPivotCapFactor * N * m
+// pivots (N rows, m points). Honest walks stay far below it.
+inline constexpr std::int64_t kHullWalkPivotCapBase = 1000;
+inline constexpr std::int64_t kHullWalkPivotCapFactor = 4;
+
+// Safeguard of the relation walks: one walk over N rows and M points stops
+// with an internal error after kRelationWalkPivotCapBase +
+// kRelationWalkPivotCapFactor * N * M pivots. Honest walks stay far below it.
+inline constexpr std::int64_t kRelationWalkPivotCapBase = 10000;
+inline constexpr std::int64_t kRelationWalkPivotCapFactor = 10;
+
 // Cells the cell store has room for before it first grows.
 inline constexpr std::int64_t kInitialCellCapacity = 2000000;
 

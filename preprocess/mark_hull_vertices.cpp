@@ -1,10 +1,206 @@
 #include "preprocess/mark_hull_vertices.hpp"
 
-namespace brevanto {
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
-// Placeholder until the marking lands: flags every point.
-void mark_hull_vertices(int, int m, CDMat, CDVec, IVec hull_flags) {
-  for (int j = 1; j <= m; ++j) hull_flags(j) = -1;
+#include "common/constants.hpp"
+#include "common/fatal.hpp"
+#include "common/table.hpp"
+
+namespace brevanto {
+namespace {
+
+// Full product W(:, i) . a, rows 1..N in row order.
+double column_dot(int N, const DMat& W, int i, const CDVec& a) {
+  double s = 0.0;
+  for (int k = 1; k <= N; ++k) s += W(k, i) * a(k);
+  return s;
+}
+
+// y . a, rows from..N in row order (rows below `from` of y are zero when
+// the caller passes from > 1).
+double hyperplane_dot(int N, const DVec& y, const CDVec& a, int from) {
+  double s = 0.0;
+  for (int k = from; k <= N; ++k) s += y(k) * a(k);
+  return s;
+}
+
+}  // namespace
+
+void start_hull_basis(int N, int m, CDMat A, CDVec c, HullWork& h) {
+  int j0 = 1;
+  for (int j = 2; j <= m; ++j) {
+    if (c(j) > c(j0)) j0 = j;
+  }
+  for (int j = 1; j <= m; ++j) h.free_flags(j) = 1;
+  h.free_flags(j0) = 0;
+  for (int k = 1; k <= N; ++k) h.y(k) = 0.0;
+  h.y(N) = -c(j0);
+  for (int i = 1; i <= N; ++i) {
+    for (int k = 1; k <= N; ++k) h.W(k, i) = 0.0;
+  }
+  for (int k = 1; k <= N - 1; ++k) h.W(k, k) = 1.0;
+  for (int k = 1; k <= N; ++k) h.W(N, k) = A(k, j0);
+  for (int k = 1; k <= N; ++k) h.basis(k) = 0;
+  h.basis(N) = j0;
+}
+
+bool set_up_hull_row(int N, int m, CDMat A, CDVec c, int r, HullWork& h) {
+  const DMat W = h.W;
+  int P = 0;
+  int Q = 0;
+  for (int j = 1; j <= m; ++j) {
+    h.marks(j) = 0;
+    if (h.free_flags(j) == 0) continue;
+    // d_j = a_j(r) + sum_{k = r+1..N} a_j(k) W(k, r)
+    double d = A(r, j);
+    for (int k = r + 1; k <= N; ++k) d += A(k, j) * W(k, r);
+    if (d > kSignTolerance) {
+      h.marks(j) = 1;
+      ++P;
+      h.slopes(j) = d;
+    } else if (d < -kSignTolerance) {
+      h.marks(j) = -1;
+      ++Q;
+      h.slopes(j) = d;
+    }
+  }
+  if (P == 0 && Q == 0) return false;
+
+  // The direction with fewer blocking points, a tie going forward
+  // (+W(:, r), blocked by the points marked -1).
+  const bool forward = Q > 0 && (P == 0 || Q <= P);
+  const int blocking = forward ? -1 : 1;
+
+  // Ratio test over the blocking points; the first strict minimum wins.
+  double t = kSearchStart;
+  int e = 0;
+  for (int j = 1; j <= m; ++j) {
+    if (h.marks(j) != blocking) continue;
+    const double s = hyperplane_dot(N, h.y, A.col(j), r + 1);
+    const double ratio = forward ? (c(j) - s) / h.slopes(j)
+                                 : (s - c(j)) / h.slopes(j);
+    if (ratio < t) {
+      t = ratio;
+      e = j;
+    }
+  }
+  if (e == 0) fatal_internal("hull marking: set-up ratio test found no point");
+
+  // y := y +- t W(:, r) on rows r+1..N, y(r) = +-t.
+  if (forward) {
+    for (int k = r + 1; k <= N; ++k) h.y(k) += t * W(k, r);
+    h.y(r) = t;
+  } else {
+    for (int k = r + 1; k <= N; ++k) h.y(k) -= t * W(k, r);
+    h.y(r) = -t;
+  }
+  h.basis(r) = e;
+  h.free_flags(e) = 0;
+
+  // Pivot on row r: w(i) = W(:, i) . a_e with the old W; W(r..N, r) /=
+  // w(r); W(r..N, i) -= w(i) W(r..N, r) for every other column i.
+  const CDVec ae = A.col(e);
+  for (int i = 1; i <= N; ++i) h.w(i) = column_dot(N, W, i, ae);
+  const double pivot = h.w(r);
+  for (int k = r; k <= N; ++k) W(k, r) /= pivot;
+  for (int i = 1; i <= N; ++i) {
+    if (i == r) continue;
+    const double wi = h.w(i);
+    for (int k = r; k <= N; ++k) W(k, i) -= wi * W(k, r);
+  }
+  return true;
+}
+
+int step_hull_walk(int N, int m, CDMat A, CDVec c, IVec flags, int j,
+                   HullWork& h) {
+  const DMat W = h.W;
+  const CDVec aj = A.col(j);
+  int i = 0;
+  for (int row = 1; row <= N; ++row) {
+    if (column_dot(N, W, row, aj) < -kSignTolerance) {
+      i = row;
+      break;
+    }
+  }
+  if (i == 0) return 0;
+
+  // Ratio test over the free points q with g_q = W(:, i) . a_q below
+  // -kSignTolerance: ratio (c_q - y . a_q) / g_q, first strict minimum.
+  double t = kSearchStart;
+  int e = 0;
+  for (int q = 1; q <= m; ++q) {
+    if (h.free_flags(q) == 0) continue;
+    const CDVec aq = A.col(q);
+    const double g = column_dot(N, W, i, aq);
+    if (!(g < -kSignTolerance)) continue;
+    const double ratio = (c(q) - hyperplane_dot(N, h.y, aq, 1)) / g;
+    if (ratio < t) {
+      t = ratio;
+      e = q;
+    }
+  }
+  if (e == 0) {
+    // Point j takes part whenever it is free (g_j = lambda_i). It is not
+    // free only when it entered the basis during this walk and rounding left
+    // a negative coefficient: it is flagged already, and its walk is over.
+    if (h.free_flags(j) == 0) return 0;
+    fatal_internal("hull marking: walk ratio test of point " +
+                   std::to_string(j) + " found no point");
+  }
+
+  // y := y + t W(:, i).
+  for (int k = 1; k <= N; ++k) h.y(k) += t * W(k, i);
+  const int old = h.basis(i);
+  h.free_flags(e) = 0;
+  h.basis(i) = e;
+  if (old != 0) h.free_flags(old) = 1;
+  flags(e) = -1;
+
+  // Pivot: W(:, i) /= W(:, i) . a_e; then for every other column l, in
+  // order, W(:, l) -= (W(:, l) . a_e) W(:, i).
+  const CDVec ae = A.col(e);
+  const double g = column_dot(N, W, i, ae);
+  for (int k = 1; k <= N; ++k) W(k, i) /= g;
+  for (int l = 1; l <= N; ++l) {
+    if (l == i) continue;
+    const double s = column_dot(N, W, l, ae);
+    for (int k = 1; k <= N; ++k) W(k, l) -= s * W(k, i);
+  }
+  return e;
+}
+
+void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags) {
+  if (m < 1) return;
+  const std::size_t rows = static_cast<std::size_t>(N);
+  const std::size_t points = static_cast<std::size_t>(m);
+  Table<double> y(rows), W(rows * rows), slopes(points), w(rows);
+  Table<std::int32_t> basis(rows), free_flags(points), marks(points);
+  HullWork h{y.vec(),     basis.vec(),  W.mat(N), free_flags.vec(),
+             marks.vec(), slopes.vec(), w.vec()};
+
+  start_hull_basis(N, m, A, heights, h);
+  for (int r = N - 1; r >= 1; --r) set_up_hull_row(N, m, A, heights, r, h);
+
+  // Marking: every basis point is on the hull.
+  for (int j = 1; j <= m; ++j) hull_flags(j) = h.free_flags(j) == 0 ? -1 : 0;
+
+  // Walk phase, in label order, skipping points flagged so far. An honest
+  // walk passes each facet at most once, and in practice few of them; the
+  // cap only stops a walk caught in a rounding cycle.
+  const std::int64_t cap =
+      kHullWalkPivotCapBase + kHullWalkPivotCapFactor * static_cast<std::int64_t>(N) * m;
+  for (int j = 1; j <= m; ++j) {
+    if ((hull_flags(j) & 1) != 0) continue;
+    std::int64_t pivots = 0;
+    while (step_hull_walk(N, m, A, heights, hull_flags, j, h) != 0) {
+      if (++pivots > cap) {
+        fatal_internal("hull marking: walk of point " + std::to_string(j) +
+                       " exceeded " + std::to_string(cap) + " pivots");
+      }
+    }
+  }
 }
 
 }  // namespace brevanto
