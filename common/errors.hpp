@@ -39,6 +39,23 @@ inline constexpr const char* kMessageConversion =
 inline constexpr const char* kMessageSizeOverflow =
     "Cannot allocate array - overflow on array size calculation.";
 
+// Rejections of input that no step handles (kErrorInputRejected). "%v"
+// takes the values named, in order; then "%d" the unit, "%s" the path.
+inline constexpr const char* kMessageRejectDimension =
+    "dimension %v is not positive, unit %d, file %s";
+inline constexpr const char* kMessageRejectDimensionUnset =
+    "dimension left unset by %v, unit %d, file %s";
+inline constexpr const char* kMessageRejectCountNegative =
+    "count %v of support %v is negative, unit %d, file %s";
+inline constexpr const char* kMessageRejectCountZero =
+    "count 0 of support %v leaves the support empty, unit %d, file %s";
+inline constexpr const char* kMessageRejectCountUnset =
+    "count of support %v left unset by %v, unit %d, file %s";
+inline constexpr const char* kMessageRejectTotal =
+    "sum of the counts %v does not fit in 32 bits, unit %d, file %s";
+inline constexpr const char* kMessageRejectCoordinateUnset =
+    "coordinate %v of point %v left unset by %v, unit %d, file %s";
+
 // Severity tag that opens every diagnostic line: "severe (N): message".
 inline constexpr const char* kSeverityTag = "severe";
 

@@ -1,8 +1,35 @@
 #include "driver/run_program.hpp"
 
+#include "driver/run_data.hpp"
+#include "io/read_input_file.hpp"
+#include "io/write_cell_file.hpp"
+#include "io/write_report.hpp"
+
 namespace brevanto {
 
-// Placeholder until the driver lands.
-int run_program() { return 0; }
+// The run's arrays live as long as the process: the driver never releases
+// them, and the process ends soon after run_program returns.
+int run_program() {
+  static RunData run;
+
+  // Input: n, the counts, their sum and the points; the file is closed.
+  InputValues input;
+  input.counts = &run.input_counts;
+  input.points = &run.input_points;
+  read_input_file(input);
+  run.n = input.n;
+  run.input_total = input.total;
+
+  // Filter, lifting, order, cell store, timed enumeration, volume sum.
+  run_phases(run);
+
+  // Report head, the cell file (opened only now), the report's tail.
+  write_report_head(run.cell_count, run.mixed_volume, running_time(run));
+  write_cell_file(run.n, run.cell_count, run.mixed_volume,
+                  cell_store_view(run.cells), run.point_count,
+                  run.points.mat(run.n));
+  write_report_tail();
+  return 0;
+}
 
 }  // namespace brevanto

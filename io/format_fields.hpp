@@ -1,0 +1,33 @@
+// Fields and records of the console report and the cell file.
+//
+// A record is a line followed by CR LF. A formatted record is fields laid
+// end to end (Iw, Fw.d, literals); a free-format record is a blank, then a
+// text item, then integer items as I12.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brevanto {
+
+// Iw: `value` right-justified in `width` columns, a minus sign directly
+// before the first digit; `width` asterisks when it needs more columns.
+void append_integer_field(std::string& out, std::int32_t value, int width);
+
+// Fw.d: `value` rounded to `decimals` places (round to nearest on the exact
+// binary value) in fixed point with a decimal point (also for d = 0),
+// right-justified in `width` columns, a minus sign before a negative value
+// and a 0 before the point when the integer part is zero and the field has
+// room for it; `width` asterisks when it needs more columns or is not
+// finite.
+void append_fixed_field(std::string& out, double value, int width, int decimals);
+
+// The end of a record: CR LF.
+void append_record_end(std::string& out);
+
+// A free-format record holding only the text item `text`: " " + text + CR LF
+// (an empty text gives the empty record, a single blank).
+void append_free_record(std::string& out, std::string_view text);
+
+}  // namespace brevanto

@@ -1,0 +1,184 @@
+#include "io/read_record.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "common/errors.hpp"
+
+namespace brevanto {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_exponent_letter(char c) {
+  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
+
+// True when bytes[p] ends a value token: a blank, tab, comma, slash or the
+// end of the line (LF, or CR directly before LF).
+bool ends_token(std::string_view bytes, std::size_t p) {
+  const char c = bytes[p];
+  if (c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\n') return true;
+  return c == '\r' && p + 1 < bytes.size() && bytes[p + 1] == '\n';
+}
+
+// Unsigned decimal digits as a value in [0, limit]; false when larger.
+bool digits_within(std::string_view digits, std::uint64_t limit,
+                   std::uint64_t& value) {
+  value = 0;
+  for (const char c : digits) {
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int parse_value(std::string_view token, std::int32_t& value) {
+  const std::size_t size = token.size();
+  std::size_t i = 0;
+  const bool negative = i < size && token[i] == '-';
+  if (i < size && (token[i] == '+' || token[i] == '-')) ++i;
+  const std::size_t int_begin = i;
+  while (i < size && is_digit(token[i])) ++i;
+  const std::size_t int_end = i;
+  std::size_t mantissa_digits = int_end - int_begin;
+  bool real = false;
+  if (i < size && token[i] == '.') {
+    real = true;
+    ++i;
+    const std::size_t frac_begin = i;
+    while (i < size && is_digit(token[i])) ++i;
+    mantissa_digits += i - frac_begin;
+  }
+  if (mantissa_digits == 0) return kErrorSyntax;
+  const std::size_t mantissa_end = i;
+  if (i < size && is_exponent_letter(token[i])) {
+    real = true;
+    ++i;
+    if (i < size && (token[i] == '+' || token[i] == '-')) ++i;
+    const std::size_t exp_begin = i;
+    while (i < size && is_digit(token[i])) ++i;
+    if (i == exp_begin) return kErrorSyntax;
+  }
+  if (i != size) return kErrorSyntax;
+
+  if (!real) {
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    std::uint64_t magnitude = 0;
+    if (!digits_within(token.substr(int_begin, int_end - int_begin), limit,
+                       magnitude)) {
+      return kErrorConversion;
+    }
+    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                     : static_cast<std::int32_t>(magnitude);
+    return 0;
+  }
+
+  // The real, with its exponent letter spelled 'e' for strtod; the program
+  // never changes the C locale, so the decimal point is '.'.
+  std::string spelled(token);
+  if (mantissa_end < size) spelled[mantissa_end] = 'e';
+  const double x = std::strtod(spelled.c_str(), nullptr);
+  const double truncated = std::trunc(x);
+  if (!(truncated >= -2147483648.0 && truncated <= 2147483647.0)) {
+    return kErrorConversion;
+  }
+  value = static_cast<std::int32_t>(truncated);
+  return 0;
+}
+
+int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
+  gap = ReadGap{};
+  const std::string_view bytes = cursor.bytes;
+  const std::size_t size = bytes.size();
+  std::size_t p = cursor.line;
+  int filled = 0;           // positions taken, by values or null values
+  bool after_comma = true;  // a comma here stands for a null value
+
+  const auto leave_unset = [&](bool slash) {
+    if (gap.position == 0) {
+      gap.position = filled + 1;
+      gap.slash = slash;
+    }
+  };
+
+  while (filled < k) {
+    // Blanks, tabs and line ends between values.
+    while (p < size) {
+      const char c = bytes[p];
+      if (c == ' ' || c == '\t' || c == '\n') {
+        ++p;
+      } else if (c == '\r' && p + 1 < size && bytes[p + 1] == '\n') {
+        p += 2;
+      } else {
+        break;
+      }
+    }
+    if (p >= size) {
+      cursor.line = size;
+      return kErrorEndOfFile;
+    }
+    const char c = bytes[p];
+    if (c == ',') {
+      ++p;
+      if (after_comma) {
+        leave_unset(false);
+        ++filled;
+      }
+      after_comma = true;
+      continue;
+    }
+    if (c == '/') {
+      ++p;
+      leave_unset(true);
+      break;
+    }
+
+    const std::size_t begin = p;
+    while (p < size && !ends_token(bytes, p)) ++p;
+    const std::string_view token = bytes.substr(begin, p - begin);
+    after_comma = false;
+
+    const std::size_t star = token.find('*');
+    if (star == std::string_view::npos) {
+      std::int32_t v = 0;
+      const int error = parse_value(token, v);
+      if (error != 0) return error;
+      ++filled;
+      values(filled) = v;
+      continue;
+    }
+
+    // Repetition r*v or r*.
+    const std::string_view count = token.substr(0, star);
+    const std::string_view repeated = token.substr(star + 1);
+    if (count.empty()) return kErrorSyntax;
+    for (const char d : count) {
+      if (!is_digit(d)) return kErrorSyntax;
+    }
+    std::uint64_t r = 0;
+    if (!digits_within(count, 2147483647u, r)) return kErrorConversion;
+    if (r == 0) return kErrorSyntax;
+    const int copies =
+        static_cast<std::uint64_t>(k - filled) < r ? k - filled : static_cast<int>(r);
+    if (repeated.empty()) {
+      leave_unset(false);
+      filled += copies;
+      continue;
+    }
+    std::int32_t v = 0;
+    const int error = parse_value(repeated, v);
+    if (error != 0) return error;
+    for (int c2 = 0; c2 < copies; ++c2) values(++filled) = v;
+  }
+
+  // The rest of the line where the read ended is discarded.
+  while (p < size && bytes[p] != '\n') ++p;
+  cursor.line = p < size ? p + 1 : size;
+  return 0;
+}
+
+}  // namespace brevanto

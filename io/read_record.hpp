@@ -1,0 +1,51 @@
+// The record-oriented free-format integer reader of the input file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/arrays.hpp"
+
+namespace brevanto {
+
+// Position in the bytes of an input file. `line` is the offset of the first
+// byte of the next unread line (bytes.size(): nothing left).
+struct InputCursor {
+  std::string_view bytes;
+  std::size_t line = 0;
+};
+
+// The first value a read left unset, if any.
+struct ReadGap {
+  int position = 0;    // 1-based position of the first unset value; 0: none
+  bool slash = false;  // true: left by a slash; false: by a null value
+};
+
+// read_record: one read operation of k values into values(1..k).
+//
+// Starts at cursor.line and takes values left to right; separators are runs
+// of blanks or tabs, a comma with optional blanks or tabs around it, and line
+// ends (LF, or CR LF). A read continues over as many lines as it needs
+// (empty and blank lines included) and ends as soon as it has k values; the
+// rest of that line is discarded and cursor.line moves to the next line.
+//
+// Values: an integer ([+-]digits, signed 32-bit), a real (with a decimal
+// point and/or an exponent letter E, D or Q of either case with an
+// optionally signed exponent) truncated toward zero, r*v (r copies of v, r
+// an unsigned nonzero integer; surplus copies are dropped), r* (r null
+// values). A null value (two commas with only blanks, tabs or line ends
+// between; or a comma that opens the read) and a slash (ends the read) leave
+// values unwritten; `gap` names the first such position.
+//
+// Returns 0, kErrorEndOfFile (the bytes end before k values), kErrorSyntax
+// (a value is not a well-formed number; r of 0) or kErrorConversion (an
+// integer, a truncated real or r outside the signed 32-bit range). On an
+// error the values written so far are unspecified.
+int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap);
+
+// One value token (no separators inside) as a 32-bit integer: 0,
+// kErrorSyntax or kErrorConversion.
+int parse_value(std::string_view token, std::int32_t& value);
+
+}  // namespace brevanto
