@@ -1,18 +1,76 @@
 #include "preprocess/filter_vertices.hpp"
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/table.hpp"
+#include "lifting/random_source.hpp"
+#include "preprocess/mark_hull_vertices.hpp"
+
 namespace brevanto {
 
-// Placeholder until the hull filter lands: keeps every point.
+// For each support the marking sees the points lifted by their Euclidean
+// distance from one reference point r in (0,1)^n. That height is strictly
+// convex along every line that misses r, so the upper hull of the lifted
+// support has exactly the hull vertices as its vertices, each distinct one
+// once.
+//
+// Work data (allocated once, sized by input_total, reused per support):
+//   reference r(1..n); constraint matrix (n+1) x input_total, column j =
+//   (p_j as reals, -1.0); heights(1..m); hull flags(1..m); difference(1..n).
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix,
                      CIVec input_counts, IVec vertex_counts) {
-  for (int j = 1; j <= input_total; ++j) {
-    for (int i = 1; i <= n; ++i) point_matrix(i, j) = input_points(i, j);
-  }
+  const int N = n + 1;
+  const std::size_t total = input_total > 0 ? static_cast<std::size_t>(input_total) : 0;
+  Table<double> reference(static_cast<std::size_t>(n));
+  Table<double> constraints(static_cast<std::size_t>(N) * total);
+  Table<double> heights(total);
+  Table<std::int32_t> flags(total);
+  Table<double> difference(static_cast<std::size_t>(n));
+  const DVec r = reference.vec();
+  const DMat A = constraints.mat(N);
+  const DVec c = heights.vec();
+  const IVec hull = flags.vec();
+  const DVec diff = difference.vec();
+
+  // The reference point: n draws, coordinate 1 first.
+  for (int i = 1; i <= n; ++i) r(i) = next_random();
+
+  for (int j = 1; j <= input_total; ++j) A(N, j) = -1.0;
+
   point_count = 0;
+  int start = 1;  // input column of the first point of support k
   for (int k = 1; k <= n; ++k) {
-    vertex_counts(k) = input_counts(k);
-    point_count += input_counts(k);
+    const int m = input_counts(k) > 0 ? input_counts(k) : 0;
+    int kept = 0;
+    if (m > 0) {
+      for (int j = 1; j <= m; ++j) {
+        for (int i = 1; i <= n; ++i) {
+          A(i, j) = static_cast<double>(input_points(i, start + j - 1));
+        }
+      }
+      // c_j = sqrt(sum_i (p_j(i) - r(i))^2), squares added in coordinate order.
+      for (int j = 1; j <= m; ++j) {
+        for (int i = 1; i <= n; ++i) diff(i) = A(i, j) - r(i);
+        double sum = 0.0;
+        for (int i = 1; i <= n; ++i) sum += diff(i) * diff(i);
+        c(j) = std::sqrt(sum);
+      }
+      mark_hull_vertices(N, m, A, c, hull);
+      for (int j = 1; j <= m; ++j) {
+        if ((hull(j) & 1) == 0) continue;
+        ++kept;
+        const int to = point_count + kept;
+        for (int i = 1; i <= n; ++i) {
+          point_matrix(i, to) = input_points(i, start + j - 1);
+        }
+      }
+    }
+    vertex_counts(k) = kept;
+    point_count += kept;
+    start += m;
   }
 }
 

@@ -1,0 +1,267 @@
+// Vertex filter: fixed supports with interior, edge, repeated, collinear and
+// single points, and random small supports against an exact brute-force
+// hull-vertex oracle.
+#include "preprocess/filter_vertices.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "lifting/random_source.hpp"
+
+namespace brevanto {
+namespace {
+
+using Point = std::vector<int>;
+using Support = std::vector<Point>;
+
+struct Filtered {
+  std::vector<Support> supports;  // retained points, per support
+  RandomState state_after;
+};
+
+// Runs the filter on `supports` (n of them, each point n coordinates) from
+// the initial random state.
+Filtered run_filter(int n, const std::vector<Support>& supports) {
+  std::vector<std::int32_t> input, counts;
+  for (const Support& s : supports) {
+    counts.push_back(static_cast<std::int32_t>(s.size()));
+    for (const Point& p : s) input.insert(input.end(), p.begin(), p.end());
+  }
+  const int total = static_cast<int>(input.size()) / n;
+  std::vector<std::int32_t> points(input.size() + 1, -77), vcounts(n, -1);
+  std::int32_t point_count = -1;
+  set_random_state(kInitialRandomState);
+  filter_vertices(n, total, point_count, CIMat{input.data(), n},
+                  IMat{points.data(), n}, CIVec{counts.data()},
+                  IVec{vcounts.data()});
+  Filtered out;
+  out.state_after = random_state();
+  set_random_state(kInitialRandomState);
+  int label = 0;
+  int sum = 0;
+  for (int k = 0; k < n; ++k) {
+    Support kept;
+    for (int j = 0; j < vcounts[k]; ++j, ++label) {
+      kept.emplace_back(points.begin() + label * n, points.begin() + (label + 1) * n);
+    }
+    out.supports.push_back(kept);
+    sum += vcounts[k];
+  }
+  EXPECT_EQ(point_count, sum);
+  // Columns past the point count stay unwritten.
+  for (std::size_t i = static_cast<std::size_t>(sum) * n; i < points.size(); ++i) {
+    EXPECT_EQ(points[i], -77) << "entry " << i << " written past the point count";
+  }
+  return out;
+}
+
+TEST(FilterVertices, KeepsTheHullVerticesOfEachSupportInInputOrder) {
+  struct Case {
+    const char* name;
+    int n;
+    std::vector<Support> in, out;
+  };
+  const Case cases[] = {
+      {"interior and edge points dropped", 2,
+       {{{0, 0}, {2, 0}, {0, 2}, {1, 0}, {1, 1}}, {{5, 5}}},
+       {{{0, 0}, {2, 0}, {0, 2}}, {{5, 5}}}},
+      {"repeated points: first copy kept", 2,
+       {{{1, 0}, {0, 1}, {1, 0}, {0, 0}, {0, 1}, {0, 0}}, {{3, 3}, {3, 3}}},
+       {{{1, 0}, {0, 1}, {0, 0}}, {{3, 3}}}},
+      {"collinear support: end points", 2,
+       {{{2, 1}, {0, 0}, {6, 3}, {4, 2}, {-2, -1}}, {{0, 0}, {1, 0}, {0, 1}}},
+       {{{6, 3}, {-2, -1}}, {{0, 0}, {1, 0}, {0, 1}}}},
+      {"one-point and empty supports", 3,
+       {{{7, -3, 2}}, {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+       {{{7, -3, 2}}, {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+      {"the same point in two supports", 2,
+       {{{0, 0}, {1, 1}, {2, 2}}, {{1, 1}, {3, 0}, {0, 3}}},
+       {{{0, 0}, {2, 2}}, {{1, 1}, {3, 0}, {0, 3}}}},
+      {"cube with interior, face and edge points", 3,
+       {{{1, 1, 1}, {0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {0, 2, 0}, {2, 2, 0},
+         {1, 1, 2}, {0, 0, 2}, {2, 0, 2}, {0, 2, 2}, {2, 2, 2}, {0, 0, 0}},
+        {{0, 0, 0}}, {{0, 0, 0}}},
+       {{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}, {0, 0, 2}, {2, 0, 2},
+         {0, 2, 2}, {2, 2, 2}},
+        {{0, 0, 0}}, {{0, 0, 0}}}},
+      {"triangle in a plane of space", 3,
+       {{{0, 0, 1}, {1, 1, 1}, {4, 0, 1}, {0, 4, 1}, {2, 2, 1}}, {{1, 2, 3}}, {{0, 0, 0}}},
+       {{{0, 0, 1}, {4, 0, 1}, {0, 4, 1}}, {{1, 2, 3}}, {{0, 0, 0}}}},
+      {"negative and large coordinates", 2,
+       {{{-1000000, 1000000}, {0, 0}, {1000000, 1000000}, {-1000000, -1000000},
+         {1000000, -1000000}, {0, 1000000}, {-1000000, 1000000}},
+        {{-5, -7}, {-3, -7}, {-4, -7}}},
+       {{{-1000000, 1000000}, {1000000, 1000000}, {-1000000, -1000000},
+         {1000000, -1000000}},
+        {{-5, -7}, {-3, -7}}}},
+      {"dimension 1: end points kept", 1,
+       {{{3}, {-4}, {9}}}, {{{-4}, {9}}}},
+  };
+  for (const Case& c : cases) {
+    const Filtered got = run_filter(c.n, c.in);
+    EXPECT_EQ(got.supports, c.out) << c.name;
+  }
+}
+
+TEST(FilterVertices, DrawsItsReferencePointFromTheInitialState) {
+  const Filtered got = run_filter(3, {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}});
+  EXPECT_EQ(got.state_after.s1, 801095798);  // the state after three draws
+  EXPECT_EQ(got.state_after.s2, 44073136);
+}
+
+// ---- Exact brute-force oracle: p is a vertex of conv(D) for the distinct
+// points D iff p is not in conv(D \ {p}); by Caratheodory it suffices to try
+// every affinely independent subset of at most d + 1 points. Integer
+// arithmetic only.
+
+using Matrix = std::vector<std::vector<std::int64_t>>;  // rows
+
+std::int64_t determinant(const Matrix& a) {
+  const std::size_t k = a.size();
+  if (k == 1) return a[0][0];
+  std::int64_t det = 0;
+  for (std::size_t col = 0; col < k; ++col) {
+    Matrix minor;
+    for (std::size_t r = 1; r < k; ++r) {
+      std::vector<std::int64_t> row;
+      for (std::size_t c = 0; c < k; ++c) {
+        if (c != col) row.push_back(a[r][c]);
+      }
+      minor.push_back(row);
+    }
+    const std::int64_t term = a[0][col] * determinant(minor);
+    det += (col % 2 == 0) ? term : -term;
+  }
+  return det;
+}
+
+// Is p in the convex hull of the affinely independent points t[0..k]?
+// Unknown (false) when t is affinely dependent: smaller subsets cover it.
+bool in_simplex(const Point& p, const std::vector<Point>& t) {
+  const int d = static_cast<int>(p.size());
+  const int k = static_cast<int>(t.size()) - 1;
+  if (k == 0) return p == t[0];
+  // B (d x k) with columns t[i] - t[0]; rhs = p - t[0].
+  auto B = [&](int row, int col) -> std::int64_t { return t[col + 1][row] - t[0][row]; };
+  auto rhs = [&](int row) -> std::int64_t { return p[row] - t[0][row]; };
+  // Find k rows with a nonzero minor.
+  std::vector<int> rows(k);
+  for (int mask = 0; mask < (1 << d); ++mask) {
+    if (__builtin_popcount(static_cast<unsigned>(mask)) != k) continue;
+    int idx = 0;
+    for (int r = 0; r < d; ++r) {
+      if (mask & (1 << r)) rows[idx++] = r;
+    }
+    Matrix M(k, std::vector<std::int64_t>(k));
+    for (int a = 0; a < k; ++a) {
+      for (int b = 0; b < k; ++b) M[a][b] = B(rows[a], b);
+    }
+    const std::int64_t det = determinant(M);
+    if (det == 0) continue;
+    // Cramer: lambda_b = num[b] / det.
+    std::vector<std::int64_t> num(k);
+    for (int b = 0; b < k; ++b) {
+      Matrix Mb = M;
+      for (int a = 0; a < k; ++a) Mb[a][b] = rhs(rows[a]);
+      num[b] = determinant(Mb);
+    }
+    // p must lie in the affine span: B num = det rhs on every row.
+    for (int r = 0; r < d; ++r) {
+      std::int64_t s = 0;
+      for (int b = 0; b < k; ++b) s += B(r, b) * num[b];
+      if (s != det * rhs(r)) return false;
+    }
+    // lambda >= 0 and sum lambda <= 1, scaled by det's sign.
+    const std::int64_t sign = det > 0 ? 1 : -1;
+    std::int64_t sum = 0;
+    for (int b = 0; b < k; ++b) {
+      if (sign * num[b] < 0) return false;
+      sum += sign * num[b];
+    }
+    return sum <= sign * det;
+  }
+  return false;
+}
+
+bool in_hull(const Point& p, const std::vector<Point>& others, int d) {
+  const int m = static_cast<int>(others.size());
+  std::vector<Point> t;
+  // Every subset of size 1..d+1, by recursion over the index.
+  std::function<bool(int)> pick = [&](int from) -> bool {
+    if (!t.empty() && in_simplex(p, t)) return true;
+    if (static_cast<int>(t.size()) == d + 1) return false;
+    for (int i = from; i < m; ++i) {
+      t.push_back(others[i]);
+      if (pick(i + 1)) return true;
+      t.pop_back();
+    }
+    return false;
+  };
+  return pick(0);
+}
+
+// The first copy, in input order, of every hull vertex.
+Support oracle_vertices(const Support& s, int d) {
+  Support distinct;
+  for (const Point& p : s) {
+    if (std::find(distinct.begin(), distinct.end(), p) == distinct.end()) distinct.push_back(p);
+  }
+  Support out;
+  for (const Point& p : distinct) {
+    std::vector<Point> others;
+    for (const Point& q : distinct) {
+      if (q != p) others.push_back(q);
+    }
+    if (!in_hull(p, others, d)) out.push_back(p);
+  }
+  return out;  // distinct keeps first-occurrence order
+}
+
+TEST(FilterVertices, OracleSelfCheck) {
+  EXPECT_EQ(oracle_vertices({{0, 0}, {2, 0}, {0, 2}, {1, 0}, {1, 1}, {2, 0}}, 2),
+            (Support{{0, 0}, {2, 0}, {0, 2}}));
+  EXPECT_EQ(oracle_vertices({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, 3),
+            (Support{{0, 0, 0}, {3, 3, 3}}));
+  EXPECT_EQ(oracle_vertices({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1}}, 3),
+            (Support{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}}));
+}
+
+// Random small supports with repeated points, in small boxes so that
+// edges, faces and coplanar subsets are frequent.
+TEST(FilterVertices, AgreesWithTheBruteForceOracleOnRandomSupports) {
+  std::mt19937 gen(20240611);
+  for (int d = 2; d <= 3; ++d) {
+    for (int trial = 0; trial < 300; ++trial) {
+      const int box = 1 + trial % 3;  // coordinates in -box..box
+      std::uniform_int_distribution<int> coord(-box, box);
+      std::uniform_int_distribution<int> size(1, d == 2 ? 20 : 12);
+      std::vector<Support> supports(d);
+      for (Support& s : supports) {
+        const int m = size(gen);
+        for (int j = 0; j < m; ++j) {
+          // One point in four repeats an earlier point of the support.
+          if (!s.empty() && gen() % 4 == 0) {
+            s.push_back(s[gen() % s.size()]);
+            continue;
+          }
+          Point p(d);
+          for (int& v : p) v = coord(gen);
+          s.push_back(p);
+        }
+      }
+      const Filtered got = run_filter(d, supports);
+      for (int k = 0; k < d; ++k) {
+        ASSERT_EQ(got.supports[k], oracle_vertices(supports[k], d))
+            << "d = " << d << ", trial " << trial << ", support " << k + 1;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brevanto
