@@ -1,0 +1,92 @@
+#include <cstdint>
+
+#include "enumeration/rebase_support.hpp"
+#include "enumeration/search_data.hpp"
+
+namespace brevanto {
+
+bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
+  const int n = s.n;
+  const int N = s.N;
+  const int T = s.T;
+  const int first = s.level_first.vec()(L);
+  const int off = level_offset(s, L);
+  const IMat chosen = s.chosen.mat(n);
+  const IMat relation = s.relation.mat(T);
+  const IMat level_masks = s.level_masks.mat(T);
+  const IVec mask = s.mask.vec();
+  const IVec order = s.level_order.vec();
+
+  chosen(L, 1) = t + off;
+  chosen(L, 2) = u + off;
+  const std::int32_t* rt = &relation(1, t + off);
+  const std::int32_t* ru = &relation(1, u + off);
+  const std::int32_t* below = &level_masks(1, L - 1);
+  std::int32_t* here = &level_masks(1, L);
+  for (int q = 0; q < T; ++q) {
+    const std::int32_t m = below[q] * rt[q] * ru[q];
+    mask(q + 1) = m;
+    here[q] = m;
+  }
+
+  // Every later level keeps at least two candidates.
+  for (int lambda = L + 1; lambda <= n; ++lambda) {
+    const int support = order(lambda);
+    std::int32_t sum = 0;
+    for (int q = s.first_labels(support); q <= s.last_labels(support); ++q) sum += mask(q);
+    if (sum < 2) return false;
+  }
+
+  restore_node(s, L, k);
+  s.filled_row_count = s.level_filled.vec()(L);
+
+  // t must hold a row of the restored basis (it does unless the vertex has
+  // more than N tight points).
+  const IVec basis = s.basis.vec();
+  int t_row = 0;
+  for (int rho = 1; rho <= N; ++rho) {
+    if (basis(rho) == t) t_row = rho;
+  }
+  if (t_row == 0) return false;
+
+  rebase_support(s, L, t);
+  const IVec states = s.states.vec();
+  states(t) = -1;
+  states(u) = -1;
+
+  // Rows: empty ones; rows of the second points of the chosen pairs of
+  // levels 1..L stay with their points; t's row is the base row.
+  const IVec movable = s.movable.vec();
+  const IVec empty = s.empty.vec();
+  const IVec lfirst = s.level_first.vec();
+  s.empty_count = 0;
+  s.movable_count = 1;
+  for (int rho = 1; rho <= N; ++rho) {
+    const int held = basis(rho);
+    if (held == 0) {
+      empty(++s.empty_count) = rho;
+      continue;
+    }
+    bool second_point = false;
+    for (int lambda = 1; lambda <= L && !second_point; ++lambda) {
+      const int support = order(lambda);
+      second_point = held + s.first_labels(support) - lfirst(lambda) == chosen(lambda, 2);
+    }
+    if (second_point) continue;
+    if (held == t) {
+      s.base_row = rho;
+    } else {
+      movable(++s.movable_count) = rho;
+    }
+  }
+  movable(1) = s.base_row;
+
+  // Fold every other row of this level's support, u's row included.
+  for (int rho = 1; rho <= N; ++rho) {
+    if (rho == s.base_row) continue;
+    if (basis(rho) != 0 && basis(rho) >= first) fold_into_base(s, rho);
+  }
+  return true;
+}
+
+}  // namespace brevanto

@@ -1,0 +1,96 @@
+#include <cstdint>
+
+#include "enumeration/search_data.hpp"
+
+namespace brevanto {
+
+// Base-point substitution. The base row passes from the previous base point
+// to b, whose plain column (p_b, -1) must give 0 with every other column of
+// W; only the last entry of those columns changes:
+//   W(N, rho) := p_b(1) W(1, rho) + .. + p_b(n) W(n, rho)  (rho != base row).
+// The rebased columns of earlier levels have a zero last entry, so their
+// products with W are unchanged.
+void enter_next_support(SearchData& s, int L, std::int32_t b) {
+  const int n = s.n;
+  const int N = s.N;
+  const int T = s.T;
+  const int M = L + 1;
+  const int first = s.level_first.vec()(M);
+  const int last = s.level_last.vec()(M);
+  const int off = level_offset(s, M);
+  const IMat c = s.columns.mat(N);
+  const DVec r = s.rhs.vec();
+  const IVec states = s.states.vec();
+  const IVec mask = s.mask.vec();
+  const DMat W = s.inverse.mat(N);
+  const IVec basis = s.basis.vec();
+  const IMat pending = s.pending.mat(T);
+  const IMat relation = s.relation.mat(T);
+
+  // Plain constraints and point states of the new level.
+  for (int t = first; t <= last; ++t) {
+    const std::int32_t* p = &s.points(1, t + off);
+    std::int32_t* ct = &c(1, t);
+    for (int a = 0; a < n; ++a) ct[a] = p[a];
+    ct[n] = -1;
+    r(t) = -s.lifting(t + off);
+    states(t) = mask(t + off) == 1 ? t : -1;
+  }
+  states(b) = 0;
+
+  const std::int32_t* pb = &s.points(1, b + off);
+  for (int rho = 1; rho <= N; ++rho) {
+    if (rho == s.base_row) continue;
+    double sum = 0.0;
+    for (int a = 1; a <= n; ++a) sum += static_cast<double>(pb[a - 1]) * W(a, rho);
+    W(N, rho) = sum;
+  }
+  basis(s.base_row) = b;
+
+  const std::int32_t pivots = complete_basis(s, L);
+
+  // Pending pairs of the new level.
+  if (M == 2) {
+    std::int32_t* all = s.pending.data();
+    const std::int64_t count = static_cast<std::int64_t>(T) * T;
+    for (std::int64_t a = 0; a < count; ++a) all[a] = 0;
+  }
+  for (int u = first + 1; u <= last; ++u) {
+    for (int t = first; t < u; ++t) {
+      pending(t, u) = relation(t + off, u + off) == 1 ? -1 : 0;
+    }
+  }
+
+  // Excluded points lose their pairs.
+  const int i = s.chosen.mat(n)(1, 1);
+  const int j = s.chosen.mat(n)(1, 2);
+  for (int t = first; t <= last; ++t) {
+    const bool excluded = M == 2
+                              ? relation(t + off, i) == 0 || relation(t + off, j) == 0
+                              : mask(t + off) == 0;
+    if (!excluded) continue;
+    states(t) = -1;
+    for (int u = t; u <= last; ++u) pending(t, u) = 0;
+    for (int a = first; a <= t; ++a) pending(a, t) = 0;
+  }
+
+  // Node 1: the pairs that the completed basis already makes tight.
+  s.node_counter = 0;
+  if (pivots > 0) {
+    s.node_counter = 1;
+    bool saved = false;
+    for (int t = first; t < last; ++t) {
+      if (states(t) != 0) continue;
+      for (int u = t + 1; u <= last; ++u) {
+        if (states(u) != 0 || pending(t, u) != -1) continue;
+        pending(t, u) = 1;
+        if (!saved) {
+          save_node(s, M, 1);
+          saved = true;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace brevanto
