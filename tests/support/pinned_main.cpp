@@ -1,0 +1,87 @@
+// brevanto_pinned: the program with pinned clocks and injected file faults,
+// for byte-exact end-to-end tests. Options (all optional):
+//   --wall=SECONDS        pin the wall clock (32-bit integer)
+//   --elapsed=MS          pin the elapsed-time clock (32-bit integer)
+//   --cpu=SECONDS         pin the CPU clock (a real)
+//   --cpu-step=SECONDS    advance the pinned CPU clock by this after a reading
+//   --fault=KIND:SUFFIX   KIND one of open-denied, read-only, write-fails,
+//                         read-fails; applies to paths ending in SUFFIX
+// A bad option ends the process with status 2 before anything runs.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/platform.hpp"
+#include "driver/run_program.hpp"
+
+namespace {
+
+[[noreturn]] void usage(const std::string& arg) {
+  std::fprintf(stderr, "brevanto_pinned: bad option '%s'\n", arg.c_str());
+  std::exit(2);
+}
+
+bool option_value(const std::string& arg, const char* name, std::string& value) {
+  const std::string prefix = std::string(name) + "=";
+  if (arg.compare(0, prefix.size(), prefix) != 0) return false;
+  value = arg.substr(prefix.size());
+  return true;
+}
+
+long parse_long(const std::string& arg, const std::string& text) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0') usage(arg);
+  return v;
+}
+
+double parse_double(const std::string& arg, const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') usage(arg);
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace brevanto;
+  bool cpu_pinned = false;
+  double cpu = 0.0;
+  double cpu_step = 0.0;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    std::string value;
+    if (option_value(arg, "--wall", value)) {
+      platform_pin_wall_seconds(static_cast<std::int32_t>(parse_long(arg, value)));
+    } else if (option_value(arg, "--elapsed", value)) {
+      platform_pin_elapsed_ms(static_cast<std::int32_t>(parse_long(arg, value)));
+    } else if (option_value(arg, "--cpu", value)) {
+      cpu_pinned = true;
+      cpu = parse_double(arg, value);
+    } else if (option_value(arg, "--cpu-step", value)) {
+      cpu_pinned = true;
+      cpu_step = parse_double(arg, value);
+    } else if (option_value(arg, "--fault", value)) {
+      const std::size_t colon = value.find(':');
+      if (colon == std::string::npos) usage(arg);
+      const std::string kind = value.substr(0, colon);
+      const std::string suffix = value.substr(colon + 1);
+      if (kind == "open-denied") {
+        platform_inject_fault(suffix, FileFault::kOpenDenied);
+      } else if (kind == "read-only") {
+        platform_inject_fault(suffix, FileFault::kOpenReadOnly);
+      } else if (kind == "write-fails") {
+        platform_inject_fault(suffix, FileFault::kWriteFails);
+      } else if (kind == "read-fails") {
+        platform_inject_fault(suffix, FileFault::kReadFails);
+      } else {
+        usage(arg);
+      }
+    } else {
+      usage(arg);
+    }
+  }
+  if (cpu_pinned) platform_pin_cpu_seconds(cpu, cpu_step);
+  return run_program();
+}
