@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -119,62 +118,57 @@ TEST(FilterVertices, DrawsItsReferencePointFromTheInitialState) {
 // every affinely independent subset of at most d + 1 points. Integer
 // arithmetic only.
 
-using Matrix = std::vector<std::vector<std::int64_t>>;  // rows
-
-std::int64_t determinant(const Matrix& a) {
-  const std::size_t k = a.size();
+// Determinant of the k x k matrix a (k <= 3, row-major in a 3 x 3 array).
+std::int64_t determinant(const std::int64_t a[3][3], int k) {
   if (k == 1) return a[0][0];
-  std::int64_t det = 0;
-  for (std::size_t col = 0; col < k; ++col) {
-    Matrix minor;
-    for (std::size_t r = 1; r < k; ++r) {
-      std::vector<std::int64_t> row;
-      for (std::size_t c = 0; c < k; ++c) {
-        if (c != col) row.push_back(a[r][c]);
-      }
-      minor.push_back(row);
-    }
-    const std::int64_t term = a[0][col] * determinant(minor);
-    det += (col % 2 == 0) ? term : -term;
-  }
-  return det;
+  if (k == 2) return a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+         a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+         a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
-// Is p in the convex hull of the affinely independent points t[0..k]?
-// Unknown (false) when t is affinely dependent: smaller subsets cover it.
-bool in_simplex(const Point& p, const std::vector<Point>& t) {
+// Is p (d <= 3 coordinates) in the convex hull of the points t[0..k]?
+// Decided only for affinely independent t; false otherwise, where smaller
+// subsets cover the question.
+bool in_simplex(const Point& p, const std::vector<const Point*>& t) {
   const int d = static_cast<int>(p.size());
   const int k = static_cast<int>(t.size()) - 1;
-  if (k == 0) return p == t[0];
-  // B (d x k) with columns t[i] - t[0]; rhs = p - t[0].
-  auto B = [&](int row, int col) -> std::int64_t { return t[col + 1][row] - t[0][row]; };
-  auto rhs = [&](int row) -> std::int64_t { return p[row] - t[0][row]; };
-  // Find k rows with a nonzero minor.
-  std::vector<int> rows(k);
+  if (k == 0) return p == *t[0];
+  // B (d x k) with columns t[b+1] - t[0]; rhs = p - t[0].
+  std::int64_t B[3][3] = {};
+  std::int64_t rhs[3] = {};
+  for (int r = 0; r < d; ++r) {
+    for (int b = 0; b < k; ++b) B[r][b] = (*t[b + 1])[r] - (*t[0])[r];
+    rhs[r] = p[r] - (*t[0])[r];
+  }
+  // The first set of k rows with a nonzero minor.
   for (int mask = 0; mask < (1 << d); ++mask) {
     if (__builtin_popcount(static_cast<unsigned>(mask)) != k) continue;
+    int rows[3] = {};
     int idx = 0;
     for (int r = 0; r < d; ++r) {
       if (mask & (1 << r)) rows[idx++] = r;
     }
-    Matrix M(k, std::vector<std::int64_t>(k));
+    std::int64_t M[3][3] = {};
     for (int a = 0; a < k; ++a) {
-      for (int b = 0; b < k; ++b) M[a][b] = B(rows[a], b);
+      for (int b = 0; b < k; ++b) M[a][b] = B[rows[a]][b];
     }
-    const std::int64_t det = determinant(M);
+    const std::int64_t det = determinant(M, k);
     if (det == 0) continue;
     // Cramer: lambda_b = num[b] / det.
-    std::vector<std::int64_t> num(k);
+    std::int64_t num[3] = {};
     for (int b = 0; b < k; ++b) {
-      Matrix Mb = M;
-      for (int a = 0; a < k; ++a) Mb[a][b] = rhs(rows[a]);
-      num[b] = determinant(Mb);
+      std::int64_t Mb[3][3];
+      for (int a = 0; a < k; ++a) {
+        for (int c = 0; c < k; ++c) Mb[a][c] = c == b ? rhs[rows[a]] : M[a][c];
+      }
+      num[b] = determinant(Mb, k);
     }
     // p must lie in the affine span: B num = det rhs on every row.
     for (int r = 0; r < d; ++r) {
       std::int64_t s = 0;
-      for (int b = 0; b < k; ++b) s += B(r, b) * num[b];
-      if (s != det * rhs(r)) return false;
+      for (int b = 0; b < k; ++b) s += B[r][b] * num[b];
+      if (s != det * rhs[r]) return false;
     }
     // lambda >= 0 and sum lambda <= 1, scaled by det's sign.
     const std::int64_t sign = det > 0 ? 1 : -1;
@@ -188,21 +182,23 @@ bool in_simplex(const Point& p, const std::vector<Point>& t) {
   return false;
 }
 
+// Is p in conv(others)? Tries every subset of 1..d+1 of the others.
+bool in_hull_from(const Point& p, const std::vector<Point>& others, int d,
+                  std::vector<const Point*>& t, std::size_t from) {
+  if (!t.empty() && in_simplex(p, t)) return true;
+  if (static_cast<int>(t.size()) == d + 1) return false;
+  for (std::size_t i = from; i < others.size(); ++i) {
+    t.push_back(&others[i]);
+    if (in_hull_from(p, others, d, t, i + 1)) return true;
+    t.pop_back();
+  }
+  return false;
+}
+
 bool in_hull(const Point& p, const std::vector<Point>& others, int d) {
-  const int m = static_cast<int>(others.size());
-  std::vector<Point> t;
-  // Every subset of size 1..d+1, by recursion over the index.
-  std::function<bool(int)> pick = [&](int from) -> bool {
-    if (!t.empty() && in_simplex(p, t)) return true;
-    if (static_cast<int>(t.size()) == d + 1) return false;
-    for (int i = from; i < m; ++i) {
-      t.push_back(others[i]);
-      if (pick(i + 1)) return true;
-      t.pop_back();
-    }
-    return false;
-  };
-  return pick(0);
+  std::vector<const Point*> t;
+  t.reserve(4);
+  return in_hull_from(p, others, d, t, 0);
 }
 
 // The first copy, in input order, of every hull vertex.
@@ -236,10 +232,10 @@ TEST(FilterVertices, OracleSelfCheck) {
 TEST(FilterVertices, AgreesWithTheBruteForceOracleOnRandomSupports) {
   std::mt19937 gen(20240611);
   for (int d = 2; d <= 3; ++d) {
-    for (int trial = 0; trial < 300; ++trial) {
+    for (int trial = 0; trial < 1000; ++trial) {
       const int box = 1 + trial % 3;  // coordinates in -box..box
       std::uniform_int_distribution<int> coord(-box, box);
-      std::uniform_int_distribution<int> size(1, d == 2 ? 20 : 12);
+      std::uniform_int_distribution<int> size(1, d == 2 ? 24 : 16);
       std::vector<Support> supports(d);
       for (Support& s : supports) {
         const int m = size(gen);
