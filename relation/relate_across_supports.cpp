@@ -1,0 +1,88 @@
+#include "relation/relate_across_supports.hpp"
+
+#include "common/constants.hpp"
+#include "relation/complete_start_basis.hpp"
+#include "relation/mark_related.hpp"
+#include "relation/relate_within_support.hpp"
+#include "relation/walk_to_optimum.hpp"
+
+namespace brevanto {
+
+void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
+                            CDMat A, CDVec c, const WalkState& state,
+                            IMat relation, std::int32_t& filled_row_count,
+                            const WalkWork& work) {
+  const DVec y = state.y;
+  const IVec free_flags = state.free_flags;
+  const DMat W = state.inverse;
+  const IVec basis = state.basis;
+  const int n = N - 2;
+  const std::int64_t cap = walk_pivot_cap(N, M);
+
+  // Label of local point b (1..M).
+  const auto label = [&](int b) { return b <= Mk ? b + shift_k : b + shift_l; };
+
+  // Warm start: the lowest point of l along alpha = y(1..n).
+  int jl = 0;
+  double lowest = kSearchStart;
+  for (int j = Mk + 1; j <= M; ++j) {
+    const double value = sum_products(1, n, A.col(j), y) - c(j);
+    if (jl == 0 || value < lowest) {
+      lowest = value;
+      jl = j;
+    }
+  }
+  free_flags(jl) = 0;
+  y(N) = lowest;
+  // W = [[W_k, 0], [q_jl^T W_k(1..n, :), -1]].
+  for (int r = 1; r < N; ++r) W(r, N) = 0.0;
+  W(N, N) = -1.0;
+  for (int col = 1; col < N; ++col) {
+    W(N, col) = sum_products(1, n, A.col(jl), W.col(col));
+  }
+  basis(N) = jl;
+
+  complete_start_basis(N, M, A, c, state, filled_row_count,
+                       StartProducts::kFull, work);
+
+  for (int q = 1; q <= N; ++q) {
+    const int i = basis(q);
+    if (i == 0 || i > Mk) continue;
+    for (int q2 = 1; q2 <= N; ++q2) {
+      const int j = basis(q2);
+      if (j <= Mk) continue;
+      mark_related(relation, i + shift_k, j + shift_l);
+    }
+  }
+
+  // After a pivot: e is related to the occupied rows of the other support.
+  const auto mark_entering = [&](int e, int) {
+    const bool e_in_l = e > Mk;
+    for (int q = 1; q <= N; ++q) {
+      const int b = basis(q);
+      if (b == 0 || (b > Mk) == e_in_l) continue;
+      mark_related(relation, label(e), label(b));
+    }
+  };
+
+  for (int j = 1; j <= M; ++j) {
+    if (free_flags(j) != 1) continue;
+    walk_to_optimum(N, M, A, c, state, A.col(j), j, kWalkThreshold,
+                    mark_entering, cap, work);
+  }
+
+  const DVec g = work.objective;
+  for (int i = 1; i <= Mk; ++i) {
+    for (int j = Mk + 1; j <= M; ++j) {
+      if (relation(i + shift_k, j + shift_l) != kUndecided) continue;
+      form_pair_objective(N, A, i, j, g);
+      walk_to_optimum(N, M, A, c, state, g, kNoOwnPoint, kWalkThreshold,
+                      mark_entering, cap, work);
+      set_relation(relation, i + shift_k, j + shift_l,
+                   pair_is_tight(N, g, y, c(i), c(j)) ? kRelated
+                                                      : kUnrelated);
+    }
+  }
+}
+
+}  // namespace brevanto

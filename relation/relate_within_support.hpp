@@ -1,0 +1,43 @@
+// Relations between the points of one support.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "relation/walk_state.hpp"
+
+namespace brevanto {
+
+// relate_within_support: decides which pairs of the support's points lie on
+// a common lower facet of the lifted support, by walks over the program
+// y = (alpha, beta) in R^N (N = n + 1) with a_j = (p_j, -1), c_j = -w_j.
+//   A: N x M (ld N), column j = (p_j as reals, -1.0); c(1..M) = -w_j.
+//   shift: local point j (1..M, M >= 1) has point label j + shift.
+//   state: on entry free_flags(1..M) = 1 and basis(1..N) = 0; y and W are
+//     written. On return it holds the sweep's final vertex.
+//   relation: m x m (ld m); only entries whose row and column both are labels
+//     of this support are written, with 1 (related) or 0 (unrelated); the
+//     caller passes them as -1 (undecided). The diagonal is left alone.
+//   filled_row_count: out, 1 + the rows filled by the completion (N when the
+//     points span R^n affinely).
+// Order: start vertex at the lowest lifted point (the first of equal
+// values), completed with the triangular products; every pair of that basis
+// is related. Point walks j = 1..M for each point still free (objective a_j,
+// own point j, threshold kPointWalkThreshold); pair walks for each pair
+// (i < j, lexicographic) still undecided (objective a_i + a_j, threshold
+// kWalkThreshold), then related exactly when
+// |(c_i + c_j) - (a_i + a_j) . y| <= kTightTolerance. After every pivot the
+// entering point is related to the point of every other occupied row.
+void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
+                           const WalkState& state, IMat relation,
+                           std::int32_t& filled_row_count,
+                           const WalkWork& work);
+
+// The pair test at the optimum of a pair walk: |(c_i + c_j) - g . y| <=
+// kTightTolerance with g(1..N) = a_i + a_j.
+bool pair_is_tight(int N, CDVec g, CDVec y, double c_i, double c_j);
+
+// g(1..N) = a_i + a_j, row by row.
+void form_pair_objective(int N, CDMat A, int i, int j, DVec g);
+
+}  // namespace brevanto

@@ -1,0 +1,98 @@
+// The walk state of the relation linear programs and the kernel's scratch.
+//
+// Every program here has the feasible region F = { y in R^N : a_j . y >= c_j,
+// j = 1..M }, with the constraint columns a_j in an N x M column-major matrix
+// A (ld N, 1-based) and the right-hand sides c(1..M). A walk state is a point
+// of F together with an explicit inverse of its basis matrix; the kernel
+// (complete_start_basis, pivot_row, walk_to_optimum) moves it from vertex to
+// vertex.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "common/table.hpp"
+
+namespace brevanto {
+
+// Views of one walk state, all 1-based and owned by the caller.
+//   y(1..N)        supporting vector, feasible: a_j . y >= c_j up to rounding.
+//   free_flags(1..M)  1 = point j may enter, 0 = it holds a row of the basis.
+//   inverse        W, N x N, ld N: column rho is row rho of the inverse of the
+//                  basis matrix B (column rho of B = a_basis(rho), or e_rho
+//                  while row rho is empty). So W(:, rho) . a_basis(q) = 1 for
+//                  q = rho and 0 for every other occupied row q, and row rho
+//                  of W is e_rho transposed while row rho is empty.
+//   basis(1..N)    the point holding each row, 0 = empty row.
+// Invariants between operations: every occupied row is tight
+// (a_basis(rho) . y = c_basis(rho)); y(rho) = 0 on an empty row; every point
+// of the basis list has free flag 0.
+struct WalkState {
+  DVec y;
+  IVec free_flags;
+  DMat inverse;
+  IVec basis;
+};
+
+// Scratch of the kernel and the sweeps, sized once per call:
+//   sign_marks(1..M)  +1, -1 or 0 per point (completion only)
+//   slopes(1..M)      W(:, r) . a_j of the marked points (completion only)
+//   products(1..N)    v(l) = W(:, l) . a_e of one pivot
+//   objective(1..N)   the pair objective a_i + a_j of a sweep's pair walk;
+//                     the kernel itself never writes it.
+struct WalkWork {
+  IVec sign_marks;
+  DVec slopes;
+  DVec products;
+  DVec objective;
+};
+
+// Owned storage behind a WalkWork for up to n_rows rows and n_points points.
+struct WalkWorkStorage {
+  Table<std::int32_t> sign_marks;
+  Table<double> slopes;
+  Table<double> products;
+  Table<double> objective;
+
+  WalkWorkStorage(int n_rows, int n_points)
+      : sign_marks(static_cast<std::size_t>(n_points)),
+        slopes(static_cast<std::size_t>(n_points)),
+        products(static_cast<std::size_t>(n_rows)),
+        objective(static_cast<std::size_t>(n_rows)) {}
+
+  WalkWork view() const {
+    return WalkWork{sign_marks.vec(), slopes.vec(), products.vec(),
+                    objective.vec()};
+  }
+};
+
+// Owned storage behind a WalkState with N rows and M points.
+struct WalkStateStorage {
+  int rows = 0;
+  Table<double> y;
+  Table<std::int32_t> free_flags;
+  Table<double> inverse;
+  Table<std::int32_t> basis;
+
+  WalkStateStorage(int n_rows, int n_points)
+      : rows(n_rows),
+        y(static_cast<std::size_t>(n_rows)),
+        free_flags(static_cast<std::size_t>(n_points)),
+        inverse(static_cast<std::size_t>(n_rows) *
+                static_cast<std::size_t>(n_rows)),
+        basis(static_cast<std::size_t>(n_rows)) {}
+
+  WalkState view() const {
+    return WalkState{y.vec(), free_flags.vec(), inverse.mat(rows),
+                     basis.vec()};
+  }
+};
+
+// sum over k = first..last of a(k) b(k), added in row order from 0.0.
+inline double sum_products(int first, int last, CDVec a, CDVec b) {
+  double s = 0.0;
+  for (int k = first; k <= last; ++k) s += a(k) * b(k);
+  return s;
+}
+
+}  // namespace brevanto

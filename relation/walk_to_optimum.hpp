@@ -1,0 +1,72 @@
+// Minimisation of a linear objective over F by walking from vertex to vertex.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "relation/pivot_row.hpp"
+#include "relation/walk_state.hpp"
+
+namespace brevanto {
+
+// "No own point" for walk_to_optimum and choose_entering_point.
+inline constexpr int kNoOwnPoint = 0;
+
+// The largest number of pivots one walk over N rows and M points may take
+// (kRelationWalkPivotCapBase + kRelationWalkPivotCapFactor * N * M).
+// Honest walks end far below it (a walk visits each vertex at most once
+// unless rounding makes it cycle); reaching it is an internal error.
+std::int64_t walk_pivot_cap(int N, int M);
+
+// First row i (in row order) whose reduced cost r_i = W(:, i) . g is below
+// -kSignTolerance; 0 when there is none. reduced_cost receives r_i.
+int find_release_row(int N, const WalkState& state, CDVec g,
+                     double& reduced_cost);
+
+// Ratio test for the move along +W(:, i), which lowers g . y at rate
+// reduced_cost. With an own point j0 that is free, the minimum starts at
+// (c_j0 - y . a_j0) / reduced_cost with j0 as the entering point; otherwise it
+// starts at kSearchStart with no entering point. Every other free point l in
+// index order with delta_l = W(:, i) . a_l < tau gives the ratio
+// (c_l - y . a_l) / delta_l and replaces the minimum only if strictly smaller
+// (the own point wins every tie, then the lowest index). Returns the entering
+// point (0 = none) and its ratio in step.
+int choose_entering_point(int N, int M, CDMat A, CDVec c,
+                          const WalkState& state, int i, double reduced_cost,
+                          int own_point, double tau, double& step);
+
+// The stop of a walk that reached walk_pivot_cap.
+[[noreturn]] void stop_at_pivot_cap(int N, int M, std::int64_t cap);
+
+// walk_to_optimum: from the current vertex of F (state), pivots until no row
+// has a reduced cost W(:, i) . g below -kSignTolerance; then the vertex
+// minimises g . y over F. Each step releases the first such row, takes the
+// entering point of choose_entering_point (own point j0 or kNoOwnPoint,
+// ratio threshold tau), pivots with pivot_row and then calls
+// after_pivot(e, i) with the entering point e and the row i. A ratio test
+// that finds no entering point (possible only without an own point) ends the
+// walk as if the vertex were optimal. More than pivot_cap pivots is the
+// fatal internal error of stop_at_pivot_cap.
+//   A: N x M (ld N); c(1..M); g(1..N); work.products is scratch.
+template <class AfterPivot>
+void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
+                     CDVec g, int own_point, double tau,
+                     AfterPivot&& after_pivot, std::int64_t pivot_cap,
+                     const WalkWork& work) {
+  std::int64_t pivots = 0;
+  for (;;) {
+    double reduced_cost = 0.0;
+    const int i = find_release_row(N, state, g, reduced_cost);
+    if (i == 0) return;
+    double step = 0.0;
+    const int e = choose_entering_point(N, M, A, c, state, i, reduced_cost,
+                                        own_point, tau, step);
+    if (e == 0) return;
+    if (pivots == pivot_cap) stop_at_pivot_cap(N, M, pivot_cap);
+    ++pivots;
+    pivot_row(N, A, state, i, e, step, work.products);
+    after_pivot(e, i);
+  }
+}
+
+}  // namespace brevanto
