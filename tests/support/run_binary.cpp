@@ -1,4 +1,4 @@
-#include "run_binary.hpp"
+#include "support/run_binary.hpp"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -16,7 +16,10 @@ namespace brevanto_test {
 
 std::string binary_path(const std::string& name) {
   const char* dir = std::getenv("BREVANTO_BINARY_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/" + name;
+  const std::string base = std::string(dir != nullptr ? dir : ".") + "/";
+  // The program sits in the build directory, test executables in tests/.
+  if (path_exists(base + name)) return base + name;
+  return base + "tests/" + name;
 }
 
 RunOutput run_binary(const std::string& exe, const std::vector<std::string>& args,
@@ -37,7 +40,10 @@ RunOutput run_binary(const std::string& exe, const std::vector<std::string>& arg
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    char* envp[] = {nullptr};
+    // An allocation the system refuses must come back as null under the
+    // sanitizers too, so that the program reports it.
+    char asan_options[] = "ASAN_OPTIONS=allocator_may_return_null=1";
+    char* envp[] = {asan_options, nullptr};
     ::execve(exe.c_str(), argv.data(), envp);
     ::_exit(127);
   }

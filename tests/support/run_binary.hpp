@@ -13,11 +13,12 @@ struct RunOutput {
   int status = -1;   // exit status; 128 + signal number when killed
 };
 
-// $BREVANTO_BINARY_DIR/name (set by ctest), else ./name.
+// The executable `name` in $BREVANTO_BINARY_DIR (set by ctest; default the
+// working directory) or in its tests/ subdirectory.
 std::string binary_path(const std::string& name);
 
-// Runs `exe` with `args` in working directory `cwd`, with an empty
-// environment, and waits for it.
+// Runs `exe` with `args` in working directory `cwd`, with an environment
+// holding only ASAN_OPTIONS=allocator_may_return_null=1, and waits for it.
 RunOutput run_binary(const std::string& exe, const std::vector<std::string>& args,
                      const std::string& cwd);
 
