@@ -172,7 +172,12 @@ TEST_F(RunProgram, AllocationFailures) {
   write_input(huge);
   RunOutput r = run();
   EXPECT_EQ(r.status, 41);
-  EXPECT_EQ(r.err, "severe (41): insufficient virtual memory\r\n");
+  // A sanitizer build reports the refused allocation on a line of its own.
+  const std::string line = "severe (41): insufficient virtual memory\r\n";
+  ASSERT_GE(r.err.size(), line.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line);
+  const std::string before = r.err.substr(0, r.err.size() - line.size());
+  EXPECT_TRUE(before.empty() || before.compare(0, 2, "==") == 0) << before;
 
   // The cell store of n = 269 has a byte size beyond 32 bits.
   const int n = 269;

@@ -18,7 +18,8 @@ struct RunOutput {
 std::string binary_path(const std::string& name);
 
 // Runs `exe` with `args` in working directory `cwd`, with an environment
-// holding only ASAN_OPTIONS=allocator_may_return_null=1, and waits for it.
+// holding only ASAN_OPTIONS=allocator_may_return_null=1 (a refused
+// allocation returns null under the sanitizers too), and waits for it.
 RunOutput run_binary(const std::string& exe, const std::vector<std::string>& args,
                      const std::string& cwd);
 
