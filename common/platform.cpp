@@ -94,6 +94,8 @@ void platform_write_console(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
+void platform_flush_console() { std::fflush(stdout); }
+
 // ---------------------------------------------------------------------------
 // Files.
 

@@ -37,6 +37,9 @@ void platform_unpin_clocks();
 // normal process exit flush it).
 void platform_write_console(std::string_view bytes);
 
+// Hands everything written to standard output so far to the system.
+void platform_flush_console();
+
 // ---------------------------------------------------------------------------
 // Files.
 

@@ -65,6 +65,7 @@ void write_report_head(std::int32_t cell_count, double mixed_volume,
   std::string out;
   append_report_head(out, cell_count, mixed_volume, running_time);
   platform_write_console(out);
+  platform_flush_console();  // out before the cell file is opened
 }
 
 void write_report_tail() {

@@ -39,7 +39,7 @@ void append_report_head(std::string& out, std::int32_t cell_count,
 // double quotes), two empty records, the contact block, an empty record.
 void append_report_tail(std::string& out);
 
-// The same records, written to standard output.
+// The same records, written to standard output; the head is flushed at once.
 void write_report_head(std::int32_t cell_count, double mixed_volume,
                        double running_time);
 void write_report_tail();
