@@ -17,9 +17,9 @@ namespace brevanto {
 // the recording of the first-level edges, which starts from support 1's final
 // vertex (the last one left in the single walk state). All work arrays are
 // sized by n and m once.
-void build_relation_table(int n, int m, CIVec first_labels,
-                          CIVec vertex_counts, CIMat points, CDVec lifting,
-                          IMat relation, std::int32_t& filled_row_count,
+void build_relation_table(int n, int m, CIVec first_labels, CIVec vertex_counts,
+                          CIMat points, CDVec lifting, IMat relation,
+                          std::int32_t& filled_row_count,
                           const EdgeTables& edges) {
   const int N1 = n + 1;
   const int N2 = n + 2;
@@ -57,8 +57,8 @@ void build_relation_table(int n, int m, CIVec first_labels,
     for (int r = 1; r <= N1; ++r) single.basis(r) = 0;
 
     std::int32_t filled = 0;
-    relate_within_support(N1, Mk, sk - 1, single_a, c, single, relation,
-                          filled, work);
+    relate_within_support(N1, Mk, sk - 1, single_a, c, single, relation, filled,
+                          work);
     if (k == 1) filled_row_count = filled;
 
     for (int l = k + 1; l <= n; ++l) {
@@ -102,8 +102,7 @@ void build_relation_table(int n, int m, CIVec first_labels,
   for (int t = 1; t <= m1; ++t) {
     for (int s = 1; s <= m1; ++s) relation(s, t) = kUndecided;
   }
-  record_first_level_edges(N1, m1, single_a, c, single, relation, edges,
-                           work);
+  record_first_level_edges(N1, m1, single_a, c, single, relation, edges, work);
 }
 
 }  // namespace brevanto

@@ -16,9 +16,9 @@ double inverse_residual(int N, CDMat A, const WalkState& state) {
     const int b = state.basis(q);
     for (int rho = 1; rho <= N; ++rho) {
       const double want = q == rho ? 1.0 : 0.0;
-      const double got = b != 0
-                             ? sum_products(1, N, A.col(b), state.inverse.col(rho))
-                             : state.inverse(q, rho);
+      const double got =
+          b != 0 ? sum_products(1, N, A.col(b), state.inverse.col(rho))
+                 : state.inverse(q, rho);
       worst = max_of(worst, std::fabs(got - want));
     }
   }
@@ -29,8 +29,8 @@ double tightness_residual(int N, CDMat A, CDVec c, const WalkState& state) {
   double worst = 0.0;
   for (int q = 1; q <= N; ++q) {
     const int b = state.basis(q);
-    const double r = b != 0 ? sum_products(1, N, A.col(b), state.y) - c(b)
-                            : state.y(q);
+    const double r =
+        b != 0 ? sum_products(1, N, A.col(b), state.y) - c(b) : state.y(q);
     worst = max_of(worst, std::fabs(r));
   }
   return worst;

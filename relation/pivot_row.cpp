@@ -2,8 +2,8 @@
 
 namespace brevanto {
 
-void pivot_row(int N, CDMat A, const WalkState& state, int i, int e,
-               double t, DVec v) {
+void pivot_row(int N, CDMat A, const WalkState& state, int i, int e, double t,
+               DVec v) {
   const DVec y = state.y;
   const DMat W = state.inverse;
   const IVec basis = state.basis;

@@ -82,8 +82,8 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
 
   for (int j = 1; j <= M; ++j) {
     if (free_flags(j) != 1) continue;
-    walk_to_optimum(N, M, A, c, state, A.col(j), j, kWalkThreshold, record,
-                    cap, work);
+    walk_to_optimum(N, M, A, c, state, A.col(j), j, kWalkThreshold, record, cap,
+                    work);
   }
 
   const DVec g = work.objective;
@@ -91,11 +91,11 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
     for (int j = i + 1; j <= M; ++j) {
       if (relation(i, j) != kUndecided) continue;
       form_pair_objective(N, A, i, j, g);
-      walk_to_optimum(N, M, A, c, state, g, kNoOwnPoint, kWalkThreshold,
-                      record, cap, work);
-      set_relation(relation, i, j,
-                   pair_is_tight(N, g, state.y, c(i), c(j)) ? kRelated
-                                                            : kUnrelated);
+      walk_to_optimum(N, M, A, c, state, g, kNoOwnPoint, kWalkThreshold, record,
+                      cap, work);
+      set_relation(
+          relation, i, j,
+          pair_is_tight(N, g, state.y, c(i), c(j)) ? kRelated : kUnrelated);
     }
   }
   return entries;

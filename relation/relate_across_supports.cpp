@@ -79,8 +79,7 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
       walk_to_optimum(N, M, A, c, state, g, kNoOwnPoint, kWalkThreshold,
                       mark_entering, cap, work);
       set_relation(relation, i + shift_k, j + shift_l,
-                   pair_is_tight(N, g, y, c(i), c(j)) ? kRelated
-                                                      : kUnrelated);
+                   pair_is_tight(N, g, y, c(i), c(j)) ? kRelated : kUnrelated);
     }
   }
 }

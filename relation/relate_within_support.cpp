@@ -18,22 +18,16 @@ void form_pair_objective(int N, CDMat A, int i, int j, DVec g) {
   for (int k = 1; k <= N; ++k) g(k) = A(k, i) + A(k, j);
 }
 
-void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
-                           const WalkState& state, IMat relation,
-                           std::int32_t& filled_row_count,
-                           const WalkWork& work) {
+void set_start_vertex(int N, int M, CDMat A, CDVec c, const WalkState& state,
+                      std::int32_t& filled_row_count) {
   const DVec y = state.y;
-  const IVec free_flags = state.free_flags;
   const DMat W = state.inverse;
-  const IVec basis = state.basis;
-  const std::int64_t cap = walk_pivot_cap(N, M);
-
-  // Start vertex: h = the lowest lifting value (largest c), first of equals.
+  // h = the lowest lifting value (largest c), the first of equal values.
   int j0 = 1;
   for (int j = 2; j <= M; ++j) {
     if (c(j) > c(j0)) j0 = j;
   }
-  free_flags(j0) = 0;
+  state.free_flags(j0) = 0;
   for (int k = 1; k <= N; ++k) y(k) = 0.0;
   y(N) = -c(j0);
   for (int l = 1; l <= N; ++l) {
@@ -41,9 +35,20 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
   }
   for (int k = 1; k < N; ++k) W(k, k) = 1.0;
   for (int k = 1; k <= N; ++k) W(N, k) = A(k, j0);
-  basis(N) = j0;
+  state.basis(N) = j0;
   filled_row_count = 1;
+}
 
+void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
+                           const WalkState& state, IMat relation,
+                           std::int32_t& filled_row_count,
+                           const WalkWork& work) {
+  const DVec y = state.y;
+  const IVec free_flags = state.free_flags;
+  const IVec basis = state.basis;
+  const std::int64_t cap = walk_pivot_cap(N, M);
+
+  set_start_vertex(N, M, A, c, state, filled_row_count);
   complete_start_basis(N, M, A, c, state, filled_row_count,
                        StartProducts::kTriangular, work);
 
@@ -77,8 +82,7 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
       walk_to_optimum(N, M, A, c, state, g, kNoOwnPoint, kWalkThreshold,
                       mark_entering, cap, work);
       set_relation(relation, i + shift, j + shift,
-                   pair_is_tight(N, g, y, c(i), c(j)) ? kRelated
-                                                      : kUnrelated);
+                   pair_is_tight(N, g, y, c(i), c(j)) ? kRelated : kUnrelated);
     }
   }
 }

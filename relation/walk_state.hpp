@@ -83,8 +83,7 @@ struct WalkStateStorage {
         basis(static_cast<std::size_t>(n_rows)) {}
 
   WalkState view() const {
-    return WalkState{y.vec(), free_flags.vec(), inverse.mat(rows),
-                     basis.vec()};
+    return WalkState{y.vec(), free_flags.vec(), inverse.mat(rows), basis.vec()};
   }
 };
 

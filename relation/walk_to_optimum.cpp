@@ -36,8 +36,8 @@ int choose_entering_point(int N, int M, CDMat A, CDVec c,
   double best = kSearchStart;
   int e = 0;
   if (own_point != kNoOwnPoint && free_flags(own_point) == 1) {
-    best = (c(own_point) - sum_products(1, N, y, A.col(own_point))) /
-           reduced_cost;
+    best =
+        (c(own_point) - sum_products(1, N, y, A.col(own_point))) / reduced_cost;
     e = own_point;
   }
   for (int l = 1; l <= M; ++l) {
@@ -57,8 +57,8 @@ int choose_entering_point(int N, int M, CDMat A, CDVec c,
 }
 
 void stop_at_pivot_cap(int N, int M, std::int64_t cap) {
-  fatal_internal("vertex walk reached its pivot cap of " +
-                 std::to_string(cap) + " pivots (N = " + std::to_string(N) +
+  fatal_internal("vertex walk reached its pivot cap of " + std::to_string(cap) +
+                 " pivots (N = " + std::to_string(N) +
                  ", M = " + std::to_string(M) + ")");
 }
 

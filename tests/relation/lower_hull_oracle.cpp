@@ -98,14 +98,14 @@ bool for_each_lower_facet(
 bool oracle_within(int n, const LiftedSupport& s, PairTable& related) {
   const int count = static_cast<int>(s.points.size());
   related.assign(count, std::vector<int>(count, 0));
-  return for_each_lower_facet(
-      n, s.points, s.lifting, [&](const std::vector<int>& members) {
-        for (int a : members) {
-          for (int b : members) {
-            if (a != b) related[a][b] = 1;
-          }
-        }
-      });
+  return for_each_lower_facet(n, s.points, s.lifting,
+                              [&](const std::vector<int>& members) {
+                                for (int a : members) {
+                                  for (int b : members) {
+                                    if (a != b) related[a][b] = 1;
+                                  }
+                                }
+                              });
 }
 
 bool oracle_across(int n, const LiftedSupport& k, const LiftedSupport& l,

@@ -30,7 +30,8 @@ std::unique_ptr<BuiltRelation> build_supports(
   auto b = std::make_unique<BuiltRelation>();
   b->n = n;
   int m = 0;
-  for (const LiftedSupport& s : supports) m += static_cast<int>(s.points.size());
+  for (const LiftedSupport& s : supports)
+    m += static_cast<int>(s.points.size());
   b->m = m;
   b->m1 = static_cast<int>(supports[0].points.size());
   const int N = n + 1;
@@ -61,17 +62,17 @@ std::unique_ptr<BuiltRelation> build_supports(
   b->edges = EdgeTables{b->number.mat(b->m1), b->state.mat(b->m1),
                         b->point.mat(N), b->inverse.mat(N), b->basis.mat(N)};
   build_relation_table(n, m, b->first_labels.vec(), b->vertex_counts.vec(),
-                       b->points.mat(n), b->lifting.vec(),
-                       b->relation.mat(m), b->filled_row_count, b->edges);
+                       b->points.mat(n), b->lifting.vec(), b->relation.mat(m),
+                       b->filled_row_count, b->edges);
   return b;
 }
 
 WalkState BuiltRelation::entry(int e) const {
   const int N = n + 1;
-  return WalkState{edges.point.col(e), edges.state.col(e),
-                   DMat{inverse.data() + static_cast<std::size_t>(e - 1) * N * N,
-                        N},
-                   edges.basis.col(e)};
+  return WalkState{
+      edges.point.col(e), edges.state.col(e),
+      DMat{inverse.data() + static_cast<std::size_t>(e - 1) * N * N, N},
+      edges.basis.col(e)};
 }
 
 int count_entries(const BuiltRelation& b) {
@@ -113,7 +114,8 @@ void expect_edges_sound(const BuiltRelation& b, const LiftedSupport& first,
   for (int e = 1; e <= entries; ++e) {
     const WalkState s = b.entry(e);
     EXPECT_LE(inverse_residual(N, prog->A(), s), kWalkStateResidual) << e;
-    EXPECT_LE(tightness_residual(N, prog->A(), prog->C(), s), kWalkStateResidual)
+    EXPECT_LE(tightness_residual(N, prog->A(), prog->C(), s),
+              kWalkStateResidual)
         << e;
     EXPECT_LE(feasibility_violation(N, b.m1, prog->A(), prog->C(), s.y),
               kWalkStateResidual)

@@ -44,9 +44,7 @@ struct BuiltRelation {
   brevanto::EdgeTables edges;
 
   // Label of 0-based point idx of 0-based support k.
-  int label(int k, int idx) const {
-    return first_labels.data()[k] + idx;
-  }
+  int label(int k, int idx) const { return first_labels.data()[k] + idx; }
   int rel(int s, int t) const {
     return relation.data()[(s - 1) + static_cast<std::size_t>(t - 1) * m];
   }
