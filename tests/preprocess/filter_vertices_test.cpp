@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lifting/random_source.hpp"
@@ -254,6 +255,50 @@ TEST(FilterVertices, AgreesWithTheBruteForceOracleOnRandomSupports) {
       for (int k = 0; k < d; ++k) {
         ASSERT_EQ(got.supports[k], oracle_vertices(supports[k], d))
             << "d = " << d << ", trial " << trial << ", support " << k + 1;
+      }
+    }
+  }
+}
+
+// Dimensions 4 to 6, tiny boxes (many repeats, points on faces) and
+// coordinates up to a million: the marking ends, keeps distinct input
+// points including the lexicographically least and greatest, and the kept
+// set is its own hull-vertex set (filtering it again changes nothing).
+TEST(FilterVertices, AwkwardSupportsInHigherDimensionsKeepAStableVertexSet) {
+  std::mt19937 gen(777);
+  for (int d = 4; d <= 6; ++d) {
+    for (int trial = 0; trial < 60; ++trial) {
+      const int box = trial % 3 == 0 ? 1000000 : 1 + trial % 2;
+      std::uniform_int_distribution<int> coord(-box, box);
+      std::uniform_int_distribution<int> size(1, 40);
+      std::vector<Support> supports(d);
+      for (Support& s : supports) {
+        const int m = size(gen);
+        for (int j = 0; j < m; ++j) {
+          if (!s.empty() && gen() % 4 == 0) {
+            s.push_back(s[gen() % s.size()]);
+            continue;
+          }
+          Point p(d);
+          for (int& v : p) v = coord(gen);
+          s.push_back(p);
+        }
+      }
+      const Filtered got = run_filter(d, supports);
+      const Filtered again = run_filter(d, got.supports);
+      for (int k = 0; k < d; ++k) {
+        SCOPED_TRACE("d = " + std::to_string(d) + ", trial " + std::to_string(trial) +
+                     ", support " + std::to_string(k + 1));
+        const Support& kept = got.supports[k];
+        EXPECT_EQ(again.supports[k], kept);
+        for (std::size_t a = 0; a < kept.size(); ++a) {
+          for (std::size_t b = a + 1; b < kept.size(); ++b) EXPECT_NE(kept[a], kept[b]);
+        }
+        const Support& in = supports[k];
+        EXPECT_NE(std::find(kept.begin(), kept.end(), *std::min_element(in.begin(), in.end())),
+                  kept.end());
+        EXPECT_NE(std::find(kept.begin(), kept.end(), *std::max_element(in.begin(), in.end())),
+                  kept.end());
       }
     }
   }
