@@ -36,13 +36,16 @@ struct WalkState {
 
 // Scratch of the kernel and the sweeps, sized once per call:
 //   sign_marks(1..M)  +1, -1 or 0 per point (completion only)
-//   slopes(1..M)      W(:, r) . a_j of the marked points (completion only)
+//   slopes(1..M)      W(:, r) . a_j of the marked points (completion), or
+//                     W(:, i) . a_l of every point (ratio test of a walk)
+//   heights(1..M)     y . a_l of every point (ratio test of a walk)
 //   products(1..N)    v(l) = W(:, l) . a_e of one pivot
 //   objective(1..N)   the pair objective a_i + a_j of a sweep's pair walk;
 //                     the kernel itself never writes it.
 struct WalkWork {
   IVec sign_marks;
   DVec slopes;
+  DVec heights;
   DVec products;
   DVec objective;
 };
@@ -51,18 +54,20 @@ struct WalkWork {
 struct WalkWorkStorage {
   Table<std::int32_t> sign_marks;
   Table<double> slopes;
+  Table<double> heights;
   Table<double> products;
   Table<double> objective;
 
   WalkWorkStorage(int n_rows, int n_points)
       : sign_marks(static_cast<std::size_t>(n_points)),
         slopes(static_cast<std::size_t>(n_points)),
+        heights(static_cast<std::size_t>(n_points)),
         products(static_cast<std::size_t>(n_rows)),
         objective(static_cast<std::size_t>(n_rows)) {}
 
   WalkWork view() const {
-    return WalkWork{sign_marks.vec(), slopes.vec(), products.vec(),
-                    objective.vec()};
+    return WalkWork{sign_marks.vec(), slopes.vec(), heights.vec(),
+                    products.vec(), objective.vec()};
   }
 };
 

@@ -30,10 +30,12 @@ int find_release_row(int N, const WalkState& state, CDVec g,
 // index order with delta_l = W(:, i) . a_l < tau gives the ratio
 // (c_l - y . a_l) / delta_l and replaces the minimum only if strictly smaller
 // (the own point wins every tie, then the lowest index). Returns the entering
-// point (0 = none) and its ratio in step.
+// point (0 = none) and its ratio in step. work.slopes and work.heights
+// receive W(:, i) . a_l and y . a_l of every point l = 1..M.
 int choose_entering_point(int N, int M, CDMat A, CDVec c,
                           const WalkState& state, int i, double reduced_cost,
-                          int own_point, double tau, double& step);
+                          int own_point, double tau, double& step,
+                          const WalkWork& work);
 
 // The stop of a walk that reached walk_pivot_cap.
 [[noreturn]] void stop_at_pivot_cap(int N, int M, std::int64_t cap);
@@ -47,7 +49,8 @@ int choose_entering_point(int N, int M, CDMat A, CDVec c,
 // that finds no entering point (possible only without an own point) ends the
 // walk as if the vertex were optimal. More than pivot_cap pivots is the
 // fatal internal error of stop_at_pivot_cap.
-//   A: N x M (ld N); c(1..M); g(1..N); work.products is scratch.
+//   A: N x M (ld N); c(1..M); g(1..N); work.slopes, work.heights and
+//   work.products are scratch.
 template <class AfterPivot>
 void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
                      CDVec g, int own_point, double tau,
@@ -60,7 +63,7 @@ void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
     if (i == 0) return;
     double step = 0.0;
     const int e = choose_entering_point(N, M, A, c, state, i, reduced_cost,
-                                        own_point, tau, step);
+                                        own_point, tau, step, work);
     if (e == 0) return;
     if (pivots == pivot_cap) stop_at_pivot_cap(N, M, pivot_cap);
     ++pivots;
