@@ -47,7 +47,8 @@ Input make_sphere(int size) {
     }
     norm = std::sqrt(norm);
     for (double v : x) {
-      in.points.push_back(static_cast<std::int32_t>(std::lround(100000.0 * v / norm)));
+      in.points.push_back(
+          static_cast<std::int32_t>(std::lround(100000.0 * v / norm)));
     }
   }
   return in;
@@ -82,7 +83,11 @@ void BM_FilterSphere(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FilterCube)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterCube)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 // Every point a vertex: 20,000 points per support take minutes, so the
 // sphere stops at 5,000.
 BENCHMARK(BM_FilterSphere)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -49,8 +49,10 @@ std::int32_t fold_seed(std::int32_t value, std::int32_t range) {
 }  // namespace
 
 double next_random() {
-  g_state.s1 = advance_component(g_state.s1, kMultiplier1, kQuotient1, kModulus1);
-  g_state.s2 = advance_component(g_state.s2, kMultiplier2, kQuotient2, kModulus2);
+  g_state.s1 =
+      advance_component(g_state.s1, kMultiplier1, kQuotient1, kModulus1);
+  g_state.s2 =
+      advance_component(g_state.s2, kMultiplier2, kQuotient2, kModulus2);
   std::int32_t z = wrap_sub(g_state.s1, g_state.s2);
   if (z < 1) z = wrap_add(z, kRange1);
   return static_cast<double>(z) * kScale;

@@ -20,10 +20,11 @@ namespace brevanto {
 //   reference r(1..n); constraint matrix (n+1) x input_total, column j =
 //   (p_j as reals, -1.0); heights(1..m); hull flags(1..m); difference(1..n).
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
-                     CIMat input_points, IMat point_matrix,
-                     CIVec input_counts, IVec vertex_counts) {
+                     CIMat input_points, IMat point_matrix, CIVec input_counts,
+                     IVec vertex_counts) {
   const int N = n + 1;
-  const std::size_t total = input_total > 0 ? static_cast<std::size_t>(input_total) : 0;
+  const std::size_t total =
+      input_total > 0 ? static_cast<std::size_t>(input_total) : 0;
   Table<double> reference(static_cast<std::size_t>(n));
   Table<double> constraints(static_cast<std::size_t>(N) * total);
   Table<double> heights(total);

@@ -15,7 +15,7 @@ namespace brevanto {
 // first is kept). Draws the n coordinates of its reference point from the
 // shared random source first.
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
-                     CIMat input_points, IMat point_matrix,
-                     CIVec input_counts, IVec vertex_counts);
+                     CIMat input_points, IMat point_matrix, CIVec input_counts,
+                     IVec vertex_counts);
 
 }  // namespace brevanto

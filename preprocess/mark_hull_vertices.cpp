@@ -79,8 +79,8 @@ bool set_up_hull_row(int N, int m, CDMat A, CDVec c, int r, HullWork& h) {
   for (int j = 1; j <= m; ++j) {
     if (h.marks(j) != blocking) continue;
     const double s = hyperplane_dot(N, h.y, A.col(j), r + 1);
-    const double ratio = forward ? (c(j) - s) / h.slopes(j)
-                                 : (s - c(j)) / h.slopes(j);
+    const double ratio =
+        forward ? (c(j) - s) / h.slopes(j) : (s - c(j)) / h.slopes(j);
     if (ratio < t) {
       t = ratio;
       e = j;
@@ -190,7 +190,8 @@ void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags) {
   // walk passes each facet at most once, and in practice few of them; the
   // cap only stops a walk caught in a rounding cycle.
   const std::int64_t cap =
-      kHullWalkPivotCapBase + kHullWalkPivotCapFactor * static_cast<std::int64_t>(N) * m;
+      kHullWalkPivotCapBase +
+      kHullWalkPivotCapFactor * static_cast<std::int64_t>(N) * m;
   for (int j = 1; j <= m; ++j) {
     if ((hull_flags(j) & 1) != 0) continue;
     std::int64_t pivots = 0;

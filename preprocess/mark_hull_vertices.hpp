@@ -63,7 +63,7 @@ bool set_up_hull_row(int N, int m, CDMat A, CDVec heights, int r, HullWork& h);
 // cleared) and W is updated by the rank-one pivot. Returns the entering
 // point, or 0 when no coefficient is negative (a_j lies in the current
 // facet's cone: point j's walk is over).
-int step_hull_walk(int N, int m, CDMat A, CDVec heights, IVec hull_flags,
-                   int j, HullWork& h);
+int step_hull_walk(int N, int m, CDMat A, CDVec heights, IVec hull_flags, int j,
+                   HullWork& h);
 
 }  // namespace brevanto

@@ -69,7 +69,8 @@ void sort_places_by_count(int n, int first, const IVec& counts,
 void order_supports(int n, int point_count, IVec vertex_counts,
                     IMat point_matrix, IVec first_labels, IVec last_labels,
                     DVec lifting) {
-  const std::size_t total = point_count > 0 ? static_cast<std::size_t>(point_count) : 0;
+  const std::size_t total =
+      point_count > 0 ? static_cast<std::size_t>(point_count) : 0;
   Table<std::int32_t> point_copy(static_cast<std::size_t>(n) * total);
   Table<double> lifting_copy(total);
   Table<std::int32_t> old_start_table(static_cast<std::size_t>(n));
@@ -126,7 +127,8 @@ void order_supports(int n, int point_count, IVec vertex_counts,
 
   for (int k = 1; k <= n; ++k) {
     first_labels(k) = k == 1 ? 1 : first_labels(k - 1) + vertex_counts(k - 1);
-    last_labels(k) = k == 1 ? vertex_counts(1) : last_labels(k - 1) + vertex_counts(k);
+    last_labels(k) =
+        k == 1 ? vertex_counts(1) : last_labels(k - 1) + vertex_counts(k);
   }
 
   // Rebuild: support order(k)'s block of the copies goes to labels
@@ -135,7 +137,8 @@ void order_supports(int n, int point_count, IVec vertex_counts,
     const int from = old_start(order(k));
     for (int offset = 0; offset < vertex_counts(k); ++offset) {
       const int to = first_labels(k) + offset;
-      for (int i = 1; i <= n; ++i) point_matrix(i, to) = old_points(i, from + offset);
+      for (int i = 1; i <= n; ++i)
+        point_matrix(i, to) = old_points(i, from + offset);
       lifting(to) = old_lifting(from + offset);
     }
   }

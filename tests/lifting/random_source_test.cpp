@@ -86,15 +86,15 @@ TEST_F(RandomSourceTest, SeedFromPinnedClocks) {
     std::int32_t s1, s2;
   };
   const Case cases[] = {
-      {1262304000, 0, 989875005, 805614797},   // worked example
+      {1262304000, 0, 989875005, 805614797},     // worked example
       {1262303000, 1000, 989875005, 805614797},  // same sum
-      {0, 0, 2147483562, 2147483398},          // the initial state
+      {0, 0, 2147483562, 2147483398},            // the initial state
       {0, 1, 65536, 1048576},
       {0, 0x10000, 1, 16},
-      {0, 0x8000, 86, 492},                     // a = 2^31: folded once
-      {-1, 0, 171, 499},                        // all ones: folded twice
+      {0, 0x8000, 86, 492},  // a = 2^31: folded once
+      {-1, 0, 171, 499},     // all ones: folded twice
       {INT32_MAX, 0, 2147450965, 499},
-      {INT32_MAX, 1, 2147450966, 499},          // the sum wraps to INT32_MIN
+      {INT32_MAX, 1, 2147450966, 499},  // the sum wraps to INT32_MIN
   };
   for (const Case& c : cases) {
     set_random_state(kInitialRandomState);

@@ -2,7 +2,6 @@
 // hull vertices of every support, the supports in search order, each
 // support's points in input order. The list does not depend on the clock.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>

@@ -47,15 +47,18 @@ Filtered run_filter(int n, const std::vector<Support>& supports) {
   for (int k = 0; k < n; ++k) {
     Support kept;
     for (int j = 0; j < vcounts[k]; ++j, ++label) {
-      kept.emplace_back(points.begin() + label * n, points.begin() + (label + 1) * n);
+      kept.emplace_back(points.begin() + label * n,
+                        points.begin() + (label + 1) * n);
     }
     out.supports.push_back(kept);
     sum += vcounts[k];
   }
   EXPECT_EQ(point_count, sum);
   // Columns past the point count stay unwritten.
-  for (std::size_t i = static_cast<std::size_t>(sum) * n; i < points.size(); ++i) {
-    EXPECT_EQ(points[i], -77) << "entry " << i << " written past the point count";
+  for (std::size_t i = static_cast<std::size_t>(sum) * n; i < points.size();
+       ++i) {
+    EXPECT_EQ(points[i], -77)
+        << "entry " << i << " written past the point count";
   }
   return out;
 }
@@ -67,40 +70,74 @@ TEST(FilterVertices, KeepsTheHullVerticesOfEachSupportInInputOrder) {
     std::vector<Support> in, out;
   };
   const Case cases[] = {
-      {"interior and edge points dropped", 2,
+      {"interior and edge points dropped",
+       2,
        {{{0, 0}, {2, 0}, {0, 2}, {1, 0}, {1, 1}}, {{5, 5}}},
        {{{0, 0}, {2, 0}, {0, 2}}, {{5, 5}}}},
-      {"repeated points: first copy kept", 2,
+      {"repeated points: first copy kept",
+       2,
        {{{1, 0}, {0, 1}, {1, 0}, {0, 0}, {0, 1}, {0, 0}}, {{3, 3}, {3, 3}}},
        {{{1, 0}, {0, 1}, {0, 0}}, {{3, 3}}}},
-      {"collinear support: end points", 2,
+      {"collinear support: end points",
+       2,
        {{{2, 1}, {0, 0}, {6, 3}, {4, 2}, {-2, -1}}, {{0, 0}, {1, 0}, {0, 1}}},
        {{{6, 3}, {-2, -1}}, {{0, 0}, {1, 0}, {0, 1}}}},
-      {"one-point and empty supports", 3,
+      {"one-point and empty supports",
+       3,
        {{{7, -3, 2}}, {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
        {{{7, -3, 2}}, {}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
-      {"the same point in two supports", 2,
+      {"the same point in two supports",
+       2,
        {{{0, 0}, {1, 1}, {2, 2}}, {{1, 1}, {3, 0}, {0, 3}}},
        {{{0, 0}, {2, 2}}, {{1, 1}, {3, 0}, {0, 3}}}},
-      {"cube with interior, face and edge points", 3,
-       {{{1, 1, 1}, {0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {0, 2, 0}, {2, 2, 0},
-         {1, 1, 2}, {0, 0, 2}, {2, 0, 2}, {0, 2, 2}, {2, 2, 2}, {0, 0, 0}},
-        {{0, 0, 0}}, {{0, 0, 0}}},
-       {{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}, {0, 0, 2}, {2, 0, 2},
-         {0, 2, 2}, {2, 2, 2}},
-        {{0, 0, 0}}, {{0, 0, 0}}}},
-      {"triangle in a plane of space", 3,
-       {{{0, 0, 1}, {1, 1, 1}, {4, 0, 1}, {0, 4, 1}, {2, 2, 1}}, {{1, 2, 3}}, {{0, 0, 0}}},
+      {"cube with interior, face and edge points",
+       3,
+       {{{1, 1, 1},
+         {0, 0, 0},
+         {2, 0, 0},
+         {1, 0, 0},
+         {0, 2, 0},
+         {2, 2, 0},
+         {1, 1, 2},
+         {0, 0, 2},
+         {2, 0, 2},
+         {0, 2, 2},
+         {2, 2, 2},
+         {0, 0, 0}},
+        {{0, 0, 0}},
+        {{0, 0, 0}}},
+       {{{0, 0, 0},
+         {2, 0, 0},
+         {0, 2, 0},
+         {2, 2, 0},
+         {0, 0, 2},
+         {2, 0, 2},
+         {0, 2, 2},
+         {2, 2, 2}},
+        {{0, 0, 0}},
+        {{0, 0, 0}}}},
+      {"triangle in a plane of space",
+       3,
+       {{{0, 0, 1}, {1, 1, 1}, {4, 0, 1}, {0, 4, 1}, {2, 2, 1}},
+        {{1, 2, 3}},
+        {{0, 0, 0}}},
        {{{0, 0, 1}, {4, 0, 1}, {0, 4, 1}}, {{1, 2, 3}}, {{0, 0, 0}}}},
-      {"negative and large coordinates", 2,
-       {{{-1000000, 1000000}, {0, 0}, {1000000, 1000000}, {-1000000, -1000000},
-         {1000000, -1000000}, {0, 1000000}, {-1000000, 1000000}},
+      {"negative and large coordinates",
+       2,
+       {{{-1000000, 1000000},
+         {0, 0},
+         {1000000, 1000000},
+         {-1000000, -1000000},
+         {1000000, -1000000},
+         {0, 1000000},
+         {-1000000, 1000000}},
         {{-5, -7}, {-3, -7}, {-4, -7}}},
-       {{{-1000000, 1000000}, {1000000, 1000000}, {-1000000, -1000000},
+       {{{-1000000, 1000000},
+         {1000000, 1000000},
+         {-1000000, -1000000},
          {1000000, -1000000}},
         {{-5, -7}, {-3, -7}}}},
-      {"dimension 1: end points kept", 1,
-       {{{3}, {-4}, {9}}}, {{{-4}, {9}}}},
+      {"dimension 1: end points kept", 1, {{{3}, {-4}, {9}}}, {{{-4}, {9}}}},
   };
   for (const Case& c : cases) {
     const Filtered got = run_filter(c.n, c.in);
@@ -206,7 +243,8 @@ bool in_hull(const Point& p, const std::vector<Point>& others, int d) {
 Support oracle_vertices(const Support& s, int d) {
   Support distinct;
   for (const Point& p : s) {
-    if (std::find(distinct.begin(), distinct.end(), p) == distinct.end()) distinct.push_back(p);
+    if (std::find(distinct.begin(), distinct.end(), p) == distinct.end())
+      distinct.push_back(p);
   }
   Support out;
   for (const Point& p : distinct) {
@@ -220,12 +258,16 @@ Support oracle_vertices(const Support& s, int d) {
 }
 
 TEST(FilterVertices, OracleSelfCheck) {
-  EXPECT_EQ(oracle_vertices({{0, 0}, {2, 0}, {0, 2}, {1, 0}, {1, 1}, {2, 0}}, 2),
-            (Support{{0, 0}, {2, 0}, {0, 2}}));
+  EXPECT_EQ(
+      oracle_vertices({{0, 0}, {2, 0}, {0, 2}, {1, 0}, {1, 1}, {2, 0}}, 2),
+      (Support{{0, 0}, {2, 0}, {0, 2}}));
   EXPECT_EQ(oracle_vertices({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, 3),
             (Support{{0, 0, 0}, {3, 3, 3}}));
-  EXPECT_EQ(oracle_vertices({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1}}, 3),
-            (Support{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}}));
+  EXPECT_EQ(
+      oracle_vertices(
+          {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1}},
+          3),
+      (Support{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}}));
 }
 
 // Random small supports with repeated points, in small boxes so that
@@ -287,17 +329,21 @@ TEST(FilterVertices, AwkwardSupportsInHigherDimensionsKeepAStableVertexSet) {
       const Filtered got = run_filter(d, supports);
       const Filtered again = run_filter(d, got.supports);
       for (int k = 0; k < d; ++k) {
-        SCOPED_TRACE("d = " + std::to_string(d) + ", trial " + std::to_string(trial) +
-                     ", support " + std::to_string(k + 1));
+        SCOPED_TRACE("d = " + std::to_string(d) + ", trial " +
+                     std::to_string(trial) + ", support " +
+                     std::to_string(k + 1));
         const Support& kept = got.supports[k];
         EXPECT_EQ(again.supports[k], kept);
         for (std::size_t a = 0; a < kept.size(); ++a) {
-          for (std::size_t b = a + 1; b < kept.size(); ++b) EXPECT_NE(kept[a], kept[b]);
+          for (std::size_t b = a + 1; b < kept.size(); ++b)
+            EXPECT_NE(kept[a], kept[b]);
         }
         const Support& in = supports[k];
-        EXPECT_NE(std::find(kept.begin(), kept.end(), *std::min_element(in.begin(), in.end())),
+        EXPECT_NE(std::find(kept.begin(), kept.end(),
+                            *std::min_element(in.begin(), in.end())),
                   kept.end());
-        EXPECT_NE(std::find(kept.begin(), kept.end(), *std::max_element(in.begin(), in.end())),
+        EXPECT_NE(std::find(kept.begin(), kept.end(),
+                            *std::max_element(in.begin(), in.end())),
                   kept.end());
       }
     }

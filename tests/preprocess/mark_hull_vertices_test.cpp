@@ -67,10 +67,17 @@ struct Work {
   std::vector<std::int32_t> basis, free_flags, marks, flags;
   HullWork h;
   Work(int N, int m)
-      : y(N), W(N * N), slopes(m), w(N), basis(N), free_flags(m), marks(m),
+      : y(N),
+        W(N * N),
+        slopes(m),
+        w(N),
+        basis(N),
+        free_flags(m),
+        marks(m),
         flags(m, 0) {
-    h = HullWork{DVec{y.data()},          IVec{basis.data()}, DMat{W.data(), N},
-                 IVec{free_flags.data()}, IVec{marks.data()}, DVec{slopes.data()},
+    h = HullWork{DVec{y.data()},     IVec{basis.data()},
+                 DMat{W.data(), N},  IVec{free_flags.data()},
+                 IVec{marks.data()}, DVec{slopes.data()},
                  DVec{w.data()}};
   }
 };
@@ -97,13 +104,15 @@ void expect_invariants(const Lifted& s, const Work& w) {
         const double mk = bl != 0 ? A(k, bl) : (k == l ? 1.0 : 0.0);
         dot += w.W[(k - 1) + (i - 1) * N] * mk;
       }
-      EXPECT_NEAR(dot, i == l ? 1.0 : 0.0, 1e-9) << "W col " << i << " M col " << l;
+      EXPECT_NEAR(dot, i == l ? 1.0 : 0.0, 1e-9)
+          << "W col " << i << " M col " << l;
     }
   }
   for (int j = 1; j <= s.m; ++j) {
     double dot = 0.0;
     for (int k = 1; k <= N; ++k) dot += A(k, j) * w.y[k - 1];
-    EXPECT_GE(dot, s.c[j - 1] - 1e-9) << "point " << j << " above the hyperplane";
+    EXPECT_GE(dot, s.c[j - 1] - 1e-9)
+        << "point " << j << " above the hyperplane";
   }
 }
 
@@ -116,8 +125,10 @@ void expect_vector_near(const std::vector<double>& got,
 }
 
 TEST(MarkHullVertices, PlanarExampleStepByStep) {
-  const Lifted s = lift_by_distance({{1, 1}, {0, 0}, {3, 0}, {2, 1}, {0, 3}, {3, 3}});
-  expect_vector_near(s.c, {1.39631, 0.02548, 3.00011, 2.22479, 2.97452, 4.22466}, 5e-6);
+  const Lifted s =
+      lift_by_distance({{1, 1}, {0, 0}, {3, 0}, {2, 1}, {0, 3}, {3, 3}});
+  expect_vector_near(
+      s.c, {1.39631, 0.02548, 3.00011, 2.22479, 2.97452, 4.22466}, 5e-6);
   Work w(s.N, s.m);
   HullWork& h = w.h;
 
@@ -193,23 +204,43 @@ TEST(MarkHullVertices, MarksExactlyTheHullVertices) {
   };
   const Case cases[] = {
       {"one point", {{4, -2}}, {-1}},
-      {"convex pentagon", {{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}},
+      {"convex pentagon",
+       {{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}},
        {-1, -1, -1, -1, -1}},
-      {"interior and edge points", {{1, 1}, {0, 0}, {4, 0}, {2, 0}, {0, 4}, {2, 2}, {1, 2}},
+      {"interior and edge points",
+       {{1, 1}, {0, 0}, {4, 0}, {2, 0}, {0, 4}, {2, 2}, {1, 2}},
        {0, -1, -1, 0, -1, 0, 0}},
-      {"identical points", {{3, 1}, {0, 0}, {3, 1}, {0, 3}, {0, 0}, {3, 1}},
+      {"identical points",
+       {{3, 1}, {0, 0}, {3, 1}, {0, 3}, {0, 0}, {3, 1}},
        {-1, -1, 0, -1, 0, 0}},
       {"all copies of one point", {{2, 2}, {2, 2}, {2, 2}}, {-1, 0, 0}},
-      {"segment in the plane", {{2, 1}, {-4, -2}, {0, 0}, {6, 3}}, {0, -1, 0, -1}},
+      {"segment in the plane",
+       {{2, 1}, {-4, -2}, {0, 0}, {6, 3}},
+       {0, -1, 0, -1}},
       {"cube with face and body centres",
-       {{1, 1, 1}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}, {1, 1, 0},
-        {0, 0, 2}, {2, 0, 2}, {0, 2, 2}, {2, 2, 2}, {1, 0, 1}, {2, 2, 2}},
+       {{1, 1, 1},
+        {0, 0, 0},
+        {2, 0, 0},
+        {0, 2, 0},
+        {2, 2, 0},
+        {1, 1, 0},
+        {0, 0, 2},
+        {2, 0, 2},
+        {0, 2, 2},
+        {2, 2, 2},
+        {1, 0, 1},
+        {2, 2, 2}},
        {0, -1, -1, -1, -1, 0, -1, -1, -1, -1, 0, 0}},
-      {"square in a plane of space", {{0, 0, 5}, {3, 0, 5}, {0, 3, 5}, {3, 3, 5}, {1, 2, 5}},
+      {"square in a plane of space",
+       {{0, 0, 5}, {3, 0, 5}, {0, 3, 5}, {3, 3, 5}, {1, 2, 5}},
        {-1, -1, -1, -1, 0}},
       {"large coordinates",
-       {{-1000000, -1000000}, {1000000, -1000000}, {0, 0}, {1000000, 1000000},
-        {-1000000, 1000000}, {999999, 0}},
+       {{-1000000, -1000000},
+        {1000000, -1000000},
+        {0, 0},
+        {1000000, 1000000},
+        {-1000000, 1000000},
+        {999999, 0}},
        {-1, -1, 0, -1, -1, 0}},
   };
   for (const Case& c : cases) {

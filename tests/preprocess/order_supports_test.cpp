@@ -25,14 +25,16 @@ Ordered run_order(int n, const std::vector<Support>& supports) {
   Ordered o;
   for (const Support& s : supports) {
     o.counts.push_back(static_cast<std::int32_t>(s.size()));
-    for (const Point& p : s) o.points.insert(o.points.end(), p.begin(), p.end());
+    for (const Point& p : s)
+      o.points.insert(o.points.end(), p.begin(), p.end());
   }
   const int total = static_cast<int>(o.points.size()) / n;
   for (int j = 1; j <= total; ++j) o.lifting.push_back(lifting_of(j));
   o.first.assign(n, -1);
   o.last.assign(n, -1);
   order_supports(n, total, IVec{o.counts.data()}, IMat{o.points.data(), n},
-                 IVec{o.first.data()}, IVec{o.last.data()}, DVec{o.lifting.data()});
+                 IVec{o.first.data()}, IVec{o.last.data()},
+                 DVec{o.lifting.data()});
   return o;
 }
 
@@ -56,7 +58,8 @@ Ordered expected_for(int n, const std::vector<Support>& supports,
     o.last.push_back(label - 1);
     for (std::size_t j = 0; j < s.size(); ++j) {
       o.points.insert(o.points.end(), s[j].begin(), s[j].end());
-      o.lifting.push_back(lifting_of(start[order[k] - 1] + static_cast<int>(j)));
+      o.lifting.push_back(
+          lifting_of(start[order[k] - 1] + static_cast<int>(j)));
     }
   }
   return o;
@@ -75,42 +78,63 @@ TEST(OrderSupports, ChoosesTheSearchOrder) {
     std::vector<int> order;
   };
   const Case cases[] = {
-      {"counts (3,3,1): exchange sort is not stable", 3,
-       {{kFar3, kFar3b, kFar3c}, {kFar3c, kFar3, kFar3b}, {{4, 4, 4}}}, {3, 2, 1}},
-      {"counts (2,5,3)", 3,
+      {"counts (3,3,1): exchange sort is not stable",
+       3,
+       {{kFar3, kFar3b, kFar3c}, {kFar3c, kFar3, kFar3b}, {{4, 4, 4}}},
+       {3, 2, 1}},
+      {"counts (2,5,3)",
+       3,
        {{kFar3, kFar3b},
         {kFar3, kFar3b, kFar3c, {7, 0, 0}, {0, 7, 0}},
         {kFar3c, {0, 0, 9}, {9, 9, 0}}},
        {1, 3, 2}},
-      {"two linear supports: the later leads", 3,
+      {"two linear supports: the later leads",
+       3,
        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
         {kFar3, kFar3b}},
        {2, 3, 1}},
-      {"a doubled support leads over a linear one", 2,
-       {{{0, 0}, {1, 0}}, {{0, 0}, {2, 0}, {0, 2}}}, {2, 1}},
-      {"of two doubled supports the first leads", 3,
+      {"a doubled support leads over a linear one",
+       2,
+       {{{0, 0}, {1, 0}}, {{0, 0}, {2, 0}, {0, 2}}},
+       {2, 1}},
+      {"of two doubled supports the first leads",
+       3,
        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
         {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
         {{0, 0, 0}, {2, 0, 0}}},
        {2, 3, 1}},
-      {"linear support with every count n", 2,
-       {{{3, 1}, {1, 3}}, {{0, 0}, {1, 0}}}, {2, 1}},
-      {"one count other than n, and it is 2: linear ignored", 3,
-       {{kFar3, kFar3b, kFar3c}, {kFar3c, {1, 2, 3}}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+      {"linear support with every count n",
+       2,
+       {{{3, 1}, {1, 3}}, {{0, 0}, {1, 0}}},
+       {2, 1}},
+      {"one count other than n, and it is 2: linear ignored",
+       3,
+       {{kFar3, kFar3b, kFar3c},
+        {kFar3c, {1, 2, 3}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
        {2, 1, 3}},
-      {"one count other than n, and it is 1: linear leads", 3,
+      {"one count other than n, and it is 1: linear leads",
+       3,
        {{kFar3, kFar3b, kFar3c}, {kFar3c}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
        {3, 2, 1}},
-      {"negative coordinates pass the linear test", 2,
-       {{{4, 4}, {5, 1}}, {{-3, 1}, {1, -2}, {0, 0}}}, {2, 1}},
-      {"two coordinates equal to 1 fail the linear test", 2,
-       {{{4, 4}, {5, 1}}, {{1, 1}, {0, -1}, {0, 0}}}, {1, 2}},
-      {"doubled shape needs exactly 0 or 2", 2,
-       {{{0, 0}, {1, 0}}, {{0, 0}, {2, 0}, {0, -2}}}, {1, 2}},
+      {"negative coordinates pass the linear test",
+       2,
+       {{{4, 4}, {5, 1}}, {{-3, 1}, {1, -2}, {0, 0}}},
+       {2, 1}},
+      {"two coordinates equal to 1 fail the linear test",
+       2,
+       {{{4, 4}, {5, 1}}, {{1, 1}, {0, -1}, {0, 0}}},
+       {1, 2}},
+      {"doubled shape needs exactly 0 or 2",
+       2,
+       {{{0, 0}, {1, 0}}, {{0, 0}, {2, 0}, {0, -2}}},
+       {1, 2}},
       {"n = 1", 1, {{{0}, {5}, {-2}}}, {1}},
-      {"already in order", 3,
-       {{{kFar3}}, {kFar3, kFar3b}, {kFar3, kFar3b, kFar3c}}, {1, 2, 3}},
+      {"already in order",
+       3,
+       {{{kFar3}}, {kFar3, kFar3b}, {kFar3, kFar3b, kFar3c}},
+       {1, 2, 3}},
   };
   for (const Case& c : cases) {
     const Ordered got = run_order(c.n, c.supports);
