@@ -83,8 +83,7 @@ std::int32_t complete_basis(SearchData& s, int L) {
       movable(s.movable_count) = rho;
       basis(rho) = e;
 
-      const std::int32_t* c_e = &c(1, e);
-      for (int kappa = 1; kappa <= N; ++kappa) v(kappa) = column_dot(c_e, &W(1, kappa), N);
+      row_times_inverse(&c(1, e), s.inverse.data(), N, v.p);
       const double pivot = v(rho);
       for (int a = 1; a <= N; ++a) W(a, rho) /= pivot;
       for (int kappa = 1; kappa <= N; ++kappa) {

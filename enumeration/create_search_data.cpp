@@ -78,9 +78,12 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.values.allocate(sz(T));
   s.directions.allocate(sz(static_cast<std::int64_t>(n) * T));
   s.candidate_list.allocate(sz(T));
+  s.open_directions.allocate(sz(static_cast<std::int64_t>(n) * N));
   s.sign_marks.allocate(sz(T));
   s.slopes.allocate(sz(T));
   s.product.allocate(sz(N));
+  s.available.allocate(sz(T));
+  s.deltas.allocate(sz(T));
 
   s.filled_row_count = 0;
   s.base_row = 0;

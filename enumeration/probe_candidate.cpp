@@ -30,34 +30,58 @@ void probe_candidate(SearchData& s, int L) {
   const std::int64_t cap =
       kProbePivotCapBase + kProbePivotCapFactor * static_cast<std::int64_t>(N) * s.T;
 
+  std::int32_t* available = s.available.data();
+  double* deltas = s.deltas.data();
+  double* products = s.product.data();
+
   std::int64_t pivots = 0;
   for (;;) {
-    // Pricing: the first movable row with a negative reduced cost.
+    // Pricing: the first movable row with a negative reduced cost. The
+    // costs are formed four rows at a time; the first qualifying row in
+    // list order wins as in a row-by-row scan.
     int q = 0;
     int rho = 0;
-    for (int place = 1; place <= movable_count; ++place) {
-      const int row = movable(place);
-      if (column_dot(g, &W(1, row), N) < -kSignTolerance) {
-        q = place;
-        rho = row;
-        break;
+    for (int place = 1; place <= movable_count && q == 0; place += 4) {
+      const int lanes = movable_count - place + 1 < 4 ? movable_count - place + 1 : 4;
+      const double* v[4];
+      for (int k = 0; k < 4; ++k) v[k] = &W(1, movable(place + (k < lanes ? k : 0)));
+      double costs[4];
+      column_dot4(g, v, N, costs);
+      for (int k = 0; k < lanes; ++k) {
+        if (costs[k] < -kSignTolerance) {
+          q = place + k;
+          rho = movable(q);
+          break;
+        }
       }
     }
     if (q == 0) return;
 
-    // Ratio test over the available points of levels 1..L.
+    // Ratio test over the available points of levels 1..L, in label order.
     const double* w_rho = &W(1, rho);
+    int count = 0;
+    for (int t = 1; t <= last; ++t) {
+      if (states(t) > 0) available[count++] = t;
+    }
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+      const std::int32_t* cols[4] = {&c(1, available[k]), &c(1, available[k + 1]),
+                                     &c(1, available[k + 2]), &c(1, available[k + 3])};
+      columns_dot4(cols, w_rho, N, deltas + k);
+    }
+    for (; k < count; ++k) deltas[k] = column_dot(&c(1, available[k]), w_rho, N);
     double lambda = kSearchStart;
     int e = 0;
-    for (int t = 1; t <= last; ++t) {
-      if (states(t) <= 0) continue;
-      const std::int32_t* c_t = &c(1, t);
-      const double delta = column_dot(c_t, w_rho, N);
+    double e_delta = 0.0;
+    for (k = 0; k < count; ++k) {
+      const double delta = deltas[k];
       if (delta < -kSignTolerance) {
-        const double ratio = (r(t) - column_dot(c_t, x.p, N)) / delta;
+        const int t = available[k];
+        const double ratio = (r(t) - column_dot(&c(1, t), x.p, N)) / delta;
         if (ratio < lambda) {
           lambda = ratio;
           e = t;
+          e_delta = delta;
         }
       }
     }
@@ -65,18 +89,18 @@ void probe_candidate(SearchData& s, int L) {
     if (e == 0) return;
     if (++pivots > cap) fatal_internal("pivot cap of the candidate probe reached");
 
-    // Exchange, move, pivot.
+    // Exchange, move, pivot. products(kappa) = c_e . W(:, kappa) with W
+    // before the pivot; products(rho) is e's delta.
     const int leaving = basis(rho);
     if (leaving > 0) states(leaving) = leaving;
     basis(rho) = e;
     states(e) = 0;
     for (int a = 1; a <= N; ++a) x(a) += lambda * W(a, rho);
-    const std::int32_t* c_e = &c(1, e);
-    const double pivot = column_dot(c_e, w_rho, N);
-    for (int a = 1; a <= N; ++a) W(a, rho) /= pivot;
+    row_times_inverse(&c(1, e), s.inverse.data(), N, products);
+    for (int a = 1; a <= N; ++a) W(a, rho) /= e_delta;
     for (int kappa = 1; kappa <= N; ++kappa) {
       if (kappa == rho) continue;
-      const double f = column_dot(c_e, &W(1, kappa), N);
+      const double f = products[kappa - 1];
       for (int a = 1; a <= N; ++a) W(a, kappa) -= f * W(a, rho);
     }
 

@@ -31,6 +31,7 @@
 // nodes that a run really numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -110,10 +111,14 @@ struct SearchData {
   Table<double> values;              // T: lifted value per point of a support
   Table<double> directions;          // n x T: direction entries per point
   Table<std::int32_t> candidate_list;  // T
+  Table<double> open_directions;     // n x N: W(1..n, row) per open row, then x
   // Scratch of complete_basis and of the pivots.
   Table<std::int32_t> sign_marks;    // T
   Table<double> slopes;              // T
   Table<double> product;             // N: v of a pivot
+  // Scratch of probe_candidate.
+  Table<std::int32_t> available;     // T: available labels of one ratio test
+  Table<double> deltas;              // T: their products with W(:, rho)
 };
 
 // Initial slots of each level's node store.
@@ -147,6 +152,57 @@ inline double column_dot(const std::int32_t* c, const double* v, int N) {
   double sum = 0.0;
   for (int a = 0; a < N; ++a) sum += static_cast<double>(c[a]) * v[a];
   return sum;
+}
+
+// Four products at once, out[k] = column_dot(c, v[k], N): each sum runs over
+// rows 1..N in order, so every result equals column_dot bit for bit; the
+// four sums only overlap in time.
+inline void column_dot4(const std::int32_t* c, const double* const v[4], int N,
+                        double out[4]) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  for (int a = 0; a < N; ++a) {
+    const double ca = static_cast<double>(c[a]);
+    s0 += ca * v[0][a];
+    s1 += ca * v[1][a];
+    s2 += ca * v[2][a];
+    s3 += ca * v[3][a];
+  }
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+}
+
+// Four integer columns times one real column, out[k] = column_dot(c[k], v, N),
+// bit for bit as column_dot.
+inline void columns_dot4(const std::int32_t* const c[4], const double* v, int N,
+                         double out[4]) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  for (int a = 0; a < N; ++a) {
+    const double va = v[a];
+    s0 += static_cast<double>(c[0][a]) * va;
+    s1 += static_cast<double>(c[1][a]) * va;
+    s2 += static_cast<double>(c[2][a]) * va;
+    s3 += static_cast<double>(c[3][a]) * va;
+  }
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+}
+
+// products(k) = column_dot(c, W(:, k), N) for k = 1..N (W: N x N).
+inline void row_times_inverse(const std::int32_t* c, const double* W, int N,
+                              double* products) {
+  int k = 0;
+  for (; k + 4 <= N; k += 4) {
+    const double* v[4] = {W + static_cast<std::ptrdiff_t>(k) * N,
+                          W + static_cast<std::ptrdiff_t>(k + 1) * N,
+                          W + static_cast<std::ptrdiff_t>(k + 2) * N,
+                          W + static_cast<std::ptrdiff_t>(k + 3) * N};
+    column_dot4(c, v, N, products + k);
+  }
+  for (; k < N; ++k) products[k] = column_dot(c, W + static_cast<std::ptrdiff_t>(k) * N, N);
 }
 
 // save_node(L, k): stores the current x, W, basis list and point states

@@ -39,6 +39,18 @@ std::int32_t select_next_support(SearchData& s, int L) {
   const int movable_rows = s.movable_count - 1;   // direction rows 1..this
   const int direction_rows = movable_rows + s.empty_count;
 
+  // The open directions side by side (first n entries of their columns of
+  // W), then alpha = x(1..n) as the last column: one pass per candidate
+  // forms every direction entry and the lifted value, four sums at a time,
+  // each summed over the coordinates in order.
+  const DMat open = s.open_directions.mat(n);
+  for (int q = 1; q <= direction_rows; ++q) {
+    const int row = q <= movable_rows ? movable(q + 1) : empty(q - movable_rows);
+    for (int a = 1; a <= n; ++a) open(a, q) = W(a, row);
+  }
+  const int value_column = direction_rows + 1;
+  for (int a = 1; a <= n; ++a) open(a, value_column) = x(a);
+
   for (int lambda = M; lambda <= n; ++lambda) {
     const int support = order(lambda);
     const int off = s.first_labels(support) - 1;
@@ -50,16 +62,14 @@ std::int32_t select_next_support(SearchData& s, int L) {
       if (mask(off + t) != 1) continue;
       list(++c) = t;
       const std::int32_t* p = &s.points(1, off + t);
-      for (int q = 1; q <= direction_rows; ++q) {
-        const int row = q <= movable_rows ? movable(q + 1) : empty(q - movable_rows);
-        const double* w = &W(1, row);
-        double d = 0.0;
-        for (int a = 0; a < n; ++a) d += static_cast<double>(p[a]) * w[a];
-        directions(q, t) = d;
+      for (int q = 1; q <= value_column; q += 4) {
+        const double* v[4];
+        for (int k = 0; k < 4; ++k) v[k] = &open(1, q + k <= value_column ? q + k : q);
+        double out[4];
+        column_dot4(p, v, n, out);
+        for (int k = 0; k < 4 && q + k <= direction_rows; ++k) directions(q + k, t) = out[k];
+        if (value_column - q < 4) values(t) = out[value_column - q] + s.lifting(off + t);
       }
-      double v = 0.0;
-      for (int a = 0; a < n; ++a) v += static_cast<double>(p[a]) * x(a + 1);
-      values(t) = v + s.lifting(off + t);
     }
 
     // Exchange selection sort by value, ascending.
