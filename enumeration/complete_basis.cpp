@@ -61,7 +61,8 @@ std::int32_t complete_basis(SearchData& s, int L) {
       for (int t = first; t <= last; ++t) {
         if (marks(t) != blocking) continue;
         const double st = column_dot(&c(1, t), x.p, N);
-        const double ratio = forward ? (r(t) - st) / slopes(t) : (st - r(t)) / slopes(t);
+        const double ratio =
+            forward ? (r(t) - st) / slopes(t) : (st - r(t)) / slopes(t);
         if (ratio < lambda) {
           lambda = ratio;
           e = t;

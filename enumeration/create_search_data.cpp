@@ -50,8 +50,10 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   for (int L = 2; L <= n; ++L) {
     NodeLevel& level = s.nodes[static_cast<std::size_t>(L)];
     level.capacity = kInitialNodeSlots;
-    level.reals.allocate(sz((N + static_cast<std::int64_t>(N) * N) * level.capacity));
-    level.ints.allocate(sz((static_cast<std::int64_t>(N) + T) * level.capacity));
+    level.reals.allocate(
+        sz((N + static_cast<std::int64_t>(N) * N) * level.capacity));
+    level.ints.allocate(
+        sz((static_cast<std::int64_t>(N) + T) * level.capacity));
   }
 
   // Working tables.

@@ -33,7 +33,8 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
   for (int lambda = L + 1; lambda <= n; ++lambda) {
     const int support = order(lambda);
     std::int32_t sum = 0;
-    for (int q = s.first_labels(support); q <= s.last_labels(support); ++q) sum += mask(q);
+    for (int q = s.first_labels(support); q <= s.last_labels(support); ++q)
+      sum += mask(q);
     if (sum < 2) return false;
   }
 
@@ -70,7 +71,8 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
     bool second_point = false;
     for (int lambda = 1; lambda <= L && !second_point; ++lambda) {
       const int support = order(lambda);
-      second_point = held + s.first_labels(support) - lfirst(lambda) == chosen(lambda, 2);
+      second_point =
+          held + s.first_labels(support) - lfirst(lambda) == chosen(lambda, 2);
     }
     if (second_point) continue;
     if (held == t) {

@@ -42,7 +42,8 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   for (int rho = 1; rho <= N; ++rho) {
     if (rho == s.base_row) continue;
     double sum = 0.0;
-    for (int a = 1; a <= n; ++a) sum += static_cast<double>(pb[a - 1]) * W(a, rho);
+    for (int a = 1; a <= n; ++a)
+      sum += static_cast<double>(pb[a - 1]) * W(a, rho);
     W(N, rho) = sum;
   }
   basis(s.base_row) = b;
@@ -65,9 +66,9 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   const int i = s.chosen.mat(n)(1, 1);
   const int j = s.chosen.mat(n)(1, 2);
   for (int t = first; t <= last; ++t) {
-    const bool excluded = M == 2
-                              ? relation(t + off, i) == 0 || relation(t + off, j) == 0
-                              : mask(t + off) == 0;
+    const bool excluded =
+        M == 2 ? relation(t + off, i) == 0 || relation(t + off, j) == 0
+               : mask(t + off) == 0;
     if (!excluded) continue;
     states(t) = -1;
     for (int u = t; u <= last; ++u) pending(t, u) = 0;

@@ -16,8 +16,8 @@ namespace {
 
 // Appends one cell: rows 1..n-1 are the chosen pairs of the path, row n is
 // (a, b). Grows the store before writing.
-void record_cell(const SearchData& s, CellStore& cells, std::int32_t& cell_count,
-                 int a, int b) {
+void record_cell(const SearchData& s, CellStore& cells,
+                 std::int32_t& cell_count, int a, int b) {
   if (cell_count == std::numeric_limits<std::int32_t>::max()) {
     fatal_internal("cell count passes the 32-bit range");
   }
@@ -39,7 +39,8 @@ void record_cell(const SearchData& s, CellStore& cells, std::int32_t& cell_count
 // c_t . x + c_u . x = r_t + r_u within kTightTolerance becomes pending; at
 // level n every pending pair is a mixed cell. Returns whether the level has
 // a pending pair.
-bool expand_level(SearchData& s, int L, CellStore& cells, std::int32_t& cell_count) {
+bool expand_level(SearchData& s, int L, CellStore& cells,
+                  std::int32_t& cell_count) {
   const int N = s.N;
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
@@ -144,7 +145,8 @@ void search_edge(SearchData& s, CellStore& cells, std::int32_t& cell_count) {
 
 // n = 1: every related pair of the single support is a lower edge of the
 // lifted segment, hence a mixed cell.
-void enumerate_segments(SearchData& s, CellStore& cells, std::int32_t& cell_count) {
+void enumerate_segments(SearchData& s, CellStore& cells,
+                        std::int32_t& cell_count) {
   const IMat relation = s.relation.mat(s.T);
   for (int i = 1; i < s.m1; ++i) {
     for (int j = i + 1; j <= s.m1; ++j) {
@@ -167,8 +169,8 @@ void enumerate_mixed_cells(int n, int point_count, CIVec last_labels,
   }
 
   SearchData s;
-  create_search_data(s, n, point_count, last_labels, first_labels, vertex_counts,
-                     points, lifting);
+  create_search_data(s, n, point_count, last_labels, first_labels,
+                     vertex_counts, points, lifting);
   const int T = point_count;
   build_relation_table(n, T, first_labels, vertex_counts, points, lifting,
                        s.relation.mat(T), s.start_filled_row_count, s.edges);

@@ -28,7 +28,8 @@ void probe_candidate(SearchData& s, int L) {
   const std::int32_t* g = s.probe.data();
   const int movable_count = s.movable_count;
   const std::int64_t cap =
-      kProbePivotCapBase + kProbePivotCapFactor * static_cast<std::int64_t>(N) * s.T;
+      kProbePivotCapBase +
+      kProbePivotCapFactor * static_cast<std::int64_t>(N) * s.T;
 
   std::int32_t* available = s.available.data();
   double* deltas = s.deltas.data();
@@ -42,9 +43,11 @@ void probe_candidate(SearchData& s, int L) {
     int q = 0;
     int rho = 0;
     for (int place = 1; place <= movable_count && q == 0; place += 4) {
-      const int lanes = movable_count - place + 1 < 4 ? movable_count - place + 1 : 4;
+      const int lanes =
+          movable_count - place + 1 < 4 ? movable_count - place + 1 : 4;
       const double* v[4];
-      for (int k = 0; k < 4; ++k) v[k] = &W(1, movable(place + (k < lanes ? k : 0)));
+      for (int k = 0; k < 4; ++k)
+        v[k] = &W(1, movable(place + (k < lanes ? k : 0)));
       double costs[4];
       column_dot4(g, v, N, costs);
       for (int k = 0; k < lanes; ++k) {
@@ -65,11 +68,13 @@ void probe_candidate(SearchData& s, int L) {
     }
     int k = 0;
     for (; k + 4 <= count; k += 4) {
-      const std::int32_t* cols[4] = {&c(1, available[k]), &c(1, available[k + 1]),
-                                     &c(1, available[k + 2]), &c(1, available[k + 3])};
+      const std::int32_t* cols[4] = {
+          &c(1, available[k]), &c(1, available[k + 1]), &c(1, available[k + 2]),
+          &c(1, available[k + 3])};
       columns_dot4(cols, w_rho, N, deltas + k);
     }
-    for (; k < count; ++k) deltas[k] = column_dot(&c(1, available[k]), w_rho, N);
+    for (; k < count; ++k)
+      deltas[k] = column_dot(&c(1, available[k]), w_rho, N);
     double lambda = kSearchStart;
     int e = 0;
     double e_delta = 0.0;
@@ -87,7 +92,8 @@ void probe_candidate(SearchData& s, int L) {
     }
     // No point blocks the move: end as at an optimal vertex.
     if (e == 0) return;
-    if (++pivots > cap) fatal_internal("pivot cap of the candidate probe reached");
+    if (++pivots > cap)
+      fatal_internal("pivot cap of the candidate probe reached");
 
     // Exchange, move, pivot. products(kappa) = c_e . W(:, kappa) with W
     // before the pivot; products(rho) is e's delta.

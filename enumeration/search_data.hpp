@@ -43,50 +43,50 @@ namespace brevanto {
 
 // The saved nodes of one level.
 struct NodeLevel {
-  std::int64_t capacity = 0;   // slots
-  Table<double> reals;         // (N + N*N) x capacity: x, then W column-major
-  Table<std::int32_t> ints;    // (N + T) x capacity: basis list, then states
+  std::int64_t capacity = 0;  // slots
+  Table<double> reals;        // (N + N*N) x capacity: x, then W column-major
+  Table<std::int32_t> ints;   // (N + T) x capacity: basis list, then states
 };
 
 struct SearchData {
   // The problem, as views of the caller's arrays (read only).
   int n = 0;
-  int N = 0;    // n + 1
-  int T = 0;    // point count
-  int m1 = 0;   // points of support 1
-  CIMat points;          // n x T
-  CDVec lifting;         // T
-  CIVec first_labels;    // n: first point label of support k
-  CIVec last_labels;     // n: last point label of support k
+  int N = 0;           // n + 1
+  int T = 0;           // point count
+  int m1 = 0;          // points of support 1
+  CIMat points;        // n x T
+  CDVec lifting;       // T
+  CIVec first_labels;  // n: first point label of support k
+  CIVec last_labels;   // n: last point label of support k
 
   // Level bookkeeping, indexed by level 1..n.
-  Table<std::int32_t> level_order;    // support placed at each level
-  Table<std::int32_t> level_counts;   // points of that support
-  Table<std::int32_t> level_first;    // first search label of the level
-  Table<std::int32_t> level_last;     // last search label of the level
-  Table<std::int32_t> level_filled;   // filled row count on entering the level
+  Table<std::int32_t> level_order;   // support placed at each level
+  Table<std::int32_t> level_counts;  // points of that support
+  Table<std::int32_t> level_first;   // first search label of the level
+  Table<std::int32_t> level_last;    // last search label of the level
+  Table<std::int32_t> level_filled;  // filled row count on entering the level
 
   // Candidates, indexed by point label.
-  Table<std::int32_t> mask;           // T: 1 = may still join the cell
-  Table<std::int32_t> level_masks;    // T x n: the mask in force per level
+  Table<std::int32_t> mask;              // T: 1 = may still join the cell
+  Table<std::int32_t> level_masks;       // T x n: the mask in force per level
   Table<std::int32_t> candidate_counts;  // n (scratch)
 
   // The linear program, indexed by search label / basis row.
-  Table<std::int32_t> columns;   // N x T: c_t
-  Table<double> rhs;             // T: r_t
-  Table<std::int32_t> states;    // T: t = available, 0 = in basis, -1 = excluded
-  Table<double> x;               // N: supporting vector
-  Table<double> inverse;         // N x N: W
-  Table<std::int32_t> basis;     // N: search label holding the row, 0 = empty
+  Table<std::int32_t> columns;  // N x T: c_t
+  Table<double> rhs;            // T: r_t
+  Table<std::int32_t> states;   // T: t = available, 0 = in basis, -1 = excluded
+  Table<double> x;              // N: supporting vector
+  Table<double> inverse;        // N x N: W
+  Table<std::int32_t> basis;    // N: search label holding the row, 0 = empty
   std::int32_t filled_row_count = 0;
   std::int32_t base_row = 0;
-  Table<std::int32_t> movable;   // N: rows a probe may free, base row first
+  Table<std::int32_t> movable;  // N: rows a probe may free, base row first
   std::int32_t movable_count = 0;
-  Table<std::int32_t> empty;     // N: rows holding no point
+  Table<std::int32_t> empty;  // N: rows holding no point
   std::int32_t empty_count = 0;
 
-  Table<std::int32_t> chosen;    // n x 2: point labels of the edge of each level
-  Table<std::int32_t> probe;     // N: constraint column handed to a probe
+  Table<std::int32_t> chosen;  // n x 2: point labels of the edge of each level
+  Table<std::int32_t> probe;   // N: constraint column handed to a probe
   // T x T, search labels t < u: -1 = untested candidate pair, 0 = none,
   // k >= 1 = pending, explored from node k of its level.
   Table<std::int32_t> pending;
@@ -95,30 +95,30 @@ struct SearchData {
   // From the relation table builder.
   Table<std::int32_t> relation;  // T x T, point labels
   std::int32_t start_filled_row_count = 0;
-  Table<std::int32_t> edge_number;   // m1 x m1
-  Table<std::int32_t> edge_state;    // m1 x capacity
-  Table<double> edge_point;          // N x capacity
-  Table<double> edge_inverse;        // N x (capacity N)
-  Table<std::int32_t> edge_basis;    // N x capacity
-  EdgeTables edges;                  // views of the five tables above
+  Table<std::int32_t> edge_number;  // m1 x m1
+  Table<std::int32_t> edge_state;   // m1 x capacity
+  Table<double> edge_point;         // N x capacity
+  Table<double> edge_inverse;       // N x (capacity N)
+  Table<std::int32_t> edge_basis;   // N x capacity
+  EdgeTables edges;                 // views of the five tables above
 
   // Node store: nodes[L] for L = 2..n.
   std::vector<NodeLevel> nodes;
 
   // Scratch of select_next_support.
-  Table<std::int32_t> best_label;    // n
-  Table<double> best_value;          // n
-  Table<double> values;              // T: lifted value per point of a support
-  Table<double> directions;          // n x T: direction entries per point
+  Table<std::int32_t> best_label;      // n
+  Table<double> best_value;            // n
+  Table<double> values;                // T: lifted value per point of a support
+  Table<double> directions;            // n x T: direction entries per point
   Table<std::int32_t> candidate_list;  // T
-  Table<double> open_directions;     // n x N: W(1..n, row) per open row, then x
+  Table<double> open_directions;  // n x N: W(1..n, row) per open row, then x
   // Scratch of complete_basis and of the pivots.
-  Table<std::int32_t> sign_marks;    // T
-  Table<double> slopes;              // T
-  Table<double> product;             // N: v of a pivot
+  Table<std::int32_t> sign_marks;  // T
+  Table<double> slopes;            // T
+  Table<double> product;           // N: v of a pivot
   // Scratch of probe_candidate.
-  Table<std::int32_t> available;     // T: available labels of one ratio test
-  Table<double> deltas;              // T: their products with W(:, rho)
+  Table<std::int32_t> available;  // T: available labels of one ratio test
+  Table<double> deltas;           // T: their products with W(:, rho)
 };
 
 // Initial slots of each level's node store.
@@ -202,7 +202,8 @@ inline void row_times_inverse(const std::int32_t* c, const double* W, int N,
                           W + static_cast<std::ptrdiff_t>(k + 3) * N};
     column_dot4(c, v, N, products + k);
   }
-  for (; k < N; ++k) products[k] = column_dot(c, W + static_cast<std::ptrdiff_t>(k) * N, N);
+  for (; k < N; ++k)
+    products[k] = column_dot(c, W + static_cast<std::ptrdiff_t>(k) * N, N);
 }
 
 // save_node(L, k): stores the current x, W, basis list and point states

@@ -36,7 +36,7 @@ std::int32_t select_next_support(SearchData& s, int L) {
   const IVec list = s.candidate_list.vec();
   const IVec ccounts = s.candidate_counts.vec();
 
-  const int movable_rows = s.movable_count - 1;   // direction rows 1..this
+  const int movable_rows = s.movable_count - 1;  // direction rows 1..this
   const int direction_rows = movable_rows + s.empty_count;
 
   // The open directions side by side (first n entries of their columns of
@@ -45,7 +45,8 @@ std::int32_t select_next_support(SearchData& s, int L) {
   // each summed over the coordinates in order.
   const DMat open = s.open_directions.mat(n);
   for (int q = 1; q <= direction_rows; ++q) {
-    const int row = q <= movable_rows ? movable(q + 1) : empty(q - movable_rows);
+    const int row =
+        q <= movable_rows ? movable(q + 1) : empty(q - movable_rows);
     for (int a = 1; a <= n; ++a) open(a, q) = W(a, row);
   }
   const int value_column = direction_rows + 1;
@@ -64,11 +65,14 @@ std::int32_t select_next_support(SearchData& s, int L) {
       const std::int32_t* p = &s.points(1, off + t);
       for (int q = 1; q <= value_column; q += 4) {
         const double* v[4];
-        for (int k = 0; k < 4; ++k) v[k] = &open(1, q + k <= value_column ? q + k : q);
+        for (int k = 0; k < 4; ++k)
+          v[k] = &open(1, q + k <= value_column ? q + k : q);
         double out[4];
         column_dot4(p, v, n, out);
-        for (int k = 0; k < 4 && q + k <= direction_rows; ++k) directions(q + k, t) = out[k];
-        if (value_column - q < 4) values(t) = out[value_column - q] + s.lifting(off + t);
+        for (int k = 0; k < 4 && q + k <= direction_rows; ++k)
+          directions(q + k, t) = out[k];
+        if (value_column - q < 4)
+          values(t) = out[value_column - q] + s.lifting(off + t);
       }
     }
 
@@ -96,12 +100,14 @@ std::int32_t select_next_support(SearchData& s, int L) {
         const int tj = list(j);
         bool dominates = true;
         for (int q = movable_rows + 1; q <= direction_rows && dominates; ++q) {
-          if (std::fabs(directions(q, tj) - directions(q, tk)) > kSignTolerance) {
+          if (std::fabs(directions(q, tj) - directions(q, tk)) >
+              kSignTolerance) {
             dominates = false;
           }
         }
         for (int q = 1; q <= movable_rows && dominates; ++q) {
-          if (directions(q, tj) - directions(q, tk) > kSignTolerance) dominates = false;
+          if (directions(q, tj) - directions(q, tk) > kSignTolerance)
+            dominates = false;
         }
         if (dominates) {
           mask(off + tk) = 0;
@@ -115,7 +121,8 @@ std::int32_t select_next_support(SearchData& s, int L) {
   for (int lambda = M; lambda <= n; ++lambda) {
     const int support = order(lambda);
     std::int32_t sum = 0;
-    for (int q = s.first_labels(support); q <= s.last_labels(support); ++q) sum += mask(q);
+    for (int q = s.first_labels(support); q <= s.last_labels(support); ++q)
+      sum += mask(q);
     ccounts(lambda) = sum;
   }
 
@@ -139,9 +146,11 @@ std::int32_t select_next_support(SearchData& s, int L) {
     counts(best) = counts(M);
     counts(M) = tmp;
     llast(M) = llast(L) + counts(M);
-    for (int lambda = M + 1; lambda <= n; ++lambda) llast(lambda) = llast(lambda - 1) + counts(lambda);
+    for (int lambda = M + 1; lambda <= n; ++lambda)
+      llast(lambda) = llast(lambda - 1) + counts(lambda);
     lfirst(M) = lfirst(L) + counts(L);
-    for (int lambda = M + 1; lambda <= n; ++lambda) lfirst(lambda) = llast(lambda - 1) + 1;
+    for (int lambda = M + 1; lambda <= n; ++lambda)
+      lfirst(lambda) = llast(lambda - 1) + 1;
   }
   return base_point;
 }

@@ -10,7 +10,8 @@ void fill_state(SearchData& s, int seed) {
   for (int a = 1; a <= s.N; ++a) {
     s.x.vec()(a) = seed * 100.0 + a;
     s.basis.vec()(a) = seed + a;
-    for (int b = 1; b <= s.N; ++b) s.inverse.mat(s.N)(a, b) = seed * 1000.0 + a * 10 + b;
+    for (int b = 1; b <= s.N; ++b)
+      s.inverse.mat(s.N)(a, b) = seed * 1000.0 + a * 10 + b;
   }
   for (int t = 1; t <= s.T; ++t) s.states.vec()(t) = seed * 10 + t;
 }
@@ -23,16 +24,18 @@ void expect_state(const SearchData& s, int seed, int last) {
       EXPECT_EQ(s.inverse.mat(s.N)(a, b), seed * 1000.0 + a * 10 + b);
     }
   }
-  for (int t = 1; t <= last; ++t) EXPECT_EQ(s.states.vec()(t), seed * 10 + t) << t;
+  for (int t = 1; t <= last; ++t)
+    EXPECT_EQ(s.states.vec()(t), seed * 10 + t) << t;
 }
 
 class NodeStore : public ::testing::Test {
  protected:
   void SetUp() override {
     // Three supports of three points: levels 1..3 own labels 1-3, 4-6, 7-9.
-    make_fixture(f_, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                      {{0, 0, 0}, {0, 0, 1}, {1, 1, 0}},
-                      {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}},
+    make_fixture(f_,
+                 {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                  {{0, 0, 0}, {0, 0, 1}, {1, 1, 0}},
+                  {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}},
                  {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9});
   }
   SearchFixture f_;

@@ -22,9 +22,10 @@ struct SearchFixture {
 
 // Builds the fixture from supports (each a list of points of n coordinates)
 // and one lifting value per point, supports one after another.
-inline void make_fixture(SearchFixture& f,
-                         const std::vector<std::vector<std::vector<int>>>& supports,
-                         const std::vector<double>& lifting) {
+inline void make_fixture(
+    SearchFixture& f,
+    const std::vector<std::vector<std::vector<int>>>& supports,
+    const std::vector<double>& lifting) {
   f.n = static_cast<int>(supports.size());
   int label = 1;
   for (const auto& support : supports) {

@@ -47,7 +47,8 @@ TEST(SelectNextSupport, RanksAndPrunesOnTheOpenDirections) {
   for (const PruneCase& pc : cases) {
     SCOPED_TRACE(pc.name);
     SearchFixture f;
-    make_fixture(f, {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {0, 5}, {pc.third_x, 0}}},
+    make_fixture(f,
+                 {{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {0, 5}, {pc.third_x, 0}}},
                  {0.0, 0.0, 0.0, 1.0, 1.0, 0.0});
     SearchData& s = f.s;
     if (pc.row_one_movable) {
@@ -81,9 +82,10 @@ class SupportChoice : public ::testing::Test {
  protected:
   void SetUp() override {
     // Support 2 has four points, support 3 three; every row is open.
-    make_fixture(f_, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                      {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}},
+    make_fixture(f_,
+                 {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                  {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                  {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}},
                  {0, 0, 0, 0, 0.5, 0.4, 0.3, 0.2, 0.7, 0.1, 0.8});
     set_directions(f_.s, {}, {1, 2, 3});
   }

@@ -1,6 +1,8 @@
 // The cell file of a real run of the program: it lists every cell that the
 // search found, in the order found, with the points of the label list, and
 // every listed cell is a genuine mixed cell of the run's lifting.
+#include "support/cell_file.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "support/cell_check.hpp"
-#include "support/cell_file.hpp"
 #include "support/pipeline_run.hpp"
 #include "support/pipeline_systems.hpp"
 #include "support/run_binary.hpp"

@@ -21,7 +21,8 @@ struct RandomCase {
 // and unmixed, each with its own clock pins.
 std::vector<RandomCase> random_cases() {
   std::mt19937 rng(20240611u);
-  const SystemKind kinds[] = {SystemKind::kMixed, SystemKind::kSemiMixed, SystemKind::kUnmixed};
+  const SystemKind kinds[] = {SystemKind::kMixed, SystemKind::kSemiMixed,
+                              SystemKind::kUnmixed};
   std::vector<RandomCase> cases;
   for (int round = 0; round < 20; ++round) {
     for (int n = 2; n <= 6; ++n) {
@@ -44,7 +45,8 @@ TEST(GfanDifferential, RandomSmallSystemsAgreeWithGfan) {
   int disagreements = 0;
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const RandomCase& c = cases[k];
-    ASSERT_GE(expected[k], 0) << "gfan gave no mixed volume for " << gfan_vector_input(c.system);
+    ASSERT_GE(expected[k], 0)
+        << "gfan gave no mixed volume for " << gfan_vector_input(c.system);
     PipelineRun run;
     run_pipeline(c.system, c.pins, run);
     const std::string fault = check_cells(run);
@@ -54,14 +56,19 @@ TEST(GfanDifferential, RandomSmallSystemsAgreeWithGfan) {
     // Shrink to the smallest system that still disagrees, with the same pins.
     ++disagreements;
     const ClockPins pins = c.pins;
-    const System smallest = shrink_system(c.system, [pins](const System& candidate) {
-      const std::vector<long long> peer = gfan_mixed_volumes({candidate}, 1);
-      return peer[0] >= 0 && pipeline_mixed_volume(candidate, pins) != static_cast<double>(peer[0]);
-    });
-    ADD_FAILURE() << "case " << k << ": mixed volume " << run.mixed_volume << ", gfan "
-                  << expected[k] << "\n  system " << system_source(c.system)
-                  << "\n  smallest disagreeing system " << system_source(smallest)
-                  << "\n  clock pins {" << pins.wall_seconds << ", " << pins.elapsed_ms << "}";
+    const System smallest =
+        shrink_system(c.system, [pins](const System& candidate) {
+          const std::vector<long long> peer =
+              gfan_mixed_volumes({candidate}, 1);
+          return peer[0] >= 0 && pipeline_mixed_volume(candidate, pins) !=
+                                     static_cast<double>(peer[0]);
+        });
+    ADD_FAILURE() << "case " << k << ": mixed volume " << run.mixed_volume
+                  << ", gfan " << expected[k] << "\n  system "
+                  << system_source(c.system)
+                  << "\n  smallest disagreeing system "
+                  << system_source(smallest) << "\n  clock pins {"
+                  << pins.wall_seconds << ", " << pins.elapsed_ms << "}";
     if (disagreements >= 3) break;
   }
 }

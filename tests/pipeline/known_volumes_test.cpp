@@ -30,7 +30,8 @@ std::vector<KnownCase> known_cases() {
       // A support is only its hull: interior, edge and repeated points do
       // not change the volume.
       {"simplices with inner and repeated points",
-       {{{0, 0}, {2, 0}, {0, 2}, {1, 0}, {0, 1}, {0, 0}}, {{0, 0}, {1, 0}, {0, 1}, {1, 0}}},
+       {{{0, 0}, {2, 0}, {0, 2}, {1, 0}, {0, 1}, {0, 0}},
+        {{0, 0}, {1, 0}, {0, 1}, {1, 0}}},
        2},
       // n = 1: the length of the support's hull.
       {"n = 1", {{{3}, {-2}, {7}, {0}}}, 9},
@@ -39,7 +40,8 @@ std::vector<KnownCase> known_cases() {
       {"one-point support", {{{1, 1}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}}}, 0},
       {"one-point first support", {{{2, 5}}, {{0, 0}, {1, 0}, {0, 1}}}, 0},
       {"one-point support, n = 3",
-       {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 2, 3}},
+       {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{1, 2, 3}},
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
        0},
       // Supports on parallel lines: no cell.
@@ -64,15 +66,17 @@ TEST(KnownVolumes, EveryCellIsGenuineAndTheVolumesAreKnown) {
 TEST(KnownVolumes, UnitSimplicesHaveOneCell) {
   for (int n = 2; n <= 4; ++n) {
     PipelineRun run;
-    run_pipeline(scaled_simplex_system(std::vector<int>(static_cast<std::size_t>(n), 1)),
-                 ClockPins{1700000000 + n, 17}, run);
+    run_pipeline(
+        scaled_simplex_system(std::vector<int>(static_cast<std::size_t>(n), 1)),
+        ClockPins{1700000000 + n, 17}, run);
     EXPECT_EQ(run.cell_count, 1) << n;
   }
 }
 
 // The lifting changes with the clocks, the cells with it, the volume not.
 TEST(KnownVolumes, DifferentClocksGiveTheSameVolume) {
-  const ClockPins pins[] = {{1000000000, 0}, {1234567890, 999}, {-5, 123456}, {2000000000, 77}};
+  const ClockPins pins[] = {
+      {1000000000, 0}, {1234567890, 999}, {-5, 123456}, {2000000000, 77}};
   const System systems[] = {cyclic_system(6), cyclic_system(7), cube_system(3),
                             scaled_simplex_system({2, 1, 3})};
   const double volumes[] = {156, 924, 6, 6};
@@ -80,7 +84,8 @@ TEST(KnownVolumes, DifferentClocksGiveTheSameVolume) {
     for (const ClockPins& pin : pins) {
       PipelineRun run;
       run_pipeline(systems[k], pin, run);
-      EXPECT_EQ(run.mixed_volume, volumes[k]) << k << " at " << pin.wall_seconds;
+      EXPECT_EQ(run.mixed_volume, volumes[k])
+          << k << " at " << pin.wall_seconds;
       EXPECT_EQ(check_cells(run), "") << k << " at " << pin.wall_seconds;
     }
   }

@@ -20,11 +20,13 @@ long long absolute_determinant(std::vector<long long> m, int n) {
   int sign = 1;
   for (int k = 0; k < n; ++k) {
     int pivot = k;
-    while (pivot < n && m[static_cast<std::size_t>(pivot * n + k)] == 0) ++pivot;
+    while (pivot < n && m[static_cast<std::size_t>(pivot * n + k)] == 0)
+      ++pivot;
     if (pivot == n) return 0;
     if (pivot != k) {
       for (int j = 0; j < n; ++j) {
-        std::swap(m[static_cast<std::size_t>(pivot * n + j)], m[static_cast<std::size_t>(k * n + j)]);
+        std::swap(m[static_cast<std::size_t>(pivot * n + j)],
+                  m[static_cast<std::size_t>(k * n + j)]);
       }
       sign = -sign;
     }
@@ -32,7 +34,8 @@ long long absolute_determinant(std::vector<long long> m, int n) {
     for (int i = k + 1; i < n; ++i) {
       for (int j = k + 1; j < n; ++j) {
         const long long value = m[static_cast<std::size_t>(i * n + j)] * d -
-                                m[static_cast<std::size_t>(i * n + k)] * m[static_cast<std::size_t>(k * n + j)];
+                                m[static_cast<std::size_t>(i * n + k)] *
+                                    m[static_cast<std::size_t>(k * n + j)];
         m[static_cast<std::size_t>(i * n + j)] = value / previous;
       }
       m[static_cast<std::size_t>(i * n + k)] = 0;
@@ -45,7 +48,8 @@ long long absolute_determinant(std::vector<long long> m, int n) {
 
 // Solves A alpha = b (A row-major n x n) by Gaussian elimination with
 // partial pivoting in long double.
-std::vector<long double> solve(std::vector<long double> a, std::vector<long double> b, int n) {
+std::vector<long double> solve(std::vector<long double> a,
+                               std::vector<long double> b, int n) {
   for (int k = 0; k < n; ++k) {
     int pivot = k;
     for (int i = k + 1; i < n; ++i) {
@@ -55,13 +59,17 @@ std::vector<long double> solve(std::vector<long double> a, std::vector<long doub
       }
     }
     for (int j = 0; j < n; ++j) {
-      std::swap(a[static_cast<std::size_t>(pivot * n + j)], a[static_cast<std::size_t>(k * n + j)]);
+      std::swap(a[static_cast<std::size_t>(pivot * n + j)],
+                a[static_cast<std::size_t>(k * n + j)]);
     }
-    std::swap(b[static_cast<std::size_t>(pivot)], b[static_cast<std::size_t>(k)]);
+    std::swap(b[static_cast<std::size_t>(pivot)],
+              b[static_cast<std::size_t>(k)]);
     for (int i = k + 1; i < n; ++i) {
-      const long double f = a[static_cast<std::size_t>(i * n + k)] / a[static_cast<std::size_t>(k * n + k)];
+      const long double f = a[static_cast<std::size_t>(i * n + k)] /
+                            a[static_cast<std::size_t>(k * n + k)];
       for (int j = k; j < n; ++j) {
-        a[static_cast<std::size_t>(i * n + j)] -= f * a[static_cast<std::size_t>(k * n + j)];
+        a[static_cast<std::size_t>(i * n + j)] -=
+            f * a[static_cast<std::size_t>(k * n + j)];
       }
       b[static_cast<std::size_t>(i)] -= f * b[static_cast<std::size_t>(k)];
     }
@@ -69,8 +77,11 @@ std::vector<long double> solve(std::vector<long double> a, std::vector<long doub
   std::vector<long double> x(static_cast<std::size_t>(n));
   for (int k = n - 1; k >= 0; --k) {
     long double sum = b[static_cast<std::size_t>(k)];
-    for (int j = k + 1; j < n; ++j) sum -= a[static_cast<std::size_t>(k * n + j)] * x[static_cast<std::size_t>(j)];
-    x[static_cast<std::size_t>(k)] = sum / a[static_cast<std::size_t>(k * n + k)];
+    for (int j = k + 1; j < n; ++j)
+      sum -= a[static_cast<std::size_t>(k * n + j)] *
+             x[static_cast<std::size_t>(j)];
+    x[static_cast<std::size_t>(k)] =
+        sum / a[static_cast<std::size_t>(k * n + k)];
   }
   return x;
 }
@@ -81,7 +92,8 @@ std::string check_cells(const PipelineRun& run) {
   const int n = run.n;
   const int T = run.point_count;
   auto coordinate = [&](int label, int a) {
-    return static_cast<long long>(run.points[static_cast<std::size_t>((label - 1) * n + a)]);
+    return static_cast<long long>(
+        run.points[static_cast<std::size_t>((label - 1) * n + a)]);
   };
   auto support_of = [&](int label) {
     for (int k = 0; k < n; ++k) {
@@ -104,11 +116,14 @@ std::string check_cells(const PipelineRun& run) {
     for (int r = 0; r < n; ++r) {
       const int a = run.cells[static_cast<std::size_t>((2 * c - 2) * n + r)];
       const int b = run.cells[static_cast<std::size_t>((2 * c - 1) * n + r)];
-      if (a < 1 || a > T || b < 1 || b > T) return where.str() + "label outside 1..point count";
+      if (a < 1 || a > T || b < 1 || b > T)
+        return where.str() + "label outside 1..point count";
       if (a == b) return where.str() + "row with one point twice";
       const int k = support_of(a);
-      if (k < 0 || support_of(b) != k) return where.str() + "row across two supports";
-      if (++owner[static_cast<std::size_t>(k)] > 1) return where.str() + "support owns two rows";
+      if (k < 0 || support_of(b) != k)
+        return where.str() + "row across two supports";
+      if (++owner[static_cast<std::size_t>(k)] > 1)
+        return where.str() + "support owns two rows";
       row_support[static_cast<std::size_t>(r)] = k;
       rows.emplace_back(std::min(a, b), std::max(a, b));
     }
@@ -132,32 +147,45 @@ std::string check_cells(const PipelineRun& run) {
     for (int r = 0; r < n; ++r) {
       const int a = rows[static_cast<std::size_t>(r)].first;
       const int b = rows[static_cast<std::size_t>(r)].second;
-      for (int i = 0; i < n; ++i) a_matrix[static_cast<std::size_t>(r * n + i)] = static_cast<long double>(edge[static_cast<std::size_t>(r * n + i)]);
-      rhs[static_cast<std::size_t>(r)] = static_cast<long double>(run.lifting[static_cast<std::size_t>(b - 1)]) -
-                                         static_cast<long double>(run.lifting[static_cast<std::size_t>(a - 1)]);
+      for (int i = 0; i < n; ++i)
+        a_matrix[static_cast<std::size_t>(r * n + i)] =
+            static_cast<long double>(edge[static_cast<std::size_t>(r * n + i)]);
+      rhs[static_cast<std::size_t>(r)] =
+          static_cast<long double>(
+              run.lifting[static_cast<std::size_t>(b - 1)]) -
+          static_cast<long double>(
+              run.lifting[static_cast<std::size_t>(a - 1)]);
     }
     const std::vector<long double> alpha = solve(a_matrix, rhs, n);
     auto lifted = [&](int label) {
-      long double value = static_cast<long double>(run.lifting[static_cast<std::size_t>(label - 1)]);
-      for (int i = 0; i < n; ++i) value += static_cast<long double>(coordinate(label, i)) * alpha[static_cast<std::size_t>(i)];
+      long double value = static_cast<long double>(
+          run.lifting[static_cast<std::size_t>(label - 1)]);
+      for (int i = 0; i < n; ++i)
+        value += static_cast<long double>(coordinate(label, i)) *
+                 alpha[static_cast<std::size_t>(i)];
       return value;
     };
     for (int r = 0; r < n; ++r) {
       const int k = row_support[static_cast<std::size_t>(r)];
       const long double level = lifted(rows[static_cast<std::size_t>(r)].first);
       long double scale = 1.0L + std::fabs(level);
-      for (int q = run.first_labels[static_cast<std::size_t>(k)]; q <= run.last_labels[static_cast<std::size_t>(k)]; ++q) {
+      for (int q = run.first_labels[static_cast<std::size_t>(k)];
+           q <= run.last_labels[static_cast<std::size_t>(k)]; ++q) {
         scale = std::max(scale, 1.0L + std::fabs(lifted(q)));
       }
       const long double tolerance = 1e-9L * scale;
-      if (std::fabs(lifted(rows[static_cast<std::size_t>(r)].second) - level) > tolerance) {
+      if (std::fabs(lifted(rows[static_cast<std::size_t>(r)].second) - level) >
+          tolerance) {
         return where.str() + "row points not level along the normal";
       }
-      for (int q = run.first_labels[static_cast<std::size_t>(k)]; q <= run.last_labels[static_cast<std::size_t>(k)]; ++q) {
+      for (int q = run.first_labels[static_cast<std::size_t>(k)];
+           q <= run.last_labels[static_cast<std::size_t>(k)]; ++q) {
         if (lifted(q) < level - tolerance) {
           std::ostringstream fault;
-          fault << where.str() << "point " << q << " lies below the row (" << rows[static_cast<std::size_t>(r)].first
-                << ", " << rows[static_cast<std::size_t>(r)].second << ") of support " << k + 1;
+          fault << where.str() << "point " << q << " lies below the row ("
+                << rows[static_cast<std::size_t>(r)].first << ", "
+                << rows[static_cast<std::size_t>(r)].second << ") of support "
+                << k + 1;
           return fault.str();
         }
       }
@@ -169,7 +197,8 @@ std::string check_cells(const PipelineRun& run) {
   }
   if (static_cast<double>(volume_sum) != run.mixed_volume) {
     std::ostringstream fault;
-    fault << "cell volumes add up to " << volume_sum << ", reported mixed volume " << run.mixed_volume;
+    fault << "cell volumes add up to " << volume_sum
+          << ", reported mixed volume " << run.mixed_volume;
     return fault.str();
   }
   return "";

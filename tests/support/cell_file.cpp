@@ -42,13 +42,16 @@ std::string parse_cell_file(const std::string& text, int n, CellFile& out) {
     const std::string& record = records[r];
     if (!labels && record.find("-th cell:") != std::string::npos) {
       const int k = std::stoi(record.substr(0, record.find("-th cell:")));
-      if (k != out.listed_cells + 1) return "cell block numbered " + std::to_string(k);
+      if (k != out.listed_cells + 1)
+        return "cell block numbered " + std::to_string(k);
       for (int row = 0; row < n; ++row) {
-        if (++r >= records.size()) return "cell block " + std::to_string(k) + " is short";
+        if (++r >= records.size())
+          return "cell block " + std::to_string(k) + " is short";
         std::istringstream fields(records[r]);
         std::int32_t a = 0;
         std::int32_t b = 0;
-        if (!(fields >> a >> b)) return "bad row in cell block " + std::to_string(k);
+        if (!(fields >> a >> b))
+          return "bad row in cell block " + std::to_string(k);
         out.cells.push_back(a);
         out.cells.push_back(b);
       }
@@ -65,11 +68,13 @@ std::string parse_cell_file(const std::string& text, int n, CellFile& out) {
       const std::size_t colon = record.find(" : ");
       if (colon == std::string::npos) break;  // the list has ended
       const int label = std::stoi(record.substr(0, colon));
-      if (label != out.listed_points + 1) return "label " + std::to_string(label) + " out of sequence";
+      if (label != out.listed_points + 1)
+        return "label " + std::to_string(label) + " out of sequence";
       std::istringstream fields(record.substr(colon + 3));
       for (int a = 0; a < n; ++a) {
         std::int32_t value = 0;
-        if (!(fields >> value)) return "short label record " + std::to_string(label);
+        if (!(fields >> value))
+          return "short label record " + std::to_string(label);
         out.points.push_back(value);
       }
       ++out.listed_points;

@@ -9,11 +9,11 @@ namespace brevanto_test {
 
 // What a cell file lists, in file order.
 struct CellFile {
-  std::int32_t cell_count = -1;        // from the count record; -1 if missing
-  std::vector<std::int32_t> cells;     // n x (2 listed cells), column-major
-  int listed_cells = 0;                // cell blocks found
-  std::vector<std::int32_t> points;    // n x (labels listed), column-major
-  int listed_points = 0;               // label records found
+  std::int32_t cell_count = -1;      // from the count record; -1 if missing
+  std::vector<std::int32_t> cells;   // n x (2 listed cells), column-major
+  int listed_cells = 0;              // cell blocks found
+  std::vector<std::int32_t> points;  // n x (labels listed), column-major
+  int listed_points = 0;             // label records found
 };
 
 // Parses `text` (CR LF records) for dimension n (at most 40, one record per

@@ -32,7 +32,8 @@ long long read_last_number(FILE* pipe) {
   std::string all;
   char buffer[4096];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) all.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    all.append(buffer, got);
   const int status = pclose(pipe);
   if (status != 0) return -1;
   std::size_t end = all.find_last_not_of(" \r\n\t");
@@ -48,16 +49,20 @@ long long read_last_number(FILE* pipe) {
 
 }  // namespace
 
-std::vector<long long> gfan_mixed_volumes(const std::vector<System>& systems, int parallel) {
+std::vector<long long> gfan_mixed_volumes(const std::vector<System>& systems,
+                                          int parallel) {
   std::vector<long long> volumes(systems.size(), -1);
-  for (std::size_t from = 0; from < systems.size(); from += static_cast<std::size_t>(parallel)) {
+  for (std::size_t from = 0; from < systems.size();
+       from += static_cast<std::size_t>(parallel)) {
     std::vector<FILE*> pipes;
-    const std::size_t to = std::min(systems.size(), from + static_cast<std::size_t>(parallel));
+    const std::size_t to =
+        std::min(systems.size(), from + static_cast<std::size_t>(parallel));
     for (std::size_t k = from; k < to; ++k) {
       // The input holds only digits, signs, commas and brackets: safe inside
       // single quotes.
-      const std::string command = "printf '%s' '" + gfan_vector_input(systems[k]) +
-                                  "' | gfan _mixedvolume --vectorinput 2>/dev/null";
+      const std::string command =
+          "printf '%s' '" + gfan_vector_input(systems[k]) +
+          "' | gfan _mixedvolume --vectorinput 2>/dev/null";
       pipes.push_back(popen(command.c_str(), "r"));
     }
     for (std::size_t k = from; k < to; ++k) {

@@ -22,7 +22,8 @@ void run_pipeline(const System& system, ClockPins pins, PipelineRun& out) {
     total += run.input_counts.vec()(k);
   }
   run.input_total = total;
-  run.input_points.allocate(static_cast<std::size_t>(n) * static_cast<std::size_t>(total));
+  run.input_points.allocate(static_cast<std::size_t>(n) *
+                            static_cast<std::size_t>(total));
   const IMat input = run.input_points.mat(n);
   int column = 0;
   for (const Support& support : system) {
@@ -41,13 +42,15 @@ void run_pipeline(const System& system, ClockPins pins, PipelineRun& out) {
   out.n = n;
   out.point_count = run.point_count;
   const int T = run.point_count;
-  out.points.assign(run.points.data(), run.points.data() + static_cast<std::ptrdiff_t>(n) * T);
+  out.points.assign(run.points.data(),
+                    run.points.data() + static_cast<std::ptrdiff_t>(n) * T);
   out.lifting.assign(run.lifting.data(), run.lifting.data() + T);
   out.first_labels.assign(run.first_labels.data(), run.first_labels.data() + n);
   out.last_labels.assign(run.last_labels.data(), run.last_labels.data() + n);
   out.cell_count = run.cell_count;
   const std::int32_t* cells = cell_store_view(run.cells).p;
-  out.cells.assign(cells, cells + static_cast<std::ptrdiff_t>(n) * 2 * run.cell_count);
+  out.cells.assign(cells,
+                   cells + static_cast<std::ptrdiff_t>(n) * 2 * run.cell_count);
   out.mixed_volume = run.mixed_volume;
 }
 

@@ -27,7 +27,7 @@ struct PipelineRun {
   std::vector<std::int32_t> first_labels;  // n: first label of support k
   std::vector<std::int32_t> last_labels;   // n
   std::int32_t cell_count = 0;
-  std::vector<std::int32_t> cells;         // n x (2 cell_count), column-major
+  std::vector<std::int32_t> cells;  // n x (2 cell_count), column-major
   double mixed_volume = 0.0;
 };
 

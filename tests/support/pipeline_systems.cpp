@@ -15,7 +15,8 @@ System cyclic_system(int n) {
     }
     system.push_back(support);
   }
-  system.push_back({Point(static_cast<std::size_t>(n), 1), Point(static_cast<std::size_t>(n), 0)});
+  system.push_back({Point(static_cast<std::size_t>(n), 1),
+                    Point(static_cast<std::size_t>(n), 0)});
   return system;
 }
 
@@ -38,7 +39,8 @@ System cube_system(int n) {
   Support cube;
   for (int bits = 0; bits < (1 << n); ++bits) {
     Point p(static_cast<std::size_t>(n), 0);
-    for (int a = 0; a < n; ++a) p[static_cast<std::size_t>(a)] = (bits >> a) & 1;
+    for (int a = 0; a < n; ++a)
+      p[static_cast<std::size_t>(a)] = (bits >> a) & 1;
     cube.push_back(p);
   }
   return System(static_cast<std::size_t>(n), cube);
@@ -62,7 +64,8 @@ Support random_support(std::mt19937& rng, int n) {
   const int extra = draw(rng, 0, 5);
   if (extra == 0) {
     // A repeated point.
-    support.push_back(support[static_cast<std::size_t>(draw(rng, 0, count - 1))]);
+    support.push_back(
+        support[static_cast<std::size_t>(draw(rng, 0, count - 1))]);
   } else if (extra == 1) {
     // The midpoint of the first and the last point, when it is a lattice
     // point: a point that is not a vertex of the hull.
@@ -106,7 +109,8 @@ System random_system(std::mt19937& rng, int n, SystemKind kind) {
   return system;
 }
 
-System shrink_system(System system, const std::function<bool(const System&)>& still_fails) {
+System shrink_system(System system,
+                     const std::function<bool(const System&)>& still_fails) {
   bool changed = true;
   while (changed) {
     changed = false;

@@ -31,6 +31,7 @@ System random_system(std::mt19937& rng, int n, SystemKind kind);
 
 // Greedy shrinking: removes single points (keeping one per support) while
 // `still_fails` holds, until no removal keeps it failing.
-System shrink_system(System system, const std::function<bool(const System&)>& still_fails);
+System shrink_system(System system,
+                     const std::function<bool(const System&)>& still_fails);
 
 }  // namespace brevanto_test
