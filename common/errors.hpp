@@ -15,6 +15,7 @@ enum ErrorNumber : int {
   kErrorSyntax = 59,           // a value is not a well-formed number
   kErrorConversion = 64,       // an integer value that does not convert
   kErrorInputRejected = 95,    // well-formed input that no step can handle
+  kErrorVolumeRange = 98,      // a cell volume beyond 128-bit arithmetic
   kErrorInternal = 99,         // a safeguard of a numerical kernel tripped
   kErrorSizeOverflow = 179,    // byte size of an allocation exceeds 32 bits
 };
@@ -55,6 +56,11 @@ inline constexpr const char* kMessageRejectTotal =
     "sum of the counts %v does not fit in 32 bits, unit %d, file %s";
 inline constexpr const char* kMessageRejectCoordinateUnset =
     "coordinate %v of point %v left unset by %v, unit %d, file %s";
+
+// A cell whose exact volume does not fit in 128-bit arithmetic; the cell
+// number follows the text.
+inline constexpr const char* kMessageVolumeRange =
+    "exact volume out of the 128-bit range for mixed cell ";
 
 // Severity tag that opens every diagnostic line: "severe (N): message".
 inline constexpr const char* kSeverityTag = "severe";

@@ -1,14 +1,16 @@
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "common/int32.hpp"
+#include "common/errors.hpp"
+#include "common/fatal.hpp"
 #include "common/platform.hpp"
 #include "driver/run_data.hpp"
 #include "enumeration/enumerate_mixed_cells.hpp"
 #include "lifting/random_source.hpp"
 #include "preprocess/filter_vertices.hpp"
 #include "preprocess/order_supports.hpp"
-#include "volume/exact_determinant.hpp"
+#include "volume/cell_volume.hpp"
 
 namespace brevanto {
 
@@ -38,6 +40,7 @@ void run_phases(RunData& run) {
   // Cell store (zero pages) and edge matrix.
   create_cell_store(run.cells, n);
   run.edge_matrix.allocate(static_cast<std::size_t>(n) * n);
+  run.edge_matrix_wide.allocate(static_cast<std::size_t>(n) * n);
 
   // The enumeration, timed alone.
   run.cell_count = 0;
@@ -48,20 +51,18 @@ void run_phases(RunData& run) {
                         run.cell_count);
   run.cpu_second = platform_cpu_seconds();
 
-  // Mixed volume: the sum of |det| of every cell's edge matrix, in cell order.
+  // Mixed volume: the sum of every cell's exact |det| of its edge matrix, in
+  // cell order (checked 64-bit arithmetic, 128-bit when that overflows).
   run.mixed_volume = 0.0;
-  const IMat cells = cell_store_view(run.cells);
-  const IMat points = run.points.mat(n);
-  const IMat edges = run.edge_matrix.mat(n);
+  const CellVolumeWork work{run.edge_matrix.mat(n), run.edge_matrix_wide.mat(n)};
   for (int k = 1; k <= run.cell_count; ++k) {
-    for (int i = 1; i <= n; ++i) {
-      const std::int32_t a = cells(i, 2 * k - 1);
-      const std::int32_t b = cells(i, 2 * k);
-      for (int r = 1; r <= n; ++r) edges(r, i) = wrap_sub(points(r, a), points(r, b));
+    double volume = 0.0;
+    if (!cell_volume(n, run.points.mat(n), cell_store_view(run.cells), k, work,
+                     volume)) {
+      fatal_stop(kErrorVolumeRange,
+                 kMessageVolumeRange + std::to_string(k));
     }
-    std::int32_t volume = 0;
-    exact_determinant(n, edges, volume);
-    run.mixed_volume += static_cast<double>(wrap_abs(volume));
+    run.mixed_volume += volume;
   }
 }
 

@@ -1,0 +1,39 @@
+// Exact cell volumes for any input coordinates.
+//
+// The 32-bit determinant wraps silently once an entry or an intermediate
+// value leaves the 32-bit range (coordinates of a few thousand in higher
+// dimensions, or of ~50,000 in the plane, are enough). The volume of a cell
+// is therefore taken by the same unimodular column algorithm in 64-bit
+// arithmetic with every operation checked, and again in 128-bit arithmetic
+// when 64 bits overflow; whenever the 32-bit computation would not have
+// wrapped, every step and the result are the same as there.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+
+namespace brevanto {
+
+using Int128 = __int128;
+
+// exact_determinant_checked: result = |det(matrix)| by the steps of
+// exact_determinant, in T arithmetic (T = int64_t or Int128). matrix is
+// n x n, column-major, 1-based, ld = n, and is transformed in place.
+// Returns false, with result unspecified, when an operation overflows T.
+template <class T>
+bool exact_determinant_checked(int n, Mat<T> matrix, T& result);
+
+// Work space of cell_volume: two n x n matrices.
+struct CellVolumeWork {
+  Mat<std::int64_t> wide;  // ld n
+  Mat<Int128> wider;       // ld n
+};
+
+// cell_volume: |det| of the edge matrix of cell k of `cells` (n x 2K,
+// column i = point cells(i, 2k-1) minus point cells(i, 2k) of `points`),
+// as a double. Returns false when even 128 bits overflow.
+bool cell_volume(int n, CIMat points, CIMat cells, int k,
+                 const CellVolumeWork& work, double& volume);
+
+}  // namespace brevanto
