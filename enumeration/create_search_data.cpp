@@ -66,6 +66,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.level_masks.allocate(sz(static_cast<std::int64_t>(T) * n));
   s.candidate_counts.allocate(sz(n));
   s.columns.allocate(sz(static_cast<std::int64_t>(N) * T));
+  s.columns_real.allocate(sz(static_cast<std::int64_t>(N) * T));
   s.rhs.allocate(sz(T));
   s.states.allocate(sz(T));
   s.x.allocate(sz(N));
@@ -75,12 +76,22 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.empty.allocate(sz(N));
   s.chosen.allocate(sz(static_cast<std::int64_t>(n) * 2));
   s.probe.allocate(sz(N));
+  s.probe_real.allocate(sz(N));
+  s.points_real.allocate(sz(static_cast<std::int64_t>(n) * T));
+  {
+    double* real = s.points_real.data();
+    const std::int64_t count = static_cast<std::int64_t>(n) * T;
+    for (std::int64_t a = 0; a < count; ++a)
+      real[a] = static_cast<double>(points.p[a]);
+  }
   s.best_label.allocate(sz(n));
   s.best_value.allocate(sz(n));
   s.values.allocate(sz(T));
-  s.directions.allocate(sz(static_cast<std::int64_t>(n) * T));
+  s.directions.allocate(
+      sz((static_cast<std::int64_t>(N) + 3) * (static_cast<std::int64_t>(T) + 1)));
   s.candidate_list.allocate(sz(T));
-  s.open_directions.allocate(sz(static_cast<std::int64_t>(n) * N));
+  s.candidate_slots.allocate(sz(T));
+  s.open_directions.allocate(sz(static_cast<std::int64_t>(n) * (N + 3)));
   s.sign_marks.allocate(sz(T));
   s.slopes.allocate(sz(T));
   s.product.allocate(sz(N));

@@ -33,6 +33,8 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
     std::int32_t* ct = &c(1, t);
     for (int a = 0; a < n; ++a) ct[a] = p[a];
     ct[n] = -1;
+    double* real = &s.columns_real.mat(N)(1, t);
+    for (int a = 0; a <= n; ++a) real[a] = static_cast<double>(ct[a]);
     r(t) = -s.lifting(t + off);
     states(t) = mask(t + off) == 1 ? t : -1;
   }

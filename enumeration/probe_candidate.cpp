@@ -17,7 +17,7 @@ void probe_candidate(SearchData& s, int L) {
   const int N = s.N;
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
-  const IMat c = s.columns.mat(N);
+  const DMat c = s.columns_real.mat(N);
   const DVec r = s.rhs.vec();
   const IVec states = s.states.vec();
   const DMat W = s.inverse.mat(N);
@@ -25,7 +25,10 @@ void probe_candidate(SearchData& s, int L) {
   const IVec basis = s.basis.vec();
   const IVec movable = s.movable.vec();
   const IMat pending = s.pending.mat(s.T);
-  const std::int32_t* g = s.probe.data();
+  // The probe column as reals (exact), so every product below is a pure
+  // double sum equal to the integer-column one.
+  double* g = s.probe_real.data();
+  for (int a = 0; a < N; ++a) g[a] = static_cast<double>(s.probe.data()[a]);
   const int movable_count = s.movable_count;
   const std::int64_t cap =
       kProbePivotCapBase +
@@ -49,7 +52,7 @@ void probe_candidate(SearchData& s, int L) {
       for (int k = 0; k < 4; ++k)
         v[k] = &W(1, movable(place + (k < lanes ? k : 0)));
       double costs[4];
-      column_dot4(g, v, N, costs);
+      real_dot4(g, v, N, costs);
       for (int k = 0; k < lanes; ++k) {
         if (costs[k] < -kSignTolerance) {
           q = place + k;
@@ -64,17 +67,17 @@ void probe_candidate(SearchData& s, int L) {
     const double* w_rho = &W(1, rho);
     int count = 0;
     for (int t = 1; t <= last; ++t) {
-      if (states(t) > 0) available[count++] = t;
+      available[count] = t;
+      count += states(t) > 0 ? 1 : 0;
     }
     int k = 0;
     for (; k + 4 <= count; k += 4) {
-      const std::int32_t* cols[4] = {
-          &c(1, available[k]), &c(1, available[k + 1]), &c(1, available[k + 2]),
-          &c(1, available[k + 3])};
-      columns_dot4(cols, w_rho, N, deltas + k);
+      const double* cols[4] = {&c(1, available[k]), &c(1, available[k + 1]),
+                               &c(1, available[k + 2]),
+                               &c(1, available[k + 3])};
+      reals_dot4(cols, w_rho, N, deltas + k);
     }
-    for (; k < count; ++k)
-      deltas[k] = column_dot(&c(1, available[k]), w_rho, N);
+    for (; k < count; ++k) deltas[k] = real_dot(&c(1, available[k]), w_rho, N);
     double lambda = kSearchStart;
     int e = 0;
     double e_delta = 0.0;
@@ -82,7 +85,7 @@ void probe_candidate(SearchData& s, int L) {
       const double delta = deltas[k];
       if (delta < -kSignTolerance) {
         const int t = available[k];
-        const double ratio = (r(t) - column_dot(&c(1, t), x.p, N)) / delta;
+        const double ratio = (r(t) - real_dot(&c(1, t), x.p, N)) / delta;
         if (ratio < lambda) {
           lambda = ratio;
           e = t;
@@ -102,7 +105,7 @@ void probe_candidate(SearchData& s, int L) {
     basis(rho) = e;
     states(e) = 0;
     for (int a = 1; a <= N; ++a) x(a) += lambda * W(a, rho);
-    row_times_inverse(&c(1, e), s.inverse.data(), N, products);
+    real_times_inverse(&c(1, e), s.inverse.data(), N, products);
     for (int a = 1; a <= N; ++a) W(a, rho) /= e_delta;
     for (int kappa = 1; kappa <= N; ++kappa) {
       if (kappa == rho) continue;

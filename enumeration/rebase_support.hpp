@@ -11,8 +11,8 @@ namespace brevanto {
 // rebase_support(L, b): for every search label t = level_first(L) ..
 // level_last(L) other than b, c_t := (p_{t+off} - p_{b+off}, 0) and
 // r_t := w_{b+off} - w_{t+off}; c_b := (p_{b+off}, -1), r_b := -w_{b+off}
-// (off = level_offset(L)). Afterwards t is tight exactly when its lifted
-// value equals that of b along alpha.
+// (off = level_offset(L)), each column also into columns_real. Afterwards
+// t is tight exactly when its lifted value equals that of b along alpha.
 inline void rebase_support(SearchData& s, int L, int b) {
   const int n = s.n;
   const int N = s.N;
@@ -20,12 +20,14 @@ inline void rebase_support(SearchData& s, int L, int b) {
   const int last = s.level_last.vec()(L);
   const int off = level_offset(s, L);
   const IMat c = s.columns.mat(N);
+  const DMat creal = s.columns_real.mat(N);
   const DVec r = s.rhs.vec();
   const std::int32_t* pb = &s.points(1, b + off);
   const double wb = s.lifting(b + off);
   for (int t = first; t <= last; ++t) {
     const std::int32_t* pt = &s.points(1, t + off);
     std::int32_t* ct = &c(1, t);
+    double* rt = &creal(1, t);
     if (t == b) {
       for (int a = 0; a < n; ++a) ct[a] = pt[a];
       ct[n] = -1;
@@ -35,6 +37,7 @@ inline void rebase_support(SearchData& s, int L, int b) {
       ct[n] = 0;
       r(t) = wb - s.lifting(t + off);
     }
+    for (int a = 0; a <= n; ++a) rt[a] = static_cast<double>(ct[a]);
   }
 }
 

@@ -58,6 +58,7 @@ struct SearchData {
   CDVec lifting;       // T
   CIVec first_labels;  // n: first point label of support k
   CIVec last_labels;   // n: last point label of support k
+  Table<double> points_real;  // n x T: the point matrix as reals (exact)
 
   // Level bookkeeping, indexed by level 1..n.
   Table<std::int32_t> level_order;   // support placed at each level
@@ -73,6 +74,9 @@ struct SearchData {
 
   // The linear program, indexed by search label / basis row.
   Table<std::int32_t> columns;  // N x T: c_t
+  // N x T: c_t as reals, written together with `columns` by the level
+  // transitions; the probe reads it (the values are exact).
+  Table<double> columns_real;
   Table<double> rhs;            // T: r_t
   Table<std::int32_t> states;   // T: t = available, 0 = in basis, -1 = excluded
   Table<double> x;              // N: supporting vector
@@ -87,6 +91,7 @@ struct SearchData {
 
   Table<std::int32_t> chosen;  // n x 2: point labels of the edge of each level
   Table<std::int32_t> probe;   // N: constraint column handed to a probe
+  Table<double> probe_real;    // N: the probe column as reals (scratch)
   // T x T, search labels t < u: -1 = untested candidate pair, 0 = none,
   // k >= 1 = pending, explored from node k of its level.
   Table<std::int32_t> pending;
@@ -108,10 +113,12 @@ struct SearchData {
   // Scratch of select_next_support.
   Table<std::int32_t> best_label;      // n
   Table<double> best_value;            // n
-  Table<double> values;                // T: lifted value per point of a support
-  Table<double> directions;            // n x T: direction entries per point
-  Table<std::int32_t> candidate_list;  // T
-  Table<double> open_directions;  // n x N: W(1..n, row) per open row, then x
+  Table<double> values;                // T: lifted value per candidate place
+  Table<double> directions;            // (N + 3) x (T + 1): entries per slot
+  Table<std::int32_t> candidate_list;  // T: candidate labels by place
+  Table<std::int32_t> candidate_slots;  // T: entry slot by place
+  // n x (N + 3), row-major: W(1..n, row) per open row, then x, zero padded.
+  Table<double> open_directions;
   // Scratch of complete_basis and of the pivots.
   Table<std::int32_t> sign_marks;  // T
   Table<double> slopes;            // T
@@ -189,6 +196,61 @@ inline void columns_dot4(const std::int32_t* const c[4], const double* v, int N,
   out[1] = s1;
   out[2] = s2;
   out[3] = s3;
+}
+
+// The same products on columns held as reals (exact images of integer
+// columns): every result equals its integer-column counterpart bit for bit,
+// because the conversion of an int32 to a double is exact.
+inline double real_dot(const double* c, const double* v, int N) {
+  double sum = 0.0;
+  for (int a = 0; a < N; ++a) sum += c[a] * v[a];
+  return sum;
+}
+
+inline void real_dot4(const double* c, const double* const v[4], int N,
+                      double out[4]) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  for (int a = 0; a < N; ++a) {
+    const double ca = c[a];
+    s0 += ca * v[0][a];
+    s1 += ca * v[1][a];
+    s2 += ca * v[2][a];
+    s3 += ca * v[3][a];
+  }
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+}
+
+inline void reals_dot4(const double* const c[4], const double* v, int N,
+                       double out[4]) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  for (int a = 0; a < N; ++a) {
+    const double va = v[a];
+    s0 += c[0][a] * va;
+    s1 += c[1][a] * va;
+    s2 += c[2][a] * va;
+    s3 += c[3][a] * va;
+  }
+  out[0] = s0;
+  out[1] = s1;
+  out[2] = s2;
+  out[3] = s3;
+}
+
+inline void real_times_inverse(const double* c, const double* W, int N,
+                               double* products) {
+  int k = 0;
+  for (; k + 4 <= N; k += 4) {
+    const double* v[4] = {W + static_cast<std::ptrdiff_t>(k) * N,
+                          W + static_cast<std::ptrdiff_t>(k + 1) * N,
+                          W + static_cast<std::ptrdiff_t>(k + 2) * N,
+                          W + static_cast<std::ptrdiff_t>(k + 3) * N};
+    real_dot4(c, v, N, products + k);
+  }
+  for (; k < N; ++k)
+    products[k] = real_dot(c, W + static_cast<std::ptrdiff_t>(k) * N, N);
 }
 
 // products(k) = column_dot(c, W(:, k), N) for k = 1..N (W: N x N).

@@ -31,104 +31,137 @@ std::int32_t select_next_support(SearchData& s, int L) {
   const IVec llast = s.level_last.vec();
   const IVec best_label = s.best_label.vec();
   const DVec best_value = s.best_value.vec();
-  const DVec values = s.values.vec();
-  const DMat directions = s.directions.mat(n);
-  const IVec list = s.candidate_list.vec();
   const IVec ccounts = s.candidate_counts.vec();
+  const IMat level_masks = s.level_masks.mat(s.T);
+  std::int32_t* list = s.candidate_list.data();  // labels t, by place
+  std::int32_t* slot = s.candidate_slots.data();  // entry slot, by place
+  double* values = s.values.data();                // lifted value, by place
+  double* entries = s.directions.data();           // stride S, by slot
 
-  const int movable_rows = s.movable_count - 1;  // direction rows 1..this
+  const int movable_rows = s.movable_count - 1;  // direction rows 0..this-1
   const int direction_rows = movable_rows + s.empty_count;
 
-  // The open directions side by side (first n entries of their columns of
-  // W), then alpha = x(1..n) as the last column: one pass per candidate
-  // forms every direction entry and the lifted value, four sums at a time,
-  // each summed over the coordinates in order.
-  const DMat open = s.open_directions.mat(n);
-  for (int q = 1; q <= direction_rows; ++q) {
-    const int row =
-        q <= movable_rows ? movable(q + 1) : empty(q - movable_rows);
-    for (int a = 1; a <= n; ++a) open(a, q) = W(a, row);
+  // The open directions (first n entries of their columns of W), then
+  // alpha = x(1..n), as the columns of an n x S row-major table padded with
+  // zero columns to a multiple of 4: entry (a, q) at open[a * S + q].
+  const int S = (direction_rows + 1 + 3) / 4 * 4;
+  double* open = s.open_directions.data();
+  for (int a = 0; a < n; ++a) {
+    double* row = open + static_cast<std::ptrdiff_t>(a) * S;
+    for (int q = 0; q < direction_rows; ++q) {
+      const int col =
+          q < movable_rows ? movable(q + 2) : empty(q - movable_rows + 1);
+      row[q] = W(a + 1, col);
+    }
+    row[direction_rows] = x(a + 1);
+    for (int q = direction_rows + 1; q < S; ++q) row[q] = 0.0;
   }
-  const int value_column = direction_rows + 1;
-  for (int a = 1; a <= n; ++a) open(a, value_column) = x(a);
 
   for (int lambda = M; lambda <= n; ++lambda) {
     const int support = order(lambda);
     const int off = s.first_labels(support) - 1;
     const int count = counts(lambda);
 
-    // Candidates with their values and direction entries.
+    // Candidates in ascending t; `held` sums the mask over the support.
     int c = 0;
+    std::int32_t held = 0;
     for (int t = 1; t <= count; ++t) {
-      if (mask(off + t) != 1) continue;
-      list(++c) = t;
-      const std::int32_t* p = &s.points(1, off + t);
-      for (int q = 1; q <= value_column; q += 4) {
-        const double* v[4];
-        for (int k = 0; k < 4; ++k)
-          v[k] = &open(1, q + k <= value_column ? q + k : q);
-        double out[4];
-        column_dot4(p, v, n, out);
-        for (int k = 0; k < 4 && q + k <= direction_rows; ++k)
-          directions(q + k, t) = out[k];
-        if (value_column - q < 4)
-          values(t) = out[value_column - q] + s.lifting(off + t);
+      const std::int32_t m = mask(off + t);
+      held += m;
+      list[c] = t;
+      c += m == 1 ? 1 : 0;
+    }
+
+    // Direction entries and lifted values, two candidates and four columns
+    // at a time; every entry is the sum over the coordinates a = 1..n in
+    // order, p_q(a) times the column entry. An odd last candidate is paired
+    // with itself (its twin goes to the spare slot c).
+    for (int k = 0; k < c; k += 2) {
+      const double* p0 = &s.points_real.mat(n)(1, off + list[k]);
+      const double* p1 =
+          k + 1 < c ? &s.points_real.mat(n)(1, off + list[k + 1]) : p0;
+      double* out0 = entries + static_cast<std::ptrdiff_t>(k) * S;
+      double* out1 = out0 + S;
+      for (int qb = 0; qb < S; qb += 4) {
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+        for (int a = 0; a < n; ++a) {
+          const double* o = open + static_cast<std::ptrdiff_t>(a) * S + qb;
+          const double u = p0[a];
+          const double v = p1[a];
+          a0 += u * o[0];
+          a1 += u * o[1];
+          a2 += u * o[2];
+          a3 += u * o[3];
+          b0 += v * o[0];
+          b1 += v * o[1];
+          b2 += v * o[2];
+          b3 += v * o[3];
+        }
+        out0[qb] = a0;
+        out0[qb + 1] = a1;
+        out0[qb + 2] = a2;
+        out0[qb + 3] = a3;
+        out1[qb] = b0;
+        out1[qb + 1] = b1;
+        out1[qb + 2] = b2;
+        out1[qb + 3] = b3;
       }
+    }
+    for (int k = 0; k < c; ++k) {
+      slot[k] = k;
+      values[k] = entries[static_cast<std::ptrdiff_t>(k) * S + direction_rows] +
+                  s.lifting(off + list[k]);
     }
 
     // Exchange selection sort by value, ascending.
-    for (int a = 1; a < c; ++a) {
+    for (int a = 0; a + 1 < c; ++a) {
       int smallest = a;
-      for (int b = a + 1; b <= c; ++b) {
-        if (values(list(b)) < values(list(smallest))) smallest = b;
+      for (int b = a + 1; b < c; ++b) {
+        if (values[b] < values[smallest]) smallest = b;
       }
       if (smallest != a) {
-        const std::int32_t tmp = list(a);
-        list(a) = list(smallest);
-        list(smallest) = tmp;
+        std::int32_t tmp = list[a];
+        list[a] = list[smallest];
+        list[smallest] = tmp;
+        tmp = slot[a];
+        slot[a] = slot[smallest];
+        slot[smallest] = tmp;
+        const double v = values[a];
+        values[a] = values[smallest];
+        values[smallest] = v;
       }
     }
     if (c >= 1) {
-      best_label(lambda) = list(1) + lfirst(M) - 1;
-      best_value(lambda) = values(list(1));
+      best_label(lambda) = list[0] + lfirst(M) - 1;
+      best_value(lambda) = values[0];
     }
 
-    // Pruning against every earlier place, pruned ones included.
-    for (int k = 2; k <= c; ++k) {
-      const int tk = list(k);
-      for (int j = 1; j < k; ++j) {
-        const int tj = list(j);
+    // Pruning against every earlier place, pruned ones included. Each test
+    // is a pure predicate, evaluated over all rows without early exit.
+    std::int32_t pruned = 0;
+    for (int k = 1; k < c; ++k) {
+      const double* dk = entries + static_cast<std::ptrdiff_t>(slot[k]) * S;
+      for (int j = 0; j < k; ++j) {
+        const double* dj = entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
         bool dominates = true;
-        for (int q = movable_rows + 1; q <= direction_rows && dominates; ++q) {
-          if (std::fabs(directions(q, tj) - directions(q, tk)) >
-              kSignTolerance) {
-            dominates = false;
-          }
-        }
-        for (int q = 1; q <= movable_rows && dominates; ++q) {
-          if (directions(q, tj) - directions(q, tk) > kSignTolerance)
-            dominates = false;
-        }
+        for (int q = movable_rows; q < direction_rows; ++q)
+          dominates &= !(std::fabs(dj[q] - dk[q]) > kSignTolerance);
+        for (int q = 0; q < movable_rows; ++q)
+          dominates &= !(dj[q] - dk[q] > kSignTolerance);
         if (dominates) {
-          mask(off + tk) = 0;
+          mask(off + list[k]) = 0;
+          ++pruned;
           break;
         }
       }
     }
-  }
 
-  // Candidate counts per level, over the point labels of its support.
-  for (int lambda = M; lambda <= n; ++lambda) {
-    const int support = order(lambda);
-    std::int32_t sum = 0;
-    for (int q = s.first_labels(support); q <= s.last_labels(support); ++q)
-      sum += mask(q);
-    ccounts(lambda) = sum;
+    // Candidate count of the level; the mask of its support in force at
+    // level L.
+    ccounts(lambda) = held - pruned;
+    for (int t = 1; t <= count; ++t) level_masks(off + t, L) = mask(off + t);
   }
-
-  // The mask in force at level L.
-  const IMat level_masks = s.level_masks.mat(s.T);
-  for (int q = 1; q <= s.T; ++q) level_masks(q, L) = mask(q);
 
   // The fewest candidates; the first of equal minima wins.
   int best = M;

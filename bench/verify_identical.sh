@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Bit-identity check of the search: runs a pinned program (tests/brevanto_pinned
+# of a build) on a fixed corpus and prints, per case, the sha256 of
+# MixedCell.dat and of the console output. Two builds agree when their
+# listings are equal line for line.
+#
+# usage: bench/verify_identical.sh PINNED_BINARY > listing.txt
+#        bench/verify_identical.sh PINNED_BINARY BASELINE_LISTING
+#          (compares against a stored listing; exit status 1 on any change)
+#        JOBS=8 QUICK=1 ...   (QUICK=1 leaves out the slowest cases)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+baseline="${2:-}"
+jobs="${JOBS:-8}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Case list: NAME|WALL|GENERATOR ARGS (systems.py, or "dup" for supports with
+# repeated and interior points built from a random system).
+cases=()
+for n in 5 6 7 8 9 10; do cases+=("cyclic-$n|1262304000|cyclic $n"); done
+[ -z "${QUICK:-}" ] && cases+=("cyclic-11|1262304000|cyclic 11")
+for n in 5 6 7 8 9 10; do cases+=("noon-$n|1262304000|noon $n"); done
+for n in 8 9 10 11 12; do cases+=("eco-$n|1262304000|eco $n"); done
+[ -z "${QUICK:-}" ] && cases+=("eco-13|1262304000|eco 13")
+for n in 5 6 7 8; do cases+=("katsura-$n|1262304000|katsura $n"); done
+[ -z "${QUICK:-}" ] && cases+=("katsura-9|1262304000|katsura 9")
+for n in 3 4 5 6; do
+  for seed in 1 2 3 4; do
+    cases+=("random-$n-s$seed|1262304000|random $n --points 12 --range 5 --seed $seed")
+  done
+done
+for n in 3 4 5; do
+  for seed in 7 8 9; do
+    cases+=("dup-$n-s$seed|1262304000|dup $n $seed")
+  done
+done
+# Other liftings of the same supports.
+for w in 1000000007 1700000000 2000000001; do
+  cases+=("cyclic-7-w$w|$w|cyclic 7")
+  cases+=("noon-7-w$w|$w|noon 7")
+  cases+=("eco-9-w$w|$w|eco 9")
+  cases+=("katsura-6-w$w|$w|katsura 6")
+  cases+=("random-5-s5-w$w|$w|random 5 --points 12 --range 5 --seed 5")
+  cases+=("dup-4-s7-w$w|$w|dup 4 7")
+done
+
+# Supports of a random system, each with repeated vertices, the centroid-ish
+# interior points and repeated interior points added.
+dup_system() {
+  python3 - "$1" "$2" <<'EOF'
+import random, sys
+n, seed = int(sys.argv[1]), int(sys.argv[2])
+r = random.Random(seed)
+eqs = []
+for _ in range(n):
+    pts = [tuple(r.randint(0, 4) for _ in range(n)) for _ in range(8)]
+    pts += [pts[r.randrange(len(pts))] for _ in range(3)]
+    lo = [min(p[a] for p in pts) for a in range(n)]
+    hi = [max(p[a] for p in pts) for a in range(n)]
+    mid = tuple((lo[a] + hi[a]) // 2 for a in range(n))
+    pts += [mid, mid]
+    r.shuffle(pts)
+    eqs.append(pts)
+print(n)
+for e in eqs:
+    print(len(e))
+for e in eqs:
+    for p in e:
+        print(" ".join(str(c) for c in p))
+EOF
+}
+
+run_case() {
+  local spec="$1" name wall args dir
+  name="${spec%%|*}"
+  wall="${spec#*|}"; wall="${wall%%|*}"
+  args="${spec##*|}"
+  dir="$work/$name"
+  mkdir -p "$dir/bin"
+  if [ "${args%% *}" = dup ]; then
+    # shellcheck disable=SC2086
+    dup_system ${args#dup } > "$dir/bin/input.num"
+  else
+    # shellcheck disable=SC2086
+    python3 "$root/bench/systems.py" $args > "$dir/bin/input.num"
+  fi
+  (cd "$dir" && "$bin" --wall="$wall" --elapsed=0 --cpu=0 > console.txt 2>&1; echo "status $?" >> console.txt)
+  local cells="missing"
+  [ -f "$dir/MixedCell.dat" ] && cells=$(sha256sum < "$dir/MixedCell.dat" | cut -c1-16)
+  printf '%-22s %s %s\n' "$name" "$cells" "$(sha256sum < "$dir/console.txt" | cut -c1-16)" > "$dir/line"
+}
+export -f run_case dup_system
+export bin work root
+
+printf '%s\n' "${cases[@]}" | xargs -d '\n' -P "$jobs" -I{} bash -c 'run_case "$1"' _ {}
+listing="$work/listing.txt"
+for spec in "${cases[@]}"; do cat "$work/${spec%%|*}/line"; done > "$listing"
+
+if [ -z "$baseline" ]; then
+  cat "$listing"
+  exit 0
+fi
+if [ -n "${QUICK:-}" ]; then
+  # Compare only the cases of this (shorter) run.
+  if join -j1 <(sort "$listing") <(sort "$baseline") | awk '$2 != $4 || $3 != $5 {bad=1; print "DIFF " $1} END {exit bad}'; then
+    echo "identical ($(wc -l < "$listing") cases)"
+  else
+    exit 1
+  fi
+elif diff "$baseline" "$listing"; then
+  echo "identical ($(wc -l < "$listing") cases)"
+else
+  echo "DIFFERENT"
+  exit 1
+fi
