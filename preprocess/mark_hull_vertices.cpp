@@ -128,19 +128,40 @@ int step_hull_walk(int N, int m, CDMat A, CDVec c, IVec flags, int j,
 
   // Ratio test over the free points q with g_q = W(:, i) . a_q below
   // -kSignTolerance: ratio (c_q - y . a_q) / g_q, first strict minimum.
+  // The products g_q are formed four points at a time: each is still the
+  // sum over rows 1..N in row order from 0.0, so every value equals
+  // column_dot bit for bit, while four independent sums overlap in time.
   double t = kSearchStart;
   int e = 0;
-  for (int q = 1; q <= m; ++q) {
-    if (h.free_flags(q) == 0) continue;
-    const CDVec aq = A.col(q);
-    const double g = column_dot(N, W, i, aq);
-    if (!(g < -kSignTolerance)) continue;
-    const double ratio = (c(q) - hyperplane_dot(N, h.y, aq, 1)) / g;
+  const double* wi = &W(1, i);
+  const auto consider = [&](int q, double g) {
+    if (h.free_flags(q) == 0 || !(g < -kSignTolerance)) return;
+    const double ratio = (c(q) - hyperplane_dot(N, h.y, A.col(q), 1)) / g;
     if (ratio < t) {
       t = ratio;
       e = q;
     }
+  };
+  int q = 1;
+  for (; q + 3 <= m; q += 4) {
+    const double* a0 = &A(1, q);
+    const double* a1 = &A(1, q + 1);
+    const double* a2 = &A(1, q + 2);
+    const double* a3 = &A(1, q + 3);
+    double g0 = 0.0, g1 = 0.0, g2 = 0.0, g3 = 0.0;
+    for (int k = 0; k < N; ++k) {
+      const double wk = wi[k];
+      g0 += wk * a0[k];
+      g1 += wk * a1[k];
+      g2 += wk * a2[k];
+      g3 += wk * a3[k];
+    }
+    consider(q, g0);
+    consider(q + 1, g1);
+    consider(q + 2, g2);
+    consider(q + 3, g3);
   }
+  for (; q <= m; ++q) consider(q, column_dot(N, W, i, A.col(q)));
   if (e == 0) {
     // Point j takes part whenever it is free (g_j = lambda_i). It is not
     // free only when it entered the basis during this walk and rounding left
