@@ -75,6 +75,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.movable.allocate(sz(N));
   s.empty.allocate(sz(N));
   s.chosen.allocate(sz(static_cast<std::int64_t>(n) * 2));
+  s.second_labels.allocate(sz(n));
   s.probe.allocate(sz(N));
   s.probe_real.allocate(sz(N));
   s.points_real.allocate(sz(static_cast<std::int64_t>(n) * T));
@@ -95,6 +96,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.sign_marks.allocate(sz(T));
   s.slopes.allocate(sz(T));
   s.product.allocate(sz(N));
+  s.excluded.allocate(sz(T));
   s.available.allocate(sz(T));
   s.deltas.allocate(sz(T));
 

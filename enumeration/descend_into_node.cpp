@@ -8,33 +8,36 @@ namespace brevanto {
 bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
   const int n = s.n;
   const int N = s.N;
-  const int T = s.T;
   const int first = s.level_first.vec()(L);
   const int off = level_offset(s, L);
   const IMat chosen = s.chosen.mat(n);
-  const IMat relation = s.relation.mat(T);
-  const IMat level_masks = s.level_masks.mat(T);
-  const IVec mask = s.mask.vec();
+  const IMat relation = s.relation.mat(s.T);
+  const IMat level_masks = s.level_masks.mat(s.T);
   const IVec order = s.level_order.vec();
 
   chosen(L, 1) = t + off;
   chosen(L, 2) = u + off;
+  s.second_labels.vec()(L) = u;
+
+  // The narrowed mask over the supports of the later levels (the only
+  // entries that the search reads from here on, in the mask and in
+  // level_masks(:, L)); every later level keeps at least two candidates,
+  // else the pair is rejected at the first level that does not.
   const std::int32_t* rt = &relation(1, t + off);
   const std::int32_t* ru = &relation(1, u + off);
   const std::int32_t* below = &level_masks(1, L - 1);
   std::int32_t* here = &level_masks(1, L);
-  for (int q = 0; q < T; ++q) {
-    const std::int32_t m = below[q] * rt[q] * ru[q];
-    mask(q + 1) = m;
-    here[q] = m;
-  }
-
-  // Every later level keeps at least two candidates.
+  std::int32_t* m = s.mask.data();
   for (int lambda = L + 1; lambda <= n; ++lambda) {
     const int support = order(lambda);
     std::int32_t sum = 0;
-    for (int q = s.first_labels(support); q <= s.last_labels(support); ++q)
-      sum += mask(q);
+    for (int q = s.first_labels(support) - 1; q < s.last_labels(support);
+         ++q) {
+      const std::int32_t v = below[q] * rt[q] * ru[q];
+      m[q] = v;
+      here[q] = v;
+      sum += v;
+    }
     if (sum < 2) return false;
   }
 
@@ -59,7 +62,7 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
   // levels 1..L stay with their points; t's row is the base row.
   const IVec movable = s.movable.vec();
   const IVec empty = s.empty.vec();
-  const IVec lfirst = s.level_first.vec();
+  const IVec seconds = s.second_labels.vec();
   s.empty_count = 0;
   s.movable_count = 1;
   for (int rho = 1; rho <= N; ++rho) {
@@ -69,11 +72,8 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
       continue;
     }
     bool second_point = false;
-    for (int lambda = 1; lambda <= L && !second_point; ++lambda) {
-      const int support = order(lambda);
-      second_point =
-          held + s.first_labels(support) - lfirst(lambda) == chosen(lambda, 2);
-    }
+    for (int lambda = 1; lambda <= L; ++lambda)
+      second_point |= held == seconds(lambda);
     if (second_point) continue;
     if (held == t) {
       s.base_row = rho;

@@ -36,6 +36,7 @@ bool enter_first_level(SearchData& s, int i, int j) {
   const IVec states = s.states.vec();
   for (int k = 1; k <= s.m1; ++k) states(k) = edges.state(k, e) != 0 ? k : 0;
 
+  s.second_labels.vec()(1) = j;
   rebase_support(s, 1, i);
   states(i) = -1;
   states(j) = -1;

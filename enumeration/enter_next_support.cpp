@@ -24,7 +24,7 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   const IVec mask = s.mask.vec();
   const DMat W = s.inverse.mat(N);
   const IVec basis = s.basis.vec();
-  const IMat pending = s.pending.mat(T);
+  const PairTable pending = pair_table(s);
   const IMat relation = s.relation.mat(T);
 
   // Plain constraints and point states of the new level.
@@ -40,41 +40,55 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   }
   states(b) = 0;
 
-  const std::int32_t* pb = &s.points(1, b + off);
-  for (int rho = 1; rho <= N; ++rho) {
-    if (rho == s.base_row) continue;
-    double sum = 0.0;
-    for (int a = 1; a <= n; ++a)
-      sum += static_cast<double>(pb[a - 1]) * W(a, rho);
-    W(N, rho) = sum;
+  // Four columns at a time; each sum runs over a = 1..n in order.
+  const double* pb = &s.points_real.mat(n)(1, b + off);
+  {
+    int rows[4];
+    int filled = 0;
+    for (int rho = 1; rho <= N; ++rho) {
+      if (rho != s.base_row) rows[filled++] = rho;
+      if (filled == 4 || (rho == N && filled > 0)) {
+        const double* v[4];
+        for (int q = 0; q < 4; ++q) v[q] = &W(1, rows[q < filled ? q : 0]);
+        double out[4];
+        real_dot4(pb, v, n, out);
+        for (int q = 0; q < filled; ++q) W(N, rows[q]) = out[q];
+        filled = 0;
+      }
+    }
   }
   basis(s.base_row) = b;
 
   const std::int32_t pivots = complete_basis(s, L);
 
-  // Pending pairs of the new level.
+  // Pending pairs of the new level: -1 for a related pair of points that
+  // are both not excluded, else 0; an excluded point also gets state -1 and
+  // a zero diagonal entry.
   if (M == 2) {
     std::int32_t* all = s.pending.data();
     const std::int64_t count = static_cast<std::int64_t>(T) * T;
     for (std::int64_t a = 0; a < count; ++a) all[a] = 0;
   }
-  for (int u = first + 1; u <= last; ++u) {
-    for (int t = first; t < u; ++t) {
-      pending(t, u) = relation(t + off, u + off) == 1 ? -1 : 0;
-    }
-  }
-
-  // Excluded points lose their pairs.
   const int i = s.chosen.mat(n)(1, 1);
   const int j = s.chosen.mat(n)(1, 2);
+  const IVec excluded = s.excluded.vec();
   for (int t = first; t <= last; ++t) {
-    const bool excluded =
+    const bool out =
         M == 2 ? relation(t + off, i) == 0 || relation(t + off, j) == 0
                : mask(t + off) == 0;
-    if (!excluded) continue;
-    states(t) = -1;
-    for (int u = t; u <= last; ++u) pending(t, u) = 0;
-    for (int a = first; a <= t; ++a) pending(a, t) = 0;
+    excluded(t) = out ? 1 : 0;
+    if (out) {
+      states(t) = -1;
+      pending(t, t) = 0;
+    }
+  }
+  for (int u = first + 1; u <= last; ++u) {
+    const std::int32_t* rel = &relation(1, u + off);
+    const bool u_out = excluded(u) != 0;
+    for (int t = first; t < u; ++t) {
+      pending(t, u) =
+          !u_out && excluded(t) == 0 && rel[t + off - 1] == 1 ? -1 : 0;
+    }
   }
 
   // Node 1: the pairs that the completed basis already makes tight.

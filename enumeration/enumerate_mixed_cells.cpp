@@ -47,7 +47,7 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
   const IMat c = s.columns.mat(N);
   const DVec r = s.rhs.vec();
   const IVec states = s.states.vec();
-  const IMat pending = s.pending.mat(s.T);
+  const PairTable pending = pair_table(s);
   const IVec probe = s.probe.vec();
   const DVec x = s.x.vec();
 
@@ -101,7 +101,7 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
 bool descend_level(SearchData& s, int L) {
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
-  const IMat pending = s.pending.mat(s.T);
+  const PairTable pending = pair_table(s);
   for (int t = first; t < last; ++t) {
     for (int u = t + 1; u <= last; ++u) {
       const std::int32_t k = pending(t, u);

@@ -24,7 +24,7 @@ void probe_candidate(SearchData& s, int L) {
   const DVec x = s.x.vec();
   const IVec basis = s.basis.vec();
   const IVec movable = s.movable.vec();
-  const IMat pending = s.pending.mat(s.T);
+  const PairTable pending = pair_table(s);
   // The probe column as reals (exact), so every product below is a pure
   // double sum equal to the integer-column one.
   double* g = s.probe_real.data();

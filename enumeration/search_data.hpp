@@ -93,8 +93,12 @@ struct SearchData {
   Table<std::int32_t> probe;   // N: constraint column handed to a probe
   Table<double> probe_real;    // N: the probe column as reals (scratch)
   // T x T, search labels t < u: -1 = untested candidate pair, 0 = none,
-  // k >= 1 = pending, explored from node k of its level.
+  // k >= 1 = pending, explored from node k of its level. Reached through
+  // pair_table (below), which keeps the partners u of one t side by side.
   Table<std::int32_t> pending;
+  // n: search label of the second point of the pair chosen at each level of
+  // the current path (j at level 1).
+  Table<std::int32_t> second_labels;
   std::int32_t node_counter = 0;
 
   // From the relation table builder.
@@ -123,10 +127,28 @@ struct SearchData {
   Table<std::int32_t> sign_marks;  // T
   Table<double> slopes;            // T
   Table<double> product;           // N: v of a pivot
+  // Scratch of enter_next_support.
+  Table<std::int32_t> excluded;  // T: 1 = point excluded on entering a level
   // Scratch of probe_candidate.
   Table<std::int32_t> available;  // T: available labels of one ratio test
   Table<double> deltas;           // T: their products with W(:, rho)
 };
+
+// View of the pending pair table: pair (t, u) lives at p[(u - 1) + (t - 1) T]
+// (column t holds the partners of t), so scans with u innermost run along
+// memory.
+struct PairTable {
+  std::int32_t* p = nullptr;
+  int T = 0;
+  std::int32_t& operator()(int t, int u) const {
+    return p[(static_cast<std::ptrdiff_t>(u) - 1) +
+             (static_cast<std::ptrdiff_t>(t) - 1) * T];
+  }
+};
+
+inline PairTable pair_table(SearchData& s) {
+  return PairTable{s.pending.data(), s.T};
+}
 
 // Initial slots of each level's node store.
 inline constexpr std::int64_t kInitialNodeSlots = 16;
