@@ -76,6 +76,17 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.empty.allocate(sz(N));
   s.chosen.allocate(sz(static_cast<std::int64_t>(n) * 2));
   s.second_labels.allocate(sz(n));
+  {
+    std::int64_t widest = 0;
+    for (int k = 1; k <= n; ++k) {
+      const std::int64_t m = vertex_counts(k);
+      if (m * (m - 1) / 2 > widest) widest = m * (m - 1) / 2;
+    }
+    s.pair_list_stride = 2 * widest;
+    s.pair_lists.allocate(sz(s.pair_list_stride * n));
+  }
+  s.pair_counts.allocate(sz(n));
+  s.pair_cursors.allocate(sz(n));
   s.probe.allocate(sz(N));
   s.probe_real.allocate(sz(N));
   s.points_real.allocate(sz(static_cast<std::int64_t>(n) * T));

@@ -39,6 +39,14 @@ void record_cell(const SearchData& s, CellStore& cells,
 // c_t . x + c_u . x = r_t + r_u within kTightTolerance becomes pending; at
 // level n every pending pair is a mixed cell. Returns whether the level has
 // a pending pair.
+//
+// Once the pair scan has passed a pair, its entry is final: later probes
+// only turn untested (-1) entries into node numbers, and every entry before
+// the scan position is 0 or a node number. So the scan itself lists the
+// pairs with a nonzero entry, in scan order: as cells at level n, else as
+// the level's pair list that descend_level walks. The entries of a level
+// stay as they are while deeper levels are searched (those only write
+// pairs that involve a point of their own level).
 bool expand_level(SearchData& s, int L, CellStore& cells,
                   std::int32_t& cell_count) {
   const int N = s.N;
@@ -64,55 +72,63 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
     }
   }
 
-  // Two-point probes.
+  // Two-point probes, listing the pairs that end up pending.
+  const int off = level_offset(s, L);
+  const bool cells_here = L == s.n;
+  std::int32_t* list = level_pair_list(s, L);
+  std::int32_t listed = 0;
   for (int t = first; t < last; ++t) {
     for (int u = t + 1; u <= last; ++u) {
-      if (pending(t, u) != -1) continue;
-      for (int a = 1; a <= N; ++a) probe(a) = wrap_add(c(a, t), c(a, u));
-      probe_candidate(s, L);
-      const double value = column_dot(probe.p, x.p, N);
-      if (std::fabs(value - (r(t) + r(u))) <= kTightTolerance) {
-        if (pending(t, u) == -1) {
-          pending(t, u) = ++s.node_counter;
-          save_node(s, L, s.node_counter);
+      if (pending(t, u) == -1) {
+        for (int a = 1; a <= N; ++a) probe(a) = wrap_add(c(a, t), c(a, u));
+        probe_candidate(s, L);
+        const double value = column_dot(probe.p, x.p, N);
+        if (std::fabs(value - (r(t) + r(u))) <= kTightTolerance) {
+          if (pending(t, u) == -1) {
+            pending(t, u) = ++s.node_counter;
+            save_node(s, L, s.node_counter);
+          }
+        } else {
+          pending(t, u) = 0;
         }
+      }
+      if (pending(t, u) == 0) continue;
+      if (cells_here) {
+        record_cell(s, cells, cell_count, t + off, u + off);
+        ++listed;
       } else {
-        pending(t, u) = 0;
+        list[2 * listed] = t;
+        list[2 * listed + 1] = u;
+        ++listed;
       }
     }
   }
-
-  // Result, in the scan order of the pairs.
-  const int off = level_offset(s, L);
-  bool any = false;
-  for (int t = first; t < last; ++t) {
-    for (int u = t + 1; u <= last; ++u) {
-      if (pending(t, u) == 0) continue;
-      any = true;
-      if (L == s.n) record_cell(s, cells, cell_count, t + off, u + off);
-    }
-  }
-  return any;
+  s.pair_counts.vec()(L) = cells_here ? 0 : listed;
+  s.pair_cursors.vec()(L) = 0;
+  return listed > 0;
 }
 
-// Descent at level L: the first pending pair (scan order) that
+// Descent at level L: the first listed pair (scan order) that
 // descend_into_node accepts leads to level L + 1. Consumed entries are set
-// to 0, so a later scan of the same level resumes where this one stopped.
+// to 0 and the level's cursor moves past them, so a later descent of the
+// same level resumes where this one stopped.
 bool descend_level(SearchData& s, int L) {
-  const int first = s.level_first.vec()(L);
-  const int last = s.level_last.vec()(L);
   const PairTable pending = pair_table(s);
-  for (int t = first; t < last; ++t) {
-    for (int u = t + 1; u <= last; ++u) {
-      const std::int32_t k = pending(t, u);
-      if (k == 0) continue;
-      pending(t, u) = 0;
-      if (k < 0) continue;
-      if (!descend_into_node(s, L, t, u, k)) continue;
-      const std::int32_t b = select_next_support(s, L);
-      enter_next_support(s, L, b);
-      return true;
-    }
+  const std::int32_t* list = level_pair_list(s, L);
+  const std::int32_t count = s.pair_counts.vec()(L);
+  std::int32_t& cursor = s.pair_cursors.vec()(L);
+  while (cursor < count) {
+    const int t = list[2 * cursor];
+    const int u = list[2 * cursor + 1];
+    ++cursor;
+    const std::int32_t k = pending(t, u);
+    if (k == 0) continue;
+    pending(t, u) = 0;
+    if (k < 0) continue;
+    if (!descend_into_node(s, L, t, u, k)) continue;
+    const std::int32_t b = select_next_support(s, L);
+    enter_next_support(s, L, b);
+    return true;
   }
   return false;
 }

@@ -99,6 +99,13 @@ struct SearchData {
   // n: search label of the second point of the pair chosen at each level of
   // the current path (j at level 1).
   Table<std::int32_t> second_labels;
+  // Pairs of each level whose entry is pending after its expansion, in scan
+  // order: level L's list holds (t, u) at 2k, 2k + 1 (k = 0..count - 1)
+  // from pair_lists.data() + (L - 1) * pair_list_stride.
+  Table<std::int32_t> pair_lists;
+  std::int64_t pair_list_stride = 0;  // 2 * max m (m - 1) / 2 over supports
+  Table<std::int32_t> pair_counts;    // n: listed pairs per level
+  Table<std::int32_t> pair_cursors;   // n: first pair not yet descended into
   std::int32_t node_counter = 0;
 
   // From the relation table builder.
@@ -148,6 +155,10 @@ struct PairTable {
 
 inline PairTable pair_table(SearchData& s) {
   return PairTable{s.pending.data(), s.T};
+}
+
+inline std::int32_t* level_pair_list(SearchData& s, int L) {
+  return s.pair_lists.data() + (L - 1) * s.pair_list_stride;
 }
 
 // Initial slots of each level's node store.

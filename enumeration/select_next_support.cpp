@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "common/constants.hpp"
+#include "enumeration/real_pairs.hpp"
 #include "enumeration/search_data.hpp"
 
 namespace brevanto {
@@ -83,29 +84,23 @@ std::int32_t select_next_support(SearchData& s, int L) {
       double* out0 = entries + static_cast<std::ptrdiff_t>(k) * S;
       double* out1 = out0 + S;
       for (int qb = 0; qb < S; qb += 4) {
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-        double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+        RealPair a01 = splat_pair(0.0), a23 = splat_pair(0.0);
+        RealPair b01 = splat_pair(0.0), b23 = splat_pair(0.0);
         for (int a = 0; a < n; ++a) {
           const double* o = open + static_cast<std::ptrdiff_t>(a) * S + qb;
-          const double u = p0[a];
-          const double v = p1[a];
-          a0 += u * o[0];
-          a1 += u * o[1];
-          a2 += u * o[2];
-          a3 += u * o[3];
-          b0 += v * o[0];
-          b1 += v * o[1];
-          b2 += v * o[2];
-          b3 += v * o[3];
+          const RealPair o01 = load_pair(o);
+          const RealPair o23 = load_pair(o + 2);
+          const RealPair u = splat_pair(p0[a]);
+          const RealPair v = splat_pair(p1[a]);
+          a01 += u * o01;
+          a23 += u * o23;
+          b01 += v * o01;
+          b23 += v * o23;
         }
-        out0[qb] = a0;
-        out0[qb + 1] = a1;
-        out0[qb + 2] = a2;
-        out0[qb + 3] = a3;
-        out1[qb] = b0;
-        out1[qb + 1] = b1;
-        out1[qb + 2] = b2;
-        out1[qb + 3] = b3;
+        store_pair(out0 + qb, a01);
+        store_pair(out0 + qb + 2, a23);
+        store_pair(out1 + qb, b01);
+        store_pair(out1 + qb + 2, b23);
       }
     }
     for (int k = 0; k < c; ++k) {
@@ -138,10 +133,11 @@ std::int32_t select_next_support(SearchData& s, int L) {
     }
 
     // Pruning against every earlier place, pruned ones included. Each test
-    // is a pure predicate, evaluated over all rows without early exit.
+    // is a pure predicate, so all of them are evaluated, without early exit.
     std::int32_t pruned = 0;
     for (int k = 1; k < c; ++k) {
       const double* dk = entries + static_cast<std::ptrdiff_t>(slot[k]) * S;
+      bool dominated = false;
       for (int j = 0; j < k; ++j) {
         const double* dj = entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
         bool dominates = true;
@@ -149,11 +145,11 @@ std::int32_t select_next_support(SearchData& s, int L) {
           dominates &= !(std::fabs(dj[q] - dk[q]) > kSignTolerance);
         for (int q = 0; q < movable_rows; ++q)
           dominates &= !(dj[q] - dk[q] > kSignTolerance);
-        if (dominates) {
-          mask(off + list[k]) = 0;
-          ++pruned;
-          break;
-        }
+        dominated |= dominates;
+      }
+      if (dominated) {
+        mask(off + list[k]) = 0;
+        ++pruned;
       }
     }
 
