@@ -110,6 +110,8 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.excluded.allocate(sz(T));
   s.available.allocate(sz(T));
   s.deltas.allocate(sz(T));
+  s.blockers.allocate(sz(T));
+  s.slacks.allocate(sz(T));
 
   s.filled_row_count = 0;
   s.base_row = 0;

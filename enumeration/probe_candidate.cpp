@@ -36,6 +36,8 @@ void probe_candidate(SearchData& s, int L) {
 
   std::int32_t* available = s.available.data();
   double* deltas = s.deltas.data();
+  std::int32_t* blockers = s.blockers.data();
+  double* slacks = s.slacks.data();
   double* products = s.product.data();
 
   std::int64_t pivots = 0;
@@ -70,27 +72,44 @@ void probe_candidate(SearchData& s, int L) {
       available[count] = t;
       count += states(t) > 0 ? 1 : 0;
     }
-    int k = 0;
-    for (; k + 4 <= count; k += 4) {
-      const double* cols[4] = {&c(1, available[k]), &c(1, available[k + 1]),
-                               &c(1, available[k + 2]),
-                               &c(1, available[k + 3])};
-      reals_dot4(cols, w_rho, N, deltas + k);
+    // Products with W(:, rho), four points at a time (a short last group
+    // repeats its first point).
+    for (int k = 0; k < count; k += 4) {
+      const int lanes = count - k < 4 ? count - k : 4;
+      const double* cols[4];
+      for (int lane = 0; lane < 4; ++lane)
+        cols[lane] = &c(1, available[k + (lane < lanes ? lane : 0)]);
+      double out[4];
+      reals_dot4(cols, w_rho, N, out);
+      for (int lane = 0; lane < lanes; ++lane) deltas[k + lane] = out[lane];
     }
-    for (; k < count; ++k) deltas[k] = real_dot(&c(1, available[k]), w_rho, N);
+    // The points that block the move, in label order, and their products
+    // c_t . x, again four at a time.
+    int blocking = 0;
+    for (int k = 0; k < count; ++k) {
+      blockers[blocking] = k;
+      blocking += deltas[k] < -kSignTolerance ? 1 : 0;
+    }
+    for (int k = 0; k < blocking; k += 4) {
+      const int lanes = blocking - k < 4 ? blocking - k : 4;
+      const double* cols[4];
+      for (int lane = 0; lane < 4; ++lane)
+        cols[lane] = &c(1, available[blockers[k + (lane < lanes ? lane : 0)]]);
+      double out[4];
+      reals_dot4(cols, x.p, N, out);
+      for (int lane = 0; lane < lanes; ++lane) slacks[k + lane] = out[lane];
+    }
     double lambda = kSearchStart;
     int e = 0;
     double e_delta = 0.0;
-    for (k = 0; k < count; ++k) {
-      const double delta = deltas[k];
-      if (delta < -kSignTolerance) {
-        const int t = available[k];
-        const double ratio = (r(t) - real_dot(&c(1, t), x.p, N)) / delta;
-        if (ratio < lambda) {
-          lambda = ratio;
-          e = t;
-          e_delta = delta;
-        }
+    for (int k = 0; k < blocking; ++k) {
+      const double delta = deltas[blockers[k]];
+      const int t = available[blockers[k]];
+      const double ratio = (r(t) - slacks[k]) / delta;
+      if (ratio < lambda) {
+        lambda = ratio;
+        e = t;
+        e_delta = delta;
       }
     }
     // No point blocks the move: end as at an optimal vertex.

@@ -139,6 +139,8 @@ struct SearchData {
   // Scratch of probe_candidate.
   Table<std::int32_t> available;  // T: available labels of one ratio test
   Table<double> deltas;           // T: their products with W(:, rho)
+  Table<std::int32_t> blockers;   // T: places of the blocking points
+  Table<double> slacks;           // T: their products c_t . x
 };
 
 // View of the pending pair table: pair (t, u) lives at p[(u - 1) + (t - 1) T]
@@ -272,18 +274,18 @@ inline void reals_dot4(const double* const c[4], const double* v, int N,
   out[3] = s3;
 }
 
+// A short last group of four repeats its first column.
 inline void real_times_inverse(const double* c, const double* W, int N,
                                double* products) {
-  int k = 0;
-  for (; k + 4 <= N; k += 4) {
-    const double* v[4] = {W + static_cast<std::ptrdiff_t>(k) * N,
-                          W + static_cast<std::ptrdiff_t>(k + 1) * N,
-                          W + static_cast<std::ptrdiff_t>(k + 2) * N,
-                          W + static_cast<std::ptrdiff_t>(k + 3) * N};
-    real_dot4(c, v, N, products + k);
+  for (int k = 0; k < N; k += 4) {
+    const int lanes = N - k < 4 ? N - k : 4;
+    const double* v[4];
+    for (int q = 0; q < 4; ++q)
+      v[q] = W + static_cast<std::ptrdiff_t>(k + (q < lanes ? q : 0)) * N;
+    double out[4];
+    real_dot4(c, v, N, out);
+    for (int q = 0; q < lanes; ++q) products[k + q] = out[q];
   }
-  for (; k < N; ++k)
-    products[k] = real_dot(c, W + static_cast<std::ptrdiff_t>(k) * N, N);
 }
 
 // products(k) = column_dot(c, W(:, k), N) for k = 1..N (W: N x N).
