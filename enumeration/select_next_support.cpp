@@ -113,19 +113,18 @@ std::int32_t select_next_support(SearchData& s, int L) {
     for (int a = 0; a + 1 < c; ++a) {
       int smallest = a;
       for (int b = a + 1; b < c; ++b) {
-        if (values[b] < values[smallest]) smallest = b;
+        smallest = values[b] < values[smallest] ? b : smallest;
       }
-      if (smallest != a) {
-        std::int32_t tmp = list[a];
-        list[a] = list[smallest];
-        list[smallest] = tmp;
-        tmp = slot[a];
-        slot[a] = slot[smallest];
-        slot[smallest] = tmp;
-        const double v = values[a];
-        values[a] = values[smallest];
-        values[smallest] = v;
-      }
+      // Exchanged unconditionally: with smallest = a it changes nothing.
+      std::int32_t tmp = list[a];
+      list[a] = list[smallest];
+      list[smallest] = tmp;
+      tmp = slot[a];
+      slot[a] = slot[smallest];
+      slot[smallest] = tmp;
+      const double v = values[a];
+      values[a] = values[smallest];
+      values[smallest] = v;
     }
     if (c >= 1) {
       best_label(lambda) = list[0] + lfirst(M) - 1;
@@ -147,10 +146,9 @@ std::int32_t select_next_support(SearchData& s, int L) {
           dominates &= !(dj[q] - dk[q] > kSignTolerance);
         dominated |= dominates;
       }
-      if (dominated) {
-        mask(off + list[k]) = 0;
-        ++pruned;
-      }
+      // A candidate's mask entry is 1; a dominated one drops to 0.
+      mask(off + list[k]) = dominated ? 0 : 1;
+      pruned += dominated ? 1 : 0;
     }
 
     // Candidate count of the level; the mask of its support in force at
