@@ -76,6 +76,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.empty.allocate(sz(N));
   s.chosen.allocate(sz(static_cast<std::int64_t>(n) * 2));
   s.second_labels.allocate(sz(n));
+  s.second_marks.allocate(sz(T));
   {
     std::int64_t widest = 0;
     for (int k = 1; k <= n; ++k) {

@@ -17,7 +17,6 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
 
   chosen(L, 1) = t + off;
   chosen(L, 2) = u + off;
-  s.second_labels.vec()(L) = u;
 
   // The narrowed mask over the supports of the later levels (the only
   // entries that the search reads from here on, in the mask and in
@@ -53,6 +52,11 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
   }
   if (t_row == 0) return false;
 
+  const IVec seconds = s.second_labels.vec();
+  const IVec marks = s.second_marks.vec();
+  seconds(L) = u;
+  marks(u) = L;
+
   rebase_support(s, L, t);
   const IVec states = s.states.vec();
   states(t) = -1;
@@ -62,7 +66,6 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
   // levels 1..L stay with their points; t's row is the base row.
   const IVec movable = s.movable.vec();
   const IVec empty = s.empty.vec();
-  const IVec seconds = s.second_labels.vec();
   s.empty_count = 0;
   s.movable_count = 1;
   for (int rho = 1; rho <= N; ++rho) {
@@ -71,10 +74,12 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
       empty(++s.empty_count) = rho;
       continue;
     }
-    bool second_point = false;
-    for (int lambda = 1; lambda <= L; ++lambda)
-      second_point |= held == seconds(lambda);
-    if (second_point) continue;
+    // held is the second point of level lambda <= L exactly when its mark
+    // names such a level whose second label is held: marks are written with
+    // the second labels on every accepted descent, and a label belongs to
+    // one level of the current path only.
+    const int lambda = marks(held);
+    if (lambda >= 1 && lambda <= L && seconds(lambda) == held) continue;
     if (held == t) {
       s.base_row = rho;
     } else {

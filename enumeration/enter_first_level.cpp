@@ -37,6 +37,7 @@ bool enter_first_level(SearchData& s, int i, int j) {
   for (int k = 1; k <= s.m1; ++k) states(k) = edges.state(k, e) != 0 ? k : 0;
 
   s.second_labels.vec()(1) = j;
+  s.second_marks.vec()(j) = 1;
   rebase_support(s, 1, i);
   states(i) = -1;
   states(j) = -1;

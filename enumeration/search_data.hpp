@@ -99,6 +99,9 @@ struct SearchData {
   // n: search label of the second point of the pair chosen at each level of
   // the current path (j at level 1).
   Table<std::int32_t> second_labels;
+  // T, by search label: the level whose second label it last became on an
+  // accepted descent (or entry of a first-level edge), 0 = never.
+  Table<std::int32_t> second_marks;
   // Pairs of each level whose entry is pending after its expansion, in scan
   // order: level L's list holds (t, u) at 2k, 2k + 1 (k = 0..count - 1)
   // from pair_lists.data() + (L - 1) * pair_list_stride.
