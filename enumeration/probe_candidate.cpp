@@ -84,7 +84,8 @@ void probe_candidate(SearchData& s, int L) {
       for (int lane = 0; lane < lanes; ++lane) deltas[k + lane] = out[lane];
     }
     // The points that block the move, in label order, and their products
-    // c_t . x, again four at a time.
+    // c_t . x, again four at a time (kept in slacks, then replaced by the
+    // ratios).
     int blocking = 0;
     for (int k = 0; k < count; ++k) {
       blockers[blocking] = k;
@@ -99,18 +100,25 @@ void probe_candidate(SearchData& s, int L) {
       reals_dot4(cols, x.p, N, out);
       for (int lane = 0; lane < lanes; ++lane) slacks[k + lane] = out[lane];
     }
+    // Ratios first (independent divisions), then the minimum scan: a ratio
+    // replaces the best only when strictly smaller, so the lowest label
+    // wins a tie.
+    for (int k = 0; k < blocking; ++k) {
+      const int place = blockers[k];
+      slacks[k] = (r(available[place]) - slacks[k]) / deltas[place];
+    }
     double lambda = kSearchStart;
+    int best = -1;
+    for (int k = 0; k < blocking; ++k) {
+      const bool better = slacks[k] < lambda;
+      lambda = better ? slacks[k] : lambda;
+      best = better ? k : best;
+    }
     int e = 0;
     double e_delta = 0.0;
-    for (int k = 0; k < blocking; ++k) {
-      const double delta = deltas[blockers[k]];
-      const int t = available[blockers[k]];
-      const double ratio = (r(t) - slacks[k]) / delta;
-      if (ratio < lambda) {
-        lambda = ratio;
-        e = t;
-        e_delta = delta;
-      }
+    if (best >= 0) {
+      e = available[blockers[best]];
+      e_delta = deltas[blockers[best]];
     }
     // No point blocks the move: end as at an optimal vertex.
     if (e == 0) return;
