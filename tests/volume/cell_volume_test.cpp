@@ -6,36 +6,14 @@
 #include <random>
 #include <vector>
 
+#include "support/bareiss_oracle.hpp"
 #include "volume/exact_determinant.hpp"
 
 namespace brevanto {
 namespace {
 
-// |det| by fraction-free elimination (Bareiss) in 128 bits: an oracle
-// independent of the column algorithm, exact while its minors fit.
-Int128 bareiss_abs(int n, std::vector<Int128> a) {
-  auto at = [&](int r, int c) -> Int128& { return a[r + c * n]; };
-  Int128 previous = 1;
-  for (int k = 0; k < n - 1; ++k) {
-    if (at(k, k) == 0) {
-      int swap_row = -1;
-      for (int r = k + 1; r < n; ++r) {
-        if (at(r, k) != 0) {
-          swap_row = r;
-          break;
-        }
-      }
-      if (swap_row < 0) return 0;
-      for (int c = 0; c < n; ++c) std::swap(at(k, c), at(swap_row, c));
-    }
-    for (int r = k + 1; r < n; ++r) {
-      for (int c = k + 1; c < n; ++c) {
-        at(r, c) = (at(r, c) * at(k, k) - at(r, k) * at(k, c)) / previous;
-      }
-    }
-    previous = at(k, k);
-  }
-  const Int128 d = at(n - 1, n - 1);
+Int128 bareiss_abs(int n, const std::vector<Int128>& a) {
+  const Int128 d = brevanto_test::bareiss_determinant(n, a);
   return d < 0 ? -d : d;
 }
 

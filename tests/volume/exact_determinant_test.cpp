@@ -1,5 +1,7 @@
 #include "volume/exact_determinant.hpp"
 
+#include "support/bareiss_oracle.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,35 +74,6 @@ TEST(ExtendedGcd, BezoutOnRandomPairs) {
   }
 }
 
-// Independent exact oracle: fraction-free Gaussian elimination (Bareiss) in
-// 128-bit arithmetic.
-__int128 bareiss_determinant(int n, std::vector<__int128> a) {
-  auto at = [&](int r, int c) -> __int128& { return a[r + c * n]; };
-  int sign = 1;
-  __int128 previous = 1;
-  for (int k = 0; k < n - 1; ++k) {
-    if (at(k, k) == 0) {
-      int swap_row = -1;
-      for (int r = k + 1; r < n; ++r) {
-        if (at(r, k) != 0) {
-          swap_row = r;
-          break;
-        }
-      }
-      if (swap_row < 0) return 0;
-      for (int c = 0; c < n; ++c) std::swap(at(k, c), at(swap_row, c));
-      sign = -sign;
-    }
-    for (int r = k + 1; r < n; ++r) {
-      for (int c = k + 1; c < n; ++c) {
-        at(r, c) = (at(r, c) * at(k, k) - at(r, k) * at(k, c)) / previous;
-      }
-    }
-    previous = at(k, k);
-  }
-  return sign * at(n - 1, n - 1);
-}
-
 TEST(ExactDeterminant, AgreesWithIndependentExactOracle) {
   std::mt19937 gen(2026);
   for (int trial = 0; trial < 3000; ++trial) {
@@ -114,7 +87,7 @@ TEST(ExactDeterminant, AgreesWithIndependentExactOracle) {
       for (int r = 0; r < n; ++r) m[r + n] = m[r];
     }
     std::vector<__int128> wide(m.begin(), m.end());
-    __int128 expected = bareiss_determinant(n, wide);
+    __int128 expected = brevanto_test::bareiss_determinant(n, wide);
     if (expected < 0) expected = -expected;
     ASSERT_EQ(det_of(n, m), static_cast<std::int32_t>(expected)) << "trial " << trial;
   }
