@@ -42,12 +42,17 @@ struct WalkState {
 //   products(1..N)    v(l) = W(:, l) . a_e of one pivot
 //   objective(1..N)   the pair objective a_i + a_j of a sweep's pair walk;
 //                     the kernel itself never writes it.
+//   point_rows        the constraint matrix by rows, (ld n_points) x N:
+//                     point_rows(l, k) = A(k, l), so row k of A lies
+//                     contiguous over the points (copy_point_rows); read by
+//                     the ratio test of a walk.
 struct WalkWork {
   IVec sign_marks;
   DVec slopes;
   DVec heights;
   DVec products;
   DVec objective;
+  DMat point_rows;
 };
 
 // Owned storage behind a WalkWork for up to n_rows rows and n_points points.
@@ -57,17 +62,22 @@ struct WalkWorkStorage {
   Table<double> heights;
   Table<double> products;
   Table<double> objective;
+  int points = 0;
+  Table<double> point_rows;
 
   WalkWorkStorage(int n_rows, int n_points)
       : sign_marks(static_cast<std::size_t>(n_points)),
         slopes(static_cast<std::size_t>(n_points)),
         heights(static_cast<std::size_t>(n_points)),
         products(static_cast<std::size_t>(n_rows)),
-        objective(static_cast<std::size_t>(n_rows)) {}
+        objective(static_cast<std::size_t>(n_rows)),
+        points(n_points),
+        point_rows(static_cast<std::size_t>(n_rows) *
+                   static_cast<std::size_t>(n_points)) {}
 
   WalkWork view() const {
-    return WalkWork{sign_marks.vec(), slopes.vec(), heights.vec(),
-                    products.vec(), objective.vec()};
+    return WalkWork{sign_marks.vec(), slopes.vec(),    heights.vec(),
+                    products.vec(),   objective.vec(), point_rows.mat(points)};
   }
 };
 
@@ -91,6 +101,13 @@ struct WalkStateStorage {
     return WalkState{y.vec(), free_flags.vec(), inverse.mat(rows), basis.vec()};
   }
 };
+
+// point_rows(l, k) = A(k, l) for l = 1..M, k = 1..N (A: N x M, ld N).
+inline void copy_point_rows(int N, int M, CDMat A, DMat point_rows) {
+  for (int k = 1; k <= N; ++k) {
+    for (int l = 1; l <= M; ++l) point_rows(l, k) = A(k, l);
+  }
+}
 
 // sum over k = first..last of a(k) b(k), added in row order from 0.0.
 inline double sum_products(int first, int last, CDVec a, CDVec b) {

@@ -30,9 +30,12 @@ int find_release_row(int N, const WalkState& state, CDVec g,
 // index order with delta_l = W(:, i) . a_l < tau gives the ratio
 // (c_l - y . a_l) / delta_l and replaces the minimum only if strictly smaller
 // (the own point wins every tie, then the lowest index). Returns the entering
-// point (0 = none) and its ratio in step. work.slopes and work.heights
-// receive W(:, i) . a_l and y . a_l of every point l = 1..M.
-int choose_entering_point(int N, int M, CDMat A, CDVec c,
+// point (0 = none) and its ratio in step. Both products of every point are
+// summed over rows 1..N in row order from 0.0.
+//   point_rows: A by rows (copy_point_rows), (ld >= M) x N.
+//   work.slopes and work.heights receive W(:, i) . a_l and y . a_l of every
+//   point l = 1..M; work.sign_marks is scratch (the list of blocking points).
+int choose_entering_point(int N, int M, CDMat point_rows, CDVec c,
                           const WalkState& state, int i, double reduced_cost,
                           int own_point, double tau, double& step,
                           const WalkWork& work);
@@ -49,11 +52,12 @@ int choose_entering_point(int N, int M, CDMat A, CDVec c,
 // that finds no entering point (possible only without an own point) ends the
 // walk as if the vertex were optimal. More than pivot_cap pivots is the
 // fatal internal error of stop_at_pivot_cap.
-//   A: N x M (ld N); c(1..M); g(1..N); work.slopes, work.heights and
-//   work.products are scratch.
+//   A: N x M (ld N); point_rows: the same matrix by rows (copy_point_rows,
+//   ld >= M); c(1..M); g(1..N); work.sign_marks, work.slopes, work.heights
+//   and work.products are scratch.
 template <class AfterPivot>
-void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
-                     CDVec g, int own_point, double tau,
+void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CDVec c,
+                     const WalkState& state, CDVec g, int own_point, double tau,
                      AfterPivot&& after_pivot, std::int64_t pivot_cap,
                      const WalkWork& work) {
   std::int64_t pivots = 0;
@@ -62,14 +66,27 @@ void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
     const int i = find_release_row(N, state, g, reduced_cost);
     if (i == 0) return;
     double step = 0.0;
-    const int e = choose_entering_point(N, M, A, c, state, i, reduced_cost,
-                                        own_point, tau, step, work);
+    const int e =
+        choose_entering_point(N, M, point_rows, c, state, i, reduced_cost,
+                              own_point, tau, step, work);
     if (e == 0) return;
     if (pivots == pivot_cap) stop_at_pivot_cap(N, M, pivot_cap);
     ++pivots;
     pivot_row(N, A, state, i, e, step, work.products);
     after_pivot(e, i);
   }
+}
+
+// The same walk for a caller without a copy of A by rows: copies A into
+// work.point_rows (ld >= M) first.
+template <class AfterPivot>
+void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
+                     CDVec g, int own_point, double tau,
+                     AfterPivot&& after_pivot, std::int64_t pivot_cap,
+                     const WalkWork& work) {
+  copy_point_rows(N, M, A, work.point_rows);
+  walk_to_optimum(N, M, A, work.point_rows, c, state, g, own_point, tau,
+                  after_pivot, pivot_cap, work);
 }
 
 }  // namespace brevanto
