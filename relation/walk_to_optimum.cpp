@@ -98,20 +98,30 @@ void form_point_products(int N, int M, const double* __restrict rows,
   }
 }
 
-// Writes the points l = 1..M (1-based labels) that are free, are not
-// own_point and have d[l - 1] < tau into list[0..], in index order; returns
-// their number.
-int list_blocking_points(int M, const std::int32_t* __restrict free_flags,
-                         const double* __restrict d, int own_point, double tau,
-                         std::int32_t* __restrict list) {
-  int count = 0;
-  for (int l = 1; l <= M; ++l) {
-    list[count] = l;
-    count += static_cast<int>(free_flags[l - 1] == 1) &
-             static_cast<int>(l != own_point) &
-             static_cast<int>(d[l - 1] < tau);
-  }
-  return count;
+// The ratio screen. A blocking point l (delta_l < tau < 0) with the
+// numerator u_l = c_l - y . a_l can replace the current minimum `best` only if
+// fl(u_l / delta_l) < best. Since rounding is monotone and best is a double,
+// that needs the exact quotient below best, i.e. u_l > best * delta_l. The
+// screen compares u_l with fl(scale * delta_l) instead, where scale is chosen
+// so that fl(scale * delta_l) <= best * delta_l for every delta_l < tau; a
+// point with u_l <= fl(scale * delta_l) (or a NaN u_l) therefore cannot win,
+// and only the other points are divided and compared exactly, in index order.
+//   best > kScreenFloor: scale = fl(best (1 + 2^-50)) >= best (1 + 2^-51), and
+//     |scale delta_l| > 2^-900 |tau| is a normal number for |tau| >= 2^-100,
+//     so fl(scale delta_l) <= scale delta_l (1 - 2^-53) <= best delta_l (a
+//     negative number moved further from zero); an overflow gives -inf.
+//   best = 0: scale = 0, fl(0 delta_l) = -0 = best * delta_l exactly.
+//   otherwise (a negative or tiny best, NaN): scale = +inf, the screen is
+//     -inf and lets every point through.
+constexpr double kScreenWiden = 1.0 + 0x1p-50;
+constexpr double kScreenFloor = 0x1p-900;
+constexpr double kScreenTauLimit = -0x1p-100;
+
+double screen_scale(double best, bool screen_on) {
+  if (!screen_on) return __builtin_inf();
+  if (best == 0.0) return 0.0;
+  if (best > kScreenFloor) return best * kScreenWiden;
+  return __builtin_inf();
 }
 
 }  // namespace
@@ -125,54 +135,51 @@ int choose_entering_point(int N, int M, CDMat point_rows, CDVec c,
   const DMat W = state.inverse;
   const DVec delta = work.slopes;
   const DVec height = work.heights;
-  const IVec blocking = work.sign_marks;
 
   form_point_products(N, M, &point_rows(1, 1), point_rows.ld, &W(1, i), &y(1),
                       &delta(1), &height(1));
 
-  // Blocking points in index order: free, not the own point, delta < tau.
-  const int count = list_blocking_points(M, &free_flags(1), &delta(1),
-                                         own_point, tau, &blocking(1));
-
-  double start = kSearchStart;
+  double best = kSearchStart;
   int e = 0;
   if (own_point != kNoOwnPoint && free_flags(own_point) == 1) {
-    start = (c(own_point) - height(own_point)) / reduced_cost;
+    best = (c(own_point) - height(own_point)) / reduced_cost;
     e = own_point;
   }
 
-  // The first strict minimum in list order, taken over four interleaved
-  // lanes: lane q sees list places q, q + 4, ... and keeps its first strict
-  // minimum (place -1 = the start value). The winner is the smallest lane
-  // value, the lowest place among equal values, which is the element the
-  // sequential scan keeps (NaN ratios never replace, as there).
-  double best[4] = {start, start, start, start};
-  int place[4] = {-1, -1, -1, -1};
-  int p = 0;
-  for (; p + 4 <= count; p += 4) {
-    for (int q = 0; q < 4; ++q) {
-      const int l = blocking(p + q + 1);
-      const double ratio = (c(l) - height(l)) / delta(l);
-      const bool better = ratio < best[q];
-      best[q] = better ? ratio : best[q];
-      place[q] = better ? p + q : place[q];
-    }
-  }
-  for (int q = 0; p + q < count; ++q) {
-    const int l = blocking(p + q + 1);
+  // The blocking points (free, not the own point, delta < tau) in index
+  // order; a ratio replaces the minimum only if strictly smaller. The screen
+  // (see screen_scale) passes over points that cannot replace it.
+  const bool screen_on = tau <= kScreenTauLimit;
+  double scale = screen_scale(best, screen_on);
+  const auto consider = [&](int l) {
+    if (free_flags(l) != 1 || l == own_point || !(delta(l) < tau)) return;
     const double ratio = (c(l) - height(l)) / delta(l);
-    const bool better = ratio < best[q];
-    best[q] = better ? ratio : best[q];
-    place[q] = better ? p + q : place[q];
+    if (ratio < best) {
+      best = ratio;
+      e = l;
+      scale = screen_scale(best, screen_on);
+    }
+  };
+  const double* const d = &delta(1);
+  const double* const h = &height(1);
+  const double* const rhs = &c(1);
+  const Lanes2 tau2 = {tau, tau};
+  int l0 = 0;
+  for (; l0 + 4 <= M; l0 += 4) {
+    const Lanes2 scale2 = {scale, scale};
+    const Lanes2 d0 = load_lanes(d + l0);
+    const Lanes2 d1 = load_lanes(d + l0 + 2);
+    const Lanes2 u0 = load_lanes(rhs + l0) - load_lanes(h + l0);
+    const Lanes2 u1 = load_lanes(rhs + l0 + 2) - load_lanes(h + l0 + 2);
+    const auto pass0 = (d0 < tau2) & (u0 > scale2 * d0);
+    const auto pass1 = (d1 < tau2) & (u1 > scale2 * d1);
+    const auto any = pass0 | pass1;
+    if ((any[0] | any[1]) == 0) continue;
+    for (int q = 0; q < 4; ++q) consider(l0 + q + 1);
   }
-  int win = 0;
-  for (int q = 1; q < 4; ++q) {
-    const bool smaller = best[q] < best[win];
-    const bool equal_earlier = !(best[win] < best[q]) && place[q] < place[win];
-    if (smaller || equal_earlier) win = q;
-  }
-  step = best[win];
-  return place[win] < 0 ? e : blocking(place[win] + 1);
+  for (int l = l0 + 1; l <= M; ++l) consider(l);
+  step = best;
+  return e;
 }
 
 void stop_at_pivot_cap(int N, int M, std::int64_t cap) {

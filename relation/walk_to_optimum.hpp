@@ -34,7 +34,8 @@ int find_release_row(int N, const WalkState& state, CDVec g,
 // summed over rows 1..N in row order from 0.0.
 //   point_rows: A by rows (copy_point_rows), (ld >= M) x N.
 //   work.slopes and work.heights receive W(:, i) . a_l and y . a_l of every
-//   point l = 1..M; work.sign_marks is scratch (the list of blocking points).
+//   point l = 1..M. Points that provably cannot replace the minimum are
+//   passed over without a division (see the ratio screen in the source).
 int choose_entering_point(int N, int M, CDMat point_rows, CDVec c,
                           const WalkState& state, int i, double reduced_cost,
                           int own_point, double tau, double& step,
@@ -53,8 +54,8 @@ int choose_entering_point(int N, int M, CDMat point_rows, CDVec c,
 // walk as if the vertex were optimal. More than pivot_cap pivots is the
 // fatal internal error of stop_at_pivot_cap.
 //   A: N x M (ld N); point_rows: the same matrix by rows (copy_point_rows,
-//   ld >= M); c(1..M); g(1..N); work.sign_marks, work.slopes, work.heights
-//   and work.products are scratch.
+//   ld >= M); c(1..M); g(1..N); work.slopes, work.heights and work.products
+//   are scratch.
 template <class AfterPivot>
 void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CDVec c,
                      const WalkState& state, CDVec g, int own_point, double tau,
