@@ -43,7 +43,8 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
   const std::int32_t capacity = edge_entry_capacity(M);
   const std::int64_t cap = walk_pivot_cap(N, M);
   const CDMat rows = work.point_rows;
-  copy_point_rows(N, M, A, work.point_rows);
+  const CIMat kinds = work.row_kinds;
+  copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
 
   // Entry 1: the received vertex, every pair of its basis.
   for (int q = 1; q < N; ++q) {
@@ -84,7 +85,7 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
 
   for (int j = 1; j <= M; ++j) {
     if (free_flags(j) != 1) continue;
-    walk_to_optimum(N, M, A, rows, c, state, A.col(j), j, kWalkThreshold,
+    walk_to_optimum(N, M, A, rows, kinds, c, state, A.col(j), j, kWalkThreshold,
                     record, cap, work);
   }
 
@@ -93,8 +94,8 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
     for (int j = i + 1; j <= M; ++j) {
       if (relation(i, j) != kUndecided) continue;
       form_pair_objective(N, A, i, j, g);
-      walk_to_optimum(N, M, A, rows, c, state, g, kNoOwnPoint, kWalkThreshold,
-                      record, cap, work);
+      walk_to_optimum(N, M, A, rows, kinds, c, state, g, kNoOwnPoint,
+                      kWalkThreshold, record, cap, work);
       set_relation(
           relation, i, j,
           pair_is_tight(N, g, state.y, c(i), c(j)) ? kRelated : kUnrelated);

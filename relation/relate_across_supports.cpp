@@ -19,7 +19,8 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
   const int n = N - 2;
   const std::int64_t cap = walk_pivot_cap(N, M);
   const CDMat rows = work.point_rows;
-  copy_point_rows(N, M, A, work.point_rows);
+  const CIMat kinds = work.row_kinds;
+  copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
 
   // Label of local point b (1..M).
   const auto label = [&](int b) { return b <= Mk ? b + shift_k : b + shift_l; };
@@ -69,7 +70,7 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
 
   for (int j = 1; j <= M; ++j) {
     if (free_flags(j) != 1) continue;
-    walk_to_optimum(N, M, A, rows, c, state, A.col(j), j, kWalkThreshold,
+    walk_to_optimum(N, M, A, rows, kinds, c, state, A.col(j), j, kWalkThreshold,
                     mark_entering, cap, work);
   }
 
@@ -78,8 +79,8 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
     for (int j = Mk + 1; j <= M; ++j) {
       if (relation(i + shift_k, j + shift_l) != kUndecided) continue;
       form_pair_objective(N, A, i, j, g);
-      walk_to_optimum(N, M, A, rows, c, state, g, kNoOwnPoint, kWalkThreshold,
-                      mark_entering, cap, work);
+      walk_to_optimum(N, M, A, rows, kinds, c, state, g, kNoOwnPoint,
+                      kWalkThreshold, mark_entering, cap, work);
       set_relation(relation, i + shift_k, j + shift_l,
                    pair_is_tight(N, g, y, c(i), c(j)) ? kRelated : kUnrelated);
     }

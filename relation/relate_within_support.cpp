@@ -48,7 +48,8 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
   const IVec basis = state.basis;
   const std::int64_t cap = walk_pivot_cap(N, M);
   const CDMat rows = work.point_rows;
-  copy_point_rows(N, M, A, work.point_rows);
+  const CIMat kinds = work.row_kinds;
+  copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
 
   set_start_vertex(N, M, A, c, state, filled_row_count);
   complete_start_basis(N, M, A, c, state, filled_row_count,
@@ -72,8 +73,8 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
 
   for (int j = 1; j <= M; ++j) {
     if (free_flags(j) != 1) continue;
-    walk_to_optimum(N, M, A, rows, c, state, A.col(j), j, kPointWalkThreshold,
-                    mark_entering, cap, work);
+    walk_to_optimum(N, M, A, rows, kinds, c, state, A.col(j), j,
+                    kPointWalkThreshold, mark_entering, cap, work);
   }
 
   const DVec g = work.objective;
@@ -81,8 +82,8 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
     for (int j = i + 1; j <= M; ++j) {
       if (relation(i + shift, j + shift) != kUndecided) continue;
       form_pair_objective(N, A, i, j, g);
-      walk_to_optimum(N, M, A, rows, c, state, g, kNoOwnPoint, kWalkThreshold,
-                      mark_entering, cap, work);
+      walk_to_optimum(N, M, A, rows, kinds, c, state, g, kNoOwnPoint,
+                      kWalkThreshold, mark_entering, cap, work);
       set_relation(relation, i + shift, j + shift,
                    pair_is_tight(N, g, y, c(i), c(j)) ? kRelated : kUnrelated);
     }

@@ -34,6 +34,15 @@ struct WalkState {
   IVec basis;
 };
 
+// Points per block of the ratio test's product sweep.
+inline constexpr int kPointBlock = 8;
+
+// row_kinds values: row k of A on the points of one block is general, all
+// -1.0, or all 0.0.
+inline constexpr std::int32_t kRowGeneral = 0;
+inline constexpr std::int32_t kRowMinusOne = 1;
+inline constexpr std::int32_t kRowZero = 2;
+
 // Scratch of the kernel and the sweeps, sized once per call:
 //   sign_marks(1..M)  +1, -1 or 0 per point (completion only)
 //   slopes(1..M)      W(:, r) . a_j of the marked points (completion), or
@@ -44,8 +53,10 @@ struct WalkState {
 //                     the kernel itself never writes it.
 //   point_rows        the constraint matrix by rows, (ld n_points) x N:
 //                     point_rows(l, k) = A(k, l), so row k of A lies
-//                     contiguous over the points (copy_point_rows); read by
-//                     the ratio test of a walk.
+//                     contiguous over the points; row_kinds(k, b) (ld
+//                     n_rows) tells whether row k is -1.0 or 0.0 on every
+//                     point of block b. Both written by copy_point_rows and
+//                     read by the ratio test of a walk.
 struct WalkWork {
   IVec sign_marks;
   DVec slopes;
@@ -53,6 +64,7 @@ struct WalkWork {
   DVec products;
   DVec objective;
   DMat point_rows;
+  IMat row_kinds;
 };
 
 // Owned storage behind a WalkWork for up to n_rows rows and n_points points.
@@ -64,6 +76,8 @@ struct WalkWorkStorage {
   Table<double> objective;
   int points = 0;
   Table<double> point_rows;
+  int rows = 0;
+  Table<std::int32_t> row_kinds;
 
   WalkWorkStorage(int n_rows, int n_points)
       : sign_marks(static_cast<std::size_t>(n_points)),
@@ -73,11 +87,15 @@ struct WalkWorkStorage {
         objective(static_cast<std::size_t>(n_rows)),
         points(n_points),
         point_rows(static_cast<std::size_t>(n_rows) *
-                   static_cast<std::size_t>(n_points)) {}
+                   static_cast<std::size_t>(n_points)),
+        rows(n_rows),
+        row_kinds(static_cast<std::size_t>(n_rows) *
+                  (static_cast<std::size_t>(n_points) / kPointBlock + 1)) {}
 
   WalkWork view() const {
-    return WalkWork{sign_marks.vec(), slopes.vec(),    heights.vec(),
-                    products.vec(),   objective.vec(), point_rows.mat(points)};
+    return WalkWork{sign_marks.vec(),   slopes.vec(),    heights.vec(),
+                    products.vec(),     objective.vec(), point_rows.mat(points),
+                    row_kinds.mat(rows)};
   }
 };
 
@@ -101,13 +119,6 @@ struct WalkStateStorage {
     return WalkState{y.vec(), free_flags.vec(), inverse.mat(rows), basis.vec()};
   }
 };
-
-// point_rows(l, k) = A(k, l) for l = 1..M, k = 1..N (A: N x M, ld N).
-inline void copy_point_rows(int N, int M, CDMat A, DMat point_rows) {
-  for (int k = 1; k <= N; ++k) {
-    for (int l = 1; l <= M; ++l) point_rows(l, k) = A(k, l);
-  }
-}
 
 // sum over k = first..last of a(k) b(k), added in row order from 0.0.
 inline double sum_products(int first, int last, CDVec a, CDVec b) {

@@ -23,6 +23,13 @@ std::int64_t walk_pivot_cap(int N, int M);
 int find_release_row(int N, const WalkState& state, CDVec g,
                      double& reduced_cost);
 
+// point_rows(l, k) = A(k, l) for l = 1..M, k = 1..N (A: N x M, ld N), and
+// row_kinds(k, b) for the full blocks b = 1..M / kPointBlock (points
+// (b-1) kPointBlock + 1 .. b kPointBlock): kRowMinusOne when row k of A is
+// -1.0 on every point of the block, kRowZero when it is 0.0 on every one,
+// kRowGeneral otherwise.
+void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds);
+
 // Ratio test for the move along +W(:, i), which lowers g . y at rate
 // reduced_cost. With an own point j0 that is free, the minimum starts at
 // (c_j0 - y . a_j0) / reduced_cost with j0 as the entering point; otherwise it
@@ -32,14 +39,14 @@ int find_release_row(int N, const WalkState& state, CDVec g,
 // (the own point wins every tie, then the lowest index). Returns the entering
 // point (0 = none) and its ratio in step. Both products of every point are
 // summed over rows 1..N in row order from 0.0.
-//   point_rows: A by rows (copy_point_rows), (ld >= M) x N.
+//   point_rows, row_kinds: A by rows and its row kinds (copy_point_rows).
 //   work.slopes and work.heights receive W(:, i) . a_l and y . a_l of every
 //   point l = 1..M. Points that provably cannot replace the minimum are
 //   passed over without a division (see the ratio screen in the source).
-int choose_entering_point(int N, int M, CDMat point_rows, CDVec c,
-                          const WalkState& state, int i, double reduced_cost,
-                          int own_point, double tau, double& step,
-                          const WalkWork& work);
+int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
+                          CDVec c, const WalkState& state, int i,
+                          double reduced_cost, int own_point, double tau,
+                          double& step, const WalkWork& work);
 
 // The stop of a walk that reached walk_pivot_cap.
 [[noreturn]] void stop_at_pivot_cap(int N, int M, std::int64_t cap);
@@ -53,14 +60,14 @@ int choose_entering_point(int N, int M, CDMat point_rows, CDVec c,
 // that finds no entering point (possible only without an own point) ends the
 // walk as if the vertex were optimal. More than pivot_cap pivots is the
 // fatal internal error of stop_at_pivot_cap.
-//   A: N x M (ld N); point_rows: the same matrix by rows (copy_point_rows,
-//   ld >= M); c(1..M); g(1..N); work.slopes, work.heights and work.products
-//   are scratch.
+//   A: N x M (ld N); point_rows, row_kinds: the same matrix by rows and its
+//   row kinds (copy_point_rows); c(1..M); g(1..N); work.slopes, work.heights
+//   and work.products are scratch.
 template <class AfterPivot>
-void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CDVec c,
-                     const WalkState& state, CDVec g, int own_point, double tau,
-                     AfterPivot&& after_pivot, std::int64_t pivot_cap,
-                     const WalkWork& work) {
+void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CIMat row_kinds,
+                     CDVec c, const WalkState& state, CDVec g, int own_point,
+                     double tau, AfterPivot&& after_pivot,
+                     std::int64_t pivot_cap, const WalkWork& work) {
   std::int64_t pivots = 0;
   for (;;) {
     double reduced_cost = 0.0;
@@ -68,8 +75,8 @@ void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CDVec c,
     if (i == 0) return;
     double step = 0.0;
     const int e =
-        choose_entering_point(N, M, point_rows, c, state, i, reduced_cost,
-                              own_point, tau, step, work);
+        choose_entering_point(N, M, point_rows, row_kinds, c, state, i,
+                              reduced_cost, own_point, tau, step, work);
     if (e == 0) return;
     if (pivots == pivot_cap) stop_at_pivot_cap(N, M, pivot_cap);
     ++pivots;
@@ -79,15 +86,15 @@ void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CDVec c,
 }
 
 // The same walk for a caller without a copy of A by rows: copies A into
-// work.point_rows (ld >= M) first.
+// work.point_rows and work.row_kinds first.
 template <class AfterPivot>
 void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
                      CDVec g, int own_point, double tau,
                      AfterPivot&& after_pivot, std::int64_t pivot_cap,
                      const WalkWork& work) {
-  copy_point_rows(N, M, A, work.point_rows);
-  walk_to_optimum(N, M, A, work.point_rows, c, state, g, own_point, tau,
-                  after_pivot, pivot_cap, work);
+  copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
+  walk_to_optimum(N, M, A, work.point_rows, work.row_kinds, c, state, g,
+                  own_point, tau, after_pivot, pivot_cap, work);
 }
 
 }  // namespace brevanto
