@@ -6,6 +6,10 @@
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace brevanto {
 
 std::int64_t walk_pivot_cap(int N, int M) {
@@ -49,19 +53,10 @@ void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds) {
 
 namespace {
 
-// Two doubles side by side; every operation on it is the IEEE operation on
-// each lane (no reassociation across lanes).
+// Two and four doubles side by side; every operation on them is the IEEE
+// operation on each lane (no reassociation across lanes).
 typedef double Lanes2 __attribute__((vector_size(16)));
-
-inline Lanes2 load_lanes(const double* p) {
-  Lanes2 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void store_lanes(double* p, Lanes2 v) {
-  __builtin_memcpy(p, &v, sizeof v);
-}
+typedef double Lanes4 __attribute__((vector_size(32)));
 
 // The ratio screen. A blocking point l (delta_l < tau < 0) with the
 // numerator u_l = c_l - y . a_l can replace the current minimum `best` only if
@@ -88,6 +83,169 @@ double screen_scale(double best, bool screen_on) {
   if (best > kScreenFloor) return best * kScreenWiden;
   return __builtin_inf();
 }
+
+// The products of the full blocks b = 0..n_blocks-1 (points
+// b kPointBlock .. b kPointBlock + 7, 0-based): d[l] = sum over k of
+// w[k] rows[k ld + l] and h[l] = sum over k of y[k] rows[k ld + l], in row
+// order from 0.0, with the rows whose kind (kinds[b kinds_ld + k]) is
+// kRowMinusOne taken as a subtraction of w[k] and y[k] and those of kind
+// kRowZero left out (only called with finite w and y when use_kinds).
+// V holds L doubles; every operation on it is the IEEE operation per lane.
+template <class V, int L>
+__attribute__((always_inline)) inline void form_block_products(
+    int N, int n_blocks, const double* __restrict rows, std::ptrdiff_t ld,
+    const std::int32_t* __restrict kinds, std::ptrdiff_t kinds_ld,
+    bool use_kinds, const double* __restrict w, const double* __restrict y,
+    double* __restrict d, double* __restrict h) {
+  constexpr int kVectors = kPointBlock / L;
+  for (int b = 0; b < n_blocks; ++b) {
+    const std::ptrdiff_t l0 = static_cast<std::ptrdiff_t>(b) * kPointBlock;
+    const std::int32_t* const kind_b = kinds + b * kinds_ld;
+    V dv[kVectors] = {};  // every lane +0.0
+    V hv[kVectors] = {};
+    const double* a = rows + l0;
+    for (int k = 0; k < N; ++k, a += ld) {
+      V w_k;
+      V y_k;
+      for (int q = 0; q < L; ++q) {
+        w_k[q] = w[k];
+        y_k[q] = y[k];
+      }
+      const std::int32_t kind = use_kinds ? kind_b[k] : kRowGeneral;
+      if (kind == kRowGeneral) {
+        for (int v = 0; v < kVectors; ++v) {
+          V a_v;
+          __builtin_memcpy(&a_v, a + v * L, sizeof a_v);
+          dv[v] += w_k * a_v;
+          hv[v] += y_k * a_v;
+        }
+      } else if (kind == kRowMinusOne) {
+        for (int v = 0; v < kVectors; ++v) {
+          dv[v] -= w_k;
+          hv[v] -= y_k;
+        }
+      }
+    }
+    for (int v = 0; v < kVectors; ++v) {
+      __builtin_memcpy(d + l0 + v * L, &dv[v], sizeof dv[v]);
+      __builtin_memcpy(h + l0 + v * L, &hv[v], sizeof hv[v]);
+    }
+  }
+}
+
+void form_block_products_2(int N, int n_blocks, const double* rows,
+                           std::ptrdiff_t ld, const std::int32_t* kinds,
+                           std::ptrdiff_t kinds_ld, bool use_kinds,
+                           const double* w, const double* y, double* d,
+                           double* h) {
+  form_block_products<Lanes2, 2>(N, n_blocks, rows, ld, kinds, kinds_ld,
+                                 use_kinds, w, y, d, h);
+}
+
+// The same on processors with 256-bit vectors (same IEEE operations per
+// lane; no fused multiply-add).
+__attribute__((target("avx"))) void form_block_products_4(
+    int N, int n_blocks, const double* rows, std::ptrdiff_t ld,
+    const std::int32_t* kinds, std::ptrdiff_t kinds_ld, bool use_kinds,
+    const double* w, const double* y, double* d, double* h) {
+  form_block_products<Lanes4, 4>(N, n_blocks, rows, ld, kinds, kinds_ld,
+                                 use_kinds, w, y, d, h);
+}
+
+// The ratio screen over groups of points from the 0-based point l0 on (a
+// multiple of the group size) up to limit (exclusive, a multiple of the
+// group size): returns the first group with a point l that has d[l] < tau
+// and u_l = rhs[l] - h[l] > fl(scale d[l]), and sets bit q of bits for each
+// such point l0 + q of it; returns limit when there is none. Each lane
+// computes u_l, fl(scale d[l]) and both comparisons exactly as the scalar
+// operations (ordered comparisons: NaN fails both).
+#if defined(__x86_64__) || defined(__i386__)
+// Groups of four points.
+int find_screened_group_2(int l0, int limit, const double* d, const double* h,
+                          const double* rhs, double tau, double scale,
+                          int& bits) {
+  const __m128d tau_v = _mm_set1_pd(tau);
+  const __m128d scale_v = _mm_set1_pd(scale);
+  for (; l0 < limit; l0 += 4) {
+    const __m128d d0 = _mm_loadu_pd(d + l0);
+    const __m128d d1 = _mm_loadu_pd(d + l0 + 2);
+    const __m128d u0 = _mm_sub_pd(_mm_loadu_pd(rhs + l0), _mm_loadu_pd(h + l0));
+    const __m128d u1 =
+        _mm_sub_pd(_mm_loadu_pd(rhs + l0 + 2), _mm_loadu_pd(h + l0 + 2));
+    const __m128d pass0 = _mm_and_pd(_mm_cmplt_pd(d0, tau_v),
+                                     _mm_cmpgt_pd(u0, _mm_mul_pd(scale_v, d0)));
+    const __m128d pass1 = _mm_and_pd(_mm_cmplt_pd(d1, tau_v),
+                                     _mm_cmpgt_pd(u1, _mm_mul_pd(scale_v, d1)));
+    const int found = _mm_movemask_pd(pass0) | (_mm_movemask_pd(pass1) << 2);
+    if (found != 0) {
+      bits = found;
+      return l0;
+    }
+  }
+  return limit;
+}
+
+// Groups of eight points, on processors with 256-bit vectors (no fused
+// multiply-add).
+__attribute__((target("avx"))) int find_screened_group_4(
+    int l0, int limit, const double* d, const double* h, const double* rhs,
+    double tau, double scale, int& bits) {
+  const __m256d tau_v = _mm256_set1_pd(tau);
+  const __m256d scale_v = _mm256_set1_pd(scale);
+  for (; l0 < limit; l0 += 8) {
+    const __m256d d0 = _mm256_loadu_pd(d + l0);
+    const __m256d d1 = _mm256_loadu_pd(d + l0 + 4);
+    const __m256d u0 =
+        _mm256_sub_pd(_mm256_loadu_pd(rhs + l0), _mm256_loadu_pd(h + l0));
+    const __m256d u1 = _mm256_sub_pd(_mm256_loadu_pd(rhs + l0 + 4),
+                                     _mm256_loadu_pd(h + l0 + 4));
+    const __m256d pass0 = _mm256_and_pd(
+        _mm256_cmp_pd(d0, tau_v, _CMP_LT_OQ),
+        _mm256_cmp_pd(u0, _mm256_mul_pd(scale_v, d0), _CMP_GT_OQ));
+    const __m256d pass1 = _mm256_and_pd(
+        _mm256_cmp_pd(d1, tau_v, _CMP_LT_OQ),
+        _mm256_cmp_pd(u1, _mm256_mul_pd(scale_v, d1), _CMP_GT_OQ));
+    const int found =
+        _mm256_movemask_pd(pass0) | (_mm256_movemask_pd(pass1) << 4);
+    if (found != 0) {
+      bits = found;
+      return l0;
+    }
+  }
+  return limit;
+}
+#else
+// Groups of four points.
+int find_screened_group_2(int l0, int limit, const double* d, const double* h,
+                          const double* rhs, double tau, double scale,
+                          int& bits) {
+  for (; l0 < limit; l0 += 4) {
+    int found = 0;
+    for (int q = 0; q < 4; ++q) {
+      const int l = l0 + q;
+      found |= static_cast<int>(d[l] < tau && rhs[l] - h[l] > scale * d[l])
+               << q;
+    }
+    if (found != 0) {
+      bits = found;
+      return l0;
+    }
+  }
+  return limit;
+}
+
+int find_screened_group_4(int l0, int limit, const double* d, const double* h,
+                          const double* rhs, double tau, double scale,
+                          int& bits) {
+  return find_screened_group_2(l0, limit, d, h, rhs, tau, scale, bits);
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+const bool kHaveAvx = __builtin_cpu_supports("avx");
+#else
+const bool kHaveAvx = false;
+#endif
 
 bool is_finite(double x) { return x - x == 0.0; }
 
@@ -127,51 +285,9 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
   };
 
   const int n_blocks = M / kPointBlock;
-  for (int b = 0; b < n_blocks; ++b) {
-    const int l0 = b * kPointBlock;
-    const std::int32_t* const kinds = &row_kinds(1, b + 1);
-    Lanes2 d0 = {0.0, 0.0}, d1 = d0, d2 = d0, d3 = d0;
-    Lanes2 h0 = d0, h1 = d0, h2 = d0, h3 = d0;
-    const double* a = rows + l0;
-    for (int k = 0; k < N; ++k, a += ld) {
-      const Lanes2 w_k = {w[k], w[k]};
-      const Lanes2 y_k = {y[k], y[k]};
-      const std::int32_t kind = finite ? kinds[k] : kRowGeneral;
-      if (kind == kRowGeneral) {
-        const Lanes2 a0 = load_lanes(a);
-        const Lanes2 a1 = load_lanes(a + 2);
-        const Lanes2 a2 = load_lanes(a + 4);
-        const Lanes2 a3 = load_lanes(a + 6);
-        d0 += w_k * a0;
-        d1 += w_k * a1;
-        d2 += w_k * a2;
-        d3 += w_k * a3;
-        h0 += y_k * a0;
-        h1 += y_k * a1;
-        h2 += y_k * a2;
-        h3 += y_k * a3;
-      } else if (kind == kRowMinusOne) {
-        d0 -= w_k;
-        d1 -= w_k;
-        d2 -= w_k;
-        d3 -= w_k;
-        h0 -= y_k;
-        h1 -= y_k;
-        h2 -= y_k;
-        h3 -= y_k;
-      }
-    }
-    double* const dl = &delta(l0 + 1);
-    double* const hl = &height(l0 + 1);
-    store_lanes(dl, d0);
-    store_lanes(dl + 2, d1);
-    store_lanes(dl + 4, d2);
-    store_lanes(dl + 6, d3);
-    store_lanes(hl, h0);
-    store_lanes(hl + 2, h1);
-    store_lanes(hl + 4, h2);
-    store_lanes(hl + 6, h3);
-  }
+  (kHaveAvx ? form_block_products_4 : form_block_products_2)(
+      N, n_blocks, rows, ld, &row_kinds(1, 1), row_kinds.ld, finite, w, y,
+      &delta(1), &height(1));
   for (int l = n_blocks * kPointBlock + 1; l <= M; ++l) form_one(l);
 
   double best = kSearchStart;
@@ -183,9 +299,9 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
 
   // The blocking points (free, not the own point, delta < tau) in index
   // order; a ratio replaces the minimum only if strictly smaller. The screen
-  // (see screen_scale) passes over the points that cannot replace it, four
-  // at a time; the others are taken one by one. A point passed over cannot
-  // replace a later, smaller minimum either.
+  // (see screen_scale) passes over the points that cannot replace it, a
+  // group at a time; the others are taken one by one. A point passed over
+  // cannot replace a later, smaller minimum either.
   const bool screen_on = tau <= kScreenTauLimit;
   double scale = screen_scale(best, screen_on);
   const auto consider = [&](int l) {
@@ -197,27 +313,19 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
       scale = screen_scale(best, screen_on);
     }
   };
-  const double* const d = &delta(1);
-  const double* const h = &height(1);
-  const double* const rhs = &c(1);
-  const Lanes2 tau2 = {tau, tau};
-  int l0 = 0;
-  for (; l0 + 4 <= M; l0 += 4) {
-    const Lanes2 scale2 = {scale, scale};
-    const Lanes2 d0 = load_lanes(d + l0);
-    const Lanes2 d1 = load_lanes(d + l0 + 2);
-    const Lanes2 u0 = load_lanes(rhs + l0) - load_lanes(h + l0);
-    const Lanes2 u1 = load_lanes(rhs + l0 + 2) - load_lanes(h + l0 + 2);
-    const auto pass0 = (d0 < tau2) & (u0 > scale2 * d0);
-    const auto pass1 = (d1 < tau2) & (u1 > scale2 * d1);
-    const auto any = pass0 | pass1;
-    if ((any[0] | any[1]) == 0) continue;
-    if (pass0[0] != 0) consider(l0 + 1);
-    if (pass0[1] != 0) consider(l0 + 2);
-    if (pass1[0] != 0) consider(l0 + 3);
-    if (pass1[1] != 0) consider(l0 + 4);
+  const int group = kHaveAvx ? 8 : 4;
+  const int limit = M - M % group;
+  for (int l0 = 0;;) {
+    int bits = 0;
+    l0 = (kHaveAvx ? find_screened_group_4 : find_screened_group_2)(
+        l0, limit, &delta(1), &height(1), &c(1), tau, scale, bits);
+    if (l0 == limit) break;
+    for (int q = 0; q < group; ++q) {
+      if ((bits >> q) & 1) consider(l0 + q + 1);
+    }
+    l0 += group;
   }
-  for (int l = l0 + 1; l <= M; ++l) consider(l);
+  for (int l = limit + 1; l <= M; ++l) consider(l);
   step = best;
   return e;
 }
