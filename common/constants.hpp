@@ -33,6 +33,15 @@ inline constexpr std::int64_t kHullWalkPivotCapFactor = 4;
 inline constexpr std::int64_t kRelationWalkPivotCapBase = 10000;
 inline constexpr std::int64_t kRelationWalkPivotCapFactor = 10;
 
+// Initial slots of each level's node store.
+inline constexpr std::int64_t kInitialNodeSlots = 16;
+
+// Safeguard of the candidate probe: one probe over N rows and T points stops
+// with an internal error after kProbePivotCapBase + kProbePivotCapFactor * N
+// * T pivots. Honest probes stay far below it.
+inline constexpr std::int64_t kProbePivotCapBase = 10000;
+inline constexpr std::int64_t kProbePivotCapFactor = 10;
+
 // Cells the cell store has room for before it first grows.
 inline constexpr std::int64_t kInitialCellCapacity = 2000000;
 

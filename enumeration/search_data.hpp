@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "common/arrays.hpp"
+#include "common/constants.hpp"
 #include "common/table.hpp"
 #include "relation/edge_tables.hpp"
 
@@ -165,15 +166,6 @@ inline PairTable pair_table(SearchData& s) {
 inline std::int32_t* level_pair_list(SearchData& s, int L) {
   return s.pair_lists.data() + (L - 1) * s.pair_list_stride;
 }
-
-// Initial slots of each level's node store.
-inline constexpr std::int64_t kInitialNodeSlots = 16;
-
-// Safeguard of the candidate probe: one probe over N rows and T points stops
-// with an internal error after kProbePivotCapBase + kProbePivotCapFactor * N
-// * T pivots. Honest probes stay far below it.
-inline constexpr std::int64_t kProbePivotCapBase = 10000;
-inline constexpr std::int64_t kProbePivotCapFactor = 10;
 
 // create_search_data: sizes every table of `s` for dimension n and point
 // count T (T >= 1) and binds the caller's arrays; support k owns point labels
