@@ -7,14 +7,8 @@
 # usage: bench/verify_identical.sh PINNED_BINARY > listing.txt
 #        bench/verify_identical.sh PINNED_BINARY BASELINE_LISTING
 #          (compares against a stored listing; exit status 1 on any change)
-#        JOBS=8 QUICK=1 ...   (QUICK=1 leaves out the slowest cases)
+#        JOBS=8 QUICK=1 TIMES=1 ...   (QUICK=1 leaves out the slowest cases)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-baseline="${2:-}"
-jobs="${JOBS:-8}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 # Case list: NAME|WALL|GENERATOR ARGS (systems.py, or "dup" for supports with
 # repeated and interior points built from a random system).
@@ -72,46 +66,18 @@ for e in eqs:
 EOF
 }
 
-run_case() {
-  local spec="$1" name wall args dir
-  name="${spec%%|*}"
-  wall="${spec#*|}"; wall="${wall%%|*}"
-  args="${spec##*|}"
-  dir="$work/$name"
-  mkdir -p "$dir/bin"
-  if [ "${args%% *}" = dup ]; then
+# ARGS: systems.py arguments, or "dup N SEED".
+make_input() {
+  if [ "${1%% *}" = dup ]; then
     # shellcheck disable=SC2086
-    dup_system ${args#dup } > "$dir/bin/input.num"
+    dup_system ${1#dup }
   else
     # shellcheck disable=SC2086
-    python3 "$root/bench/systems.py" $args > "$dir/bin/input.num"
+    python3 "$root/bench/systems.py" $1
   fi
-  (cd "$dir" && "$bin" --wall="$wall" --elapsed=0 --cpu=0 > console.txt 2>&1; echo "status $?" >> console.txt)
-  local cells="missing"
-  [ -f "$dir/MixedCell.dat" ] && cells=$(sha256sum < "$dir/MixedCell.dat" | cut -c1-16)
-  printf '%-22s %s %s\n' "$name" "$cells" "$(sha256sum < "$dir/console.txt" | cut -c1-16)" > "$dir/line"
 }
-export -f run_case dup_system
-export bin work root
+export -f dup_system
 
-printf '%s\n' "${cases[@]}" | xargs -d '\n' -P "$jobs" -I{} bash -c 'run_case "$1"' _ {}
-listing="$work/listing.txt"
-for spec in "${cases[@]}"; do cat "$work/${spec%%|*}/line"; done > "$listing"
-
-if [ -z "$baseline" ]; then
-  cat "$listing"
-  exit 0
-fi
-if [ -n "${QUICK:-}" ]; then
-  # Compare only the cases of this (shorter) run.
-  if join -j1 <(sort "$listing") <(sort "$baseline") | awk '$2 != $4 || $3 != $5 {bad=1; print "DIFF " $1} END {exit bad}'; then
-    echo "identical ($(wc -l < "$listing") cases)"
-  else
-    exit 1
-  fi
-elif diff "$baseline" "$listing"; then
-  echo "identical ($(wc -l < "$listing") cases)"
-else
-  echo "DIFFERENT"
-  exit 1
-fi
+[ -n "${QUICK:-}" ] && export SUBSET=1
+# shellcheck source=bench/pinned_runs.sh
+source "$(dirname "$0")/pinned_runs.sh"

@@ -12,12 +12,6 @@
 #          any change)
 #        JOBS=8 TIMES=1 ONLY=regex ...
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-baseline="${2:-}"
-jobs="${JOBS:-8}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 # Case list: NAME|WALL|N POINTS RADIUS INTERIOR REPEATS SEED
 #   POINTS per support near a sphere of RADIUS, then INTERIOR points strictly
@@ -36,10 +30,11 @@ cases+=("s5-p80-r30|1262304000|5 80 30 0 0 9")
 cases+=("s5-p60-r30-int|1262304000|5 60 30 60 30 10")
 if [ -n "${ONLY:-}" ]; then
   kept=()
-  for spec in "${cases[@]}"; do
-    [[ "${spec%%|*}" =~ ${ONLY} ]] && kept+=("$spec")
+  for entry in "${cases[@]}"; do
+    [[ "${entry%%|*}" =~ ${ONLY} ]] && kept+=("$entry")
   done
   cases=("${kept[@]}")
+  export SUBSET=1
 fi
 
 # Supports of integer points near a sphere (rounded Gaussian directions),
@@ -71,38 +66,11 @@ for e in eqs:
 EOF
 }
 
-run_case() {
-  local spec="$1" name wall args dir
-  name="${spec%%|*}"
-  wall="${spec#*|}"; wall="${wall%%|*}"
-  args="${spec##*|}"
-  dir="$work/$name"
-  mkdir -p "$dir/bin"
+make_input() {
   # shellcheck disable=SC2086
-  sphere_system $args > "$dir/bin/input.num"
-  (cd "$dir" && /usr/bin/time -f "%U %S" -o time.txt "$bin" --wall="$wall" --elapsed=0 --cpu=0 > console.txt 2>&1; echo "status $?" >> console.txt)
-  local cells="missing"
-  [ -f "$dir/MixedCell.dat" ] && cells=$(sha256sum < "$dir/MixedCell.dat" | cut -c1-16)
-  printf '%-22s %s %s\n' "$name" "$cells" "$(sha256sum < "$dir/console.txt" | cut -c1-16)" > "$dir/line"
-  awk -v n="$name" '{printf "%-22s %7.2f s\n", n, $1 + $2}' "$dir/time.txt" > "$dir/time"
+  sphere_system $1
 }
-export -f run_case sphere_system
-export bin work root
+export -f sphere_system
 
-printf '%s\n' "${cases[@]}" | xargs -d '\n' -P "$jobs" -I{} bash -c 'run_case "$1"' _ {}
-listing="$work/listing.txt"
-for spec in "${cases[@]}"; do cat "$work/${spec%%|*}/line"; done > "$listing"
-if [ -n "${TIMES:-}" ]; then
-  for spec in "${cases[@]}"; do cat "$work/${spec%%|*}/time"; done >&2
-fi
-
-if [ -z "$baseline" ]; then
-  cat "$listing"
-  exit 0
-fi
-# Compare only the cases of this run (ONLY may have left some out).
-if join -j1 <(sort "$listing") <(sort "$baseline") | awk '$2 != $4 || $3 != $5 {bad=1; print "DIFF " $1} END {exit bad}'; then
-  echo "identical ($(wc -l < "$listing") cases)"
-else
-  exit 1
-fi
+# shellcheck source=bench/pinned_runs.sh
+source "$(dirname "$0")/pinned_runs.sh"
