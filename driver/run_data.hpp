@@ -21,8 +21,8 @@ struct RunData {
   Table<std::int32_t> first_labels;    // n: first label of support k
   Table<std::int32_t> last_labels;     // n: last label of support k
   CellStore cells;                     // n x 2 per cell
-  Table<std::int64_t> edge_matrix;     // n x n, rebuilt per cell
-  Table<__int128> edge_matrix_wide;    // n x n, when 64 bits overflow
+  Table<std::int64_t> edge_matrix_wide;   // n x n, rebuilt per cell
+  Table<__int128> edge_matrix_wider;     // n x n, when 64 bits overflow
   std::int32_t cell_count = 0;
   double mixed_volume = 0.0;
   double cpu_first = 0.0;              // CPU clock before the enumeration

@@ -39,8 +39,8 @@ void run_phases(RunData& run) {
 
   // Cell store (zero pages) and edge matrix.
   create_cell_store(run.cells, n);
-  run.edge_matrix.allocate(static_cast<std::size_t>(n) * n);
   run.edge_matrix_wide.allocate(static_cast<std::size_t>(n) * n);
+  run.edge_matrix_wider.allocate(static_cast<std::size_t>(n) * n);
 
   // The enumeration, timed alone.
   run.cell_count = 0;
@@ -54,11 +54,13 @@ void run_phases(RunData& run) {
   // Mixed volume: the sum of every cell's exact |det| of its edge matrix, in
   // cell order (checked 64-bit arithmetic, 128-bit when that overflows).
   run.mixed_volume = 0.0;
-  const CellVolumeWork work{run.edge_matrix.mat(n), run.edge_matrix_wide.mat(n)};
+  const CellVolumeWork work{run.edge_matrix_wide.mat(n),
+                            run.edge_matrix_wider.mat(n)};
+  const CIMat points = run.points.mat(n);
+  const CIMat cells = cell_store_view(run.cells);
   for (int k = 1; k <= run.cell_count; ++k) {
     double volume = 0.0;
-    if (!cell_volume(n, run.points.mat(n), cell_store_view(run.cells), k, work,
-                     volume)) {
+    if (!cell_volume(n, points, cells, k, work, volume)) {
       fatal_stop(kErrorVolumeRange,
                  kMessageVolumeRange + std::to_string(k));
     }

@@ -6,15 +6,6 @@
 
 namespace brevanto {
 
-template <class T>
-bool exact_determinant_checked(int n, Mat<T> matrix, T& result) {
-  return determinant_steps<CheckedArithmetic<T>>(n, matrix, result);
-}
-
-template bool exact_determinant_checked<std::int64_t>(int, Mat<std::int64_t>,
-                                                      std::int64_t&);
-template bool exact_determinant_checked<Int128>(int, Mat<Int128>, Int128&);
-
 bool cell_volume(int n, CIMat points, CIMat cells, int k,
                  const CellVolumeWork& work, double& volume) {
   const auto fill = [&](auto matrix) {
@@ -29,13 +20,13 @@ bool cell_volume(int n, CIMat points, CIMat cells, int k,
   };
   fill(work.wide);
   std::int64_t wide_result = 0;
-  if (exact_determinant_checked(n, work.wide, wide_result)) {
+  if (determinant_steps<CheckedArithmetic<std::int64_t>>(n, work.wide, wide_result)) {
     volume = static_cast<double>(wide_result);
     return true;
   }
   fill(work.wider);
   Int128 wider_result = 0;
-  if (exact_determinant_checked(n, work.wider, wider_result)) {
+  if (determinant_steps<CheckedArithmetic<Int128>>(n, work.wider, wider_result)) {
     volume = static_cast<double>(wider_result);
     return true;
   }

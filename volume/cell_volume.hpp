@@ -17,17 +17,10 @@ namespace brevanto {
 
 using Int128 = __int128;
 
-// exact_determinant_checked: result = |det(matrix)| by the steps of
-// exact_determinant, in T arithmetic (T = int64_t or Int128). matrix is
-// n x n, column-major, 1-based, ld = n, and is transformed in place.
-// Returns false, with result unspecified, when an operation overflows T.
-template <class T>
-bool exact_determinant_checked(int n, Mat<T> matrix, T& result);
-
-// Work space of cell_volume: two n x n matrices.
+// Work space of cell_volume: the edge matrix in 64 and in 128 bits.
 struct CellVolumeWork {
-  Mat<std::int64_t> wide;  // ld n
-  Mat<Int128> wider;       // ld n
+  Mat<std::int64_t> wide;  // n x n, ld n
+  Mat<Int128> wider;       // n x n, ld n
 };
 
 // cell_volume: |det| of the edge matrix of cell k of `cells` (n x 2K,

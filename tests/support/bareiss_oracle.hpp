@@ -36,4 +36,10 @@ inline __int128 bareiss_determinant(int n, std::vector<__int128> a) {
   return sign * at(n - 1, n - 1);
 }
 
+// |det| of the same matrix.
+inline __int128 bareiss_absolute(int n, std::vector<__int128> a) {
+  const __int128 d = bareiss_determinant(n, std::move(a));
+  return d < 0 ? -d : d;
+}
+
 }  // namespace brevanto_test

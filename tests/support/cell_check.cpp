@@ -1,5 +1,7 @@
 #include "cell_check.hpp"
 
+#include "bareiss_oracle.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,40 +13,6 @@
 namespace brevanto_test {
 
 namespace {
-
-// |det| of an n x n integer matrix (row-major) by fraction-free Bareiss
-// elimination; every intermediate is a minor, exact in 64 bits for the
-// small coordinates of the tests.
-long long absolute_determinant(std::vector<long long> m, int n) {
-  long long previous = 1;
-  int sign = 1;
-  for (int k = 0; k < n; ++k) {
-    int pivot = k;
-    while (pivot < n && m[static_cast<std::size_t>(pivot * n + k)] == 0)
-      ++pivot;
-    if (pivot == n) return 0;
-    if (pivot != k) {
-      for (int j = 0; j < n; ++j) {
-        std::swap(m[static_cast<std::size_t>(pivot * n + j)],
-                  m[static_cast<std::size_t>(k * n + j)]);
-      }
-      sign = -sign;
-    }
-    const long long d = m[static_cast<std::size_t>(k * n + k)];
-    for (int i = k + 1; i < n; ++i) {
-      for (int j = k + 1; j < n; ++j) {
-        const long long value = m[static_cast<std::size_t>(i * n + j)] * d -
-                                m[static_cast<std::size_t>(i * n + k)] *
-                                    m[static_cast<std::size_t>(k * n + j)];
-        m[static_cast<std::size_t>(i * n + j)] = value / previous;
-      }
-      m[static_cast<std::size_t>(i * n + k)] = 0;
-    }
-    previous = d;
-  }
-  const long long det = m[static_cast<std::size_t>((n - 1) * n + (n - 1))];
-  return det < 0 ? -det : det;
-}
 
 // Solves A alpha = b (A row-major n x n) by Gaussian elimination with
 // partial pivoting in long double.
@@ -129,7 +97,7 @@ std::string check_cells(const PipelineRun& run) {
     }
 
     // Volume: |det| of the edge matrix.
-    std::vector<long long> edge(static_cast<std::size_t>(n * n));
+    std::vector<__int128> edge(static_cast<std::size_t>(n * n));
     for (int r = 0; r < n; ++r) {
       for (int a = 0; a < n; ++a) {
         edge[static_cast<std::size_t>(r * n + a)] =
@@ -137,7 +105,9 @@ std::string check_cells(const PipelineRun& run) {
             coordinate(rows[static_cast<std::size_t>(r)].second, a);
       }
     }
-    const long long volume = absolute_determinant(edge, n);
+    // Row-major here; the determinant of the transpose is the same.
+    const long long volume =
+        static_cast<long long>(bareiss_absolute(n, edge));
     if (volume == 0) return where.str() + "singular edge matrix";
     volume_sum += volume;
 

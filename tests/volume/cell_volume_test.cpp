@@ -12,11 +12,6 @@
 namespace brevanto {
 namespace {
 
-Int128 bareiss_abs(int n, const std::vector<Int128>& a) {
-  const Int128 d = brevanto_test::bareiss_determinant(n, a);
-  return d < 0 ? -d : d;
-}
-
 // Cell 1 of a one-cell store whose row i is the pair (2i-1, 2i) of `points`.
 struct OneCell {
   int n;
@@ -100,7 +95,7 @@ TEST(CellVolume, AgreesWithOracleOnLargeRandomEntries) {
     cell.set_edges(edges);
     double v = -1;
     ASSERT_TRUE(cell.volume(v)) << "trial " << trial;
-    const Int128 expected = bareiss_abs(n, std::vector<Int128>(edges.begin(), edges.end()));
+    const Int128 expected = brevanto_test::bareiss_absolute(n, std::vector<Int128>(edges.begin(), edges.end()));
     ASSERT_EQ(v, static_cast<double>(expected)) << "trial " << trial;
   }
 }
