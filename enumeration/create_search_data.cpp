@@ -119,7 +119,6 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.movable_count = 0;
   s.empty_count = 0;
   s.node_counter = 0;
-  s.start_filled_row_count = 0;
 
   const IVec order = s.level_order.vec();
   const IVec counts = s.level_counts.vec();

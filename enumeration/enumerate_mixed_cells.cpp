@@ -189,8 +189,7 @@ void enumerate_mixed_cells(int n, int point_count, CIVec last_labels,
                      vertex_counts, points, lifting);
   const int T = point_count;
   build_relation_table(n, T, first_labels, vertex_counts, points, lifting,
-                       s.relation.mat(T), s.start_filled_row_count, s.edges);
-  s.level_filled.vec()(1) = s.start_filled_row_count;
+                       s.relation.mat(T), s.level_filled.vec()(1), s.edges);
 
   if (n == 1) {
     enumerate_segments(s, cells, cell_count);

@@ -143,20 +143,8 @@ void probe_candidate(SearchData& s, int L) {
     // Recording: untested pairs of e with the points of the other movable
     // rows become pending under one new node number for this vertex.
     if (e < first) continue;
-    int from = 0;
+    std::int32_t node = 0;
     for (int place = 1; place <= movable_count; ++place) {
-      if (place == q) continue;
-      const int other = basis(movable(place));
-      if (other <= 0) continue;
-      if (pending(e, other) == -1 || pending(other, e) == -1) {
-        from = place;
-        break;
-      }
-    }
-    if (from == 0) continue;
-    const std::int32_t node = ++s.node_counter;
-    bool saved = false;
-    for (int place = from; place <= movable_count; ++place) {
       if (place == q) continue;
       const int other = basis(movable(place));
       if (other <= 0) continue;
@@ -167,12 +155,13 @@ void probe_candidate(SearchData& s, int L) {
         entry = &pending(other, e);
       }
       if (entry == nullptr) continue;
-      *entry = node;
-      // Every pair of this vertex shares one slot: one copy is enough.
-      if (!saved) {
+      // The first untested pair takes a new number for this vertex and saves
+      // it; every later pair of the vertex shares that number and slot.
+      if (node == 0) {
+        node = ++s.node_counter;
         save_node(s, L, node);
-        saved = true;
       }
+      *entry = node;
     }
   }
 }

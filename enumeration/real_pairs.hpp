@@ -23,9 +23,4 @@ inline void store_pair(double* p, RealPair v) { std::memcpy(p, &v, sizeof v); }
 
 inline RealPair splat_pair(double a) { return RealPair{a, a}; }
 
-// The pair (p[0], q[0]).
-inline RealPair gather_pair(const double* p, const double* q) {
-  return RealPair{p[0], q[0]};
-}
-
 }  // namespace brevanto

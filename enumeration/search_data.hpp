@@ -114,7 +114,6 @@ struct SearchData {
 
   // From the relation table builder.
   Table<std::int32_t> relation;  // T x T, point labels
-  std::int32_t start_filled_row_count = 0;
   Table<std::int32_t> edge_number;  // m1 x m1
   Table<std::int32_t> edge_state;   // m1 x capacity
   Table<double> edge_point;         // N x capacity
@@ -210,33 +209,9 @@ inline void column_dot4(const std::int32_t* c, const double* const v[4], int N,
   out[3] = s3;
 }
 
-// Four integer columns times one real column, out[k] = column_dot(c[k], v, N),
-// bit for bit as column_dot.
-inline void columns_dot4(const std::int32_t* const c[4], const double* v, int N,
-                         double out[4]) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  for (int a = 0; a < N; ++a) {
-    const double va = v[a];
-    s0 += static_cast<double>(c[0][a]) * va;
-    s1 += static_cast<double>(c[1][a]) * va;
-    s2 += static_cast<double>(c[2][a]) * va;
-    s3 += static_cast<double>(c[3][a]) * va;
-  }
-  out[0] = s0;
-  out[1] = s1;
-  out[2] = s2;
-  out[3] = s3;
-}
-
 // The same products on columns held as reals (exact images of integer
 // columns): every result equals its integer-column counterpart bit for bit,
 // because the conversion of an int32 to a double is exact.
-inline double real_dot(const double* c, const double* v, int N) {
-  double sum = 0.0;
-  for (int a = 0; a < N; ++a) sum += c[a] * v[a];
-  return sum;
-}
-
 inline void real_dot4(const double* c, const double* const v[4], int N,
                       double out[4]) {
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
