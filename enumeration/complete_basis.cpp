@@ -85,13 +85,7 @@ std::int32_t complete_basis(SearchData& s, int L) {
       basis(rho) = e;
 
       row_times_inverse(&c(1, e), s.inverse.data(), N, v.p);
-      const double pivot = v(rho);
-      for (int a = 1; a <= N; ++a) W(a, rho) /= pivot;
-      for (int kappa = 1; kappa <= N; ++kappa) {
-        if (kappa == rho) continue;
-        const double f = v(kappa);
-        for (int a = 1; a <= N; ++a) W(a, kappa) -= f * W(a, rho);
-      }
+      pivot_inverse(W, N, rho, v(rho), v.p);
       ++pivots;
     }
   }

@@ -80,18 +80,15 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
     // one level of the current path only.
     const int lambda = marks(held);
     if (lambda >= 1 && lambda <= L && seconds(lambda) == held) continue;
-    if (held == t) {
-      s.base_row = rho;
-    } else {
-      movable(++s.movable_count) = rho;
-    }
+    if (rho != t_row) movable(++s.movable_count) = rho;
   }
-  movable(1) = s.base_row;
+  s.base_row = t_row;
+  movable(1) = t_row;
 
   // Fold every other row of this level's support, u's row included.
   for (int rho = 1; rho <= N; ++rho) {
     if (rho == s.base_row) continue;
-    if (basis(rho) != 0 && basis(rho) >= first) fold_into_base(s, rho);
+    if (basis(rho) >= first) fold_into_base(s, rho);
   }
   return true;
 }

@@ -133,12 +133,7 @@ void probe_candidate(SearchData& s, int L) {
     states(e) = 0;
     for (int a = 1; a <= N; ++a) x(a) += lambda * W(a, rho);
     real_times_inverse(&c(1, e), s.inverse.data(), N, products);
-    for (int a = 1; a <= N; ++a) W(a, rho) /= e_delta;
-    for (int kappa = 1; kappa <= N; ++kappa) {
-      if (kappa == rho) continue;
-      const double f = products[kappa - 1];
-      for (int a = 1; a <= N; ++a) W(a, kappa) -= f * W(a, rho);
-    }
+    pivot_inverse(W, N, rho, e_delta, products);
 
     // Recording: untested pairs of e with the points of the other movable
     // rows become pending under one new node number for this vertex.

@@ -273,6 +273,21 @@ inline void row_times_inverse(const std::int32_t* c, const double* W, int N,
     products[k] = column_dot(c, W + static_cast<std::ptrdiff_t>(k) * N, N);
 }
 
+// pivot_inverse(W, N, rho, pivot, products): the inverse update when a new
+// point enters row rho, with products(kappa) = c_e . W(:, kappa) formed
+// before the update (0-based array) and pivot = the product of row rho:
+// W(:, rho) /= pivot, then W(:, kappa) -= products(kappa) W(:, rho) for every
+// other kappa in order. W: N x N, column-major, 1-based view.
+inline void pivot_inverse(const DMat& W, int N, int rho, double pivot,
+                          const double* products) {
+  for (int a = 1; a <= N; ++a) W(a, rho) /= pivot;
+  for (int kappa = 1; kappa <= N; ++kappa) {
+    if (kappa == rho) continue;
+    const double f = products[kappa - 1];
+    for (int a = 1; a <= N; ++a) W(a, kappa) -= f * W(a, rho);
+  }
+}
+
 // save_node(L, k): stores the current x, W, basis list and point states
 // 1 .. level_last(L) as node k (k >= 1) of level L, growing that level's
 // store when k passes its capacity. Writing a slot again with the same
