@@ -48,4 +48,11 @@ using CIMat = Mat<const std::int32_t>;
 using DMat = Mat<double>;
 using CDMat = Mat<const double>;
 
+// sum over k = first..last of a(k) b(k), added in row order from 0.0.
+inline double sum_products(int first, int last, CDVec a, CDVec b) {
+  double s = 0.0;
+  for (int k = first; k <= last; ++k) s += a(k) * b(k);
+  return s;
+}
+
 }  // namespace brevanto

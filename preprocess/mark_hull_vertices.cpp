@@ -13,17 +13,7 @@ namespace {
 
 // Full product W(:, i) . a, rows 1..N in row order.
 double column_dot(int N, const DMat& W, int i, const CDVec& a) {
-  double s = 0.0;
-  for (int k = 1; k <= N; ++k) s += W(k, i) * a(k);
-  return s;
-}
-
-// y . a, rows from..N in row order (rows below `from` of y are zero when
-// the caller passes from > 1).
-double hyperplane_dot(int N, const DVec& y, const CDVec& a, int from) {
-  double s = 0.0;
-  for (int k = from; k <= N; ++k) s += y(k) * a(k);
-  return s;
+  return sum_products(1, N, W.col(i), a);
 }
 
 }  // namespace
@@ -78,7 +68,7 @@ bool set_up_hull_row(int N, int m, CDMat A, CDVec c, int r, HullWork& h) {
   int e = 0;
   for (int j = 1; j <= m; ++j) {
     if (h.marks(j) != blocking) continue;
-    const double s = hyperplane_dot(N, h.y, A.col(j), r + 1);
+    const double s = sum_products(r + 1, N, h.y, A.col(j));
     const double ratio =
         forward ? (c(j) - s) / h.slopes(j) : (s - c(j)) / h.slopes(j);
     if (ratio < t) {
@@ -136,7 +126,7 @@ int step_hull_walk(int N, int m, CDMat A, CDVec c, IVec flags, int j,
   const double* wi = &W(1, i);
   const auto consider = [&](int q, double g) {
     if (h.free_flags(q) == 0 || !(g < -kSignTolerance)) return;
-    const double ratio = (c(q) - hyperplane_dot(N, h.y, A.col(q), 1)) / g;
+    const double ratio = (c(q) - sum_products(1, N, h.y, A.col(q))) / g;
     if (ratio < t) {
       t = ratio;
       e = q;

@@ -120,11 +120,4 @@ struct WalkStateStorage {
   }
 };
 
-// sum over k = first..last of a(k) b(k), added in row order from 0.0.
-inline double sum_products(int first, int last, CDVec a, CDVec b) {
-  double s = 0.0;
-  for (int k = first; k <= last; ++k) s += a(k) * b(k);
-  return s;
-}
-
 }  // namespace brevanto
