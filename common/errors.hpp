@@ -5,19 +5,19 @@ namespace brevanto {
 
 // Error numbers. The process exits with the bare number as its status.
 enum ErrorNumber : int {
-  kErrorAccessDenied = 9,      // file cannot be created or opened
-  kErrorEndOfFile = 24,        // file ends before a read has all its values
-  kErrorFileNotFound = 29,     // directory of the file does not exist
-  kErrorWrite = 38,            // writing fails
-  kErrorRead = 39,             // the file cannot be read
-  kErrorNoMemory = 41,         // an allocation cannot be satisfied
-  kErrorReadOnly = 47,         // first write to a file opened read-only
-  kErrorSyntax = 59,           // a value is not a well-formed number
-  kErrorConversion = 64,       // an integer value that does not convert
-  kErrorInputRejected = 95,    // well-formed input that no step can handle
-  kErrorVolumeRange = 98,      // a cell volume beyond 128-bit arithmetic
-  kErrorInternal = 99,         // a safeguard of a numerical kernel tripped
-  kErrorSizeOverflow = 179,    // byte size of an allocation exceeds 32 bits
+  kErrorAccessDenied = 9,    // file cannot be created or opened
+  kErrorEndOfFile = 24,      // file ends before a read has all its values
+  kErrorFileNotFound = 29,   // directory of the file does not exist
+  kErrorWrite = 38,          // writing fails
+  kErrorRead = 39,           // the file cannot be read
+  kErrorNoMemory = 41,       // an allocation cannot be satisfied
+  kErrorReadOnly = 47,       // first write to a file opened read-only
+  kErrorSyntax = 59,         // a value is not a well-formed number
+  kErrorConversion = 64,     // an integer value that does not convert
+  kErrorInputRejected = 95,  // well-formed input that no step can handle
+  kErrorVolumeRange = 98,    // a cell volume beyond 128-bit arithmetic
+  kErrorInternal = 99,       // a safeguard of a numerical kernel tripped
+  kErrorSizeOverflow = 179,  // byte size of an allocation exceeds 32 bits
 };
 
 // Message templates. "%d" takes the unit number, "%s" the file's full path.
@@ -29,7 +29,8 @@ inline constexpr const char* kMessageFileNotFound =
     "file not found, unit %d, file %s";
 inline constexpr const char* kMessageWrite =
     "error during write, unit %d, file %s";
-inline constexpr const char* kMessageRead = "error during read, unit %d, file %s";
+inline constexpr const char* kMessageRead =
+    "error during read, unit %d, file %s";
 inline constexpr const char* kMessageNoMemory = "insufficient virtual memory";
 inline constexpr const char* kMessageReadOnly =
     "write to READONLY file, unit %d, file %s";

@@ -37,8 +37,8 @@ const std::chrono::steady_clock::time_point g_process_start =
 
 std::int32_t platform_wall_seconds() {
   if (pinned().wall) return pinned().wall_value;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(
-      static_cast<std::uint64_t>(::time(nullptr))));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(static_cast<std::uint64_t>(::time(nullptr))));
 }
 
 std::int32_t platform_elapsed_ms() {
@@ -105,7 +105,7 @@ namespace {
 struct FileSlot {
   int fd = -1;
   bool read_only = false;
-  bool written = false;     // a write has happened (old content discarded)
+  bool written = false;  // a write has happened (old content discarded)
   bool write_fails = false;
   bool read_fails = false;
 };
@@ -172,7 +172,8 @@ std::string platform_absolute_path(const std::string& relative) {
   return out + relative;
 }
 
-OpenOutcome platform_open_or_create(const std::string& path, PlatformFile& file) {
+OpenOutcome platform_open_or_create(const std::string& path,
+                                    PlatformFile& file) {
   file = PlatformFile{};
   const std::string absolute = platform_absolute_path(path);
   if (has_fault(absolute, FileFault::kOpenDenied)) return OpenOutcome::kDenied;
@@ -237,7 +238,8 @@ WriteOutcome platform_write(PlatformFile file, std::string_view bytes) {
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(slot->fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t put =
+        ::write(slot->fd, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       return WriteOutcome::kFailed;

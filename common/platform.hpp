@@ -64,7 +64,8 @@ enum class OpenOutcome {
 // Open-if-present, else-create, for reading and writing; when write access
 // to an existing file is denied, retried for reading only. `file` is set
 // for kReadWrite and kReadOnly only.
-OpenOutcome platform_open_or_create(const std::string& path, PlatformFile& file);
+OpenOutcome platform_open_or_create(const std::string& path,
+                                    PlatformFile& file);
 
 // Reads the whole remaining content of `file` into `bytes`; false when the
 // operating system reports a read failure.

@@ -21,14 +21,15 @@ void run_phases(RunData& run) {
   // Vertex filter (draws its reference point from the unseeded source).
   run.points.allocate(static_cast<std::size_t>(n) * total);
   run.vertex_counts.allocate(n);
-  filter_vertices(n, run.input_total, run.point_count,
-                  run.input_points.mat(n), run.points.mat(n),
-                  run.input_counts.vec(), run.vertex_counts.vec());
+  filter_vertices(n, run.input_total, run.point_count, run.input_points.mat(n),
+                  run.points.mat(n), run.input_counts.vec(),
+                  run.vertex_counts.vec());
 
   // Lifting: seed from the clocks, one draw per label in label order.
   run.lifting.allocate(run.point_count > 0 ? run.point_count : 0);
   seed_from_clock();
-  for (int j = 1; j <= run.point_count; ++j) run.lifting.vec()(j) = next_random();
+  for (int j = 1; j <= run.point_count; ++j)
+    run.lifting.vec()(j) = next_random();
 
   // Search order of the supports and their label ranges.
   run.first_labels.allocate(n);
@@ -61,8 +62,7 @@ void run_phases(RunData& run) {
   for (int k = 1; k <= run.cell_count; ++k) {
     double volume = 0.0;
     if (!cell_volume(n, points, cells, k, work, volume)) {
-      fatal_stop(kErrorVolumeRange,
-                 kMessageVolumeRange + std::to_string(k));
+      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
     }
     run.mixed_volume += volume;
   }

@@ -100,8 +100,8 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.best_label.allocate(sz(n));
   s.best_value.allocate(sz(n));
   s.values.allocate(sz(T));
-  s.directions.allocate(
-      sz((static_cast<std::int64_t>(N) + 3) * (static_cast<std::int64_t>(T) + 1)));
+  s.directions.allocate(sz((static_cast<std::int64_t>(N) + 3) *
+                           (static_cast<std::int64_t>(T) + 1)));
   s.candidate_list.allocate(sz(T));
   s.candidate_slots.allocate(sz(T));
   s.open_directions.allocate(sz(static_cast<std::int64_t>(n) * (N + 3)));

@@ -30,8 +30,7 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
   for (int lambda = L + 1; lambda <= n; ++lambda) {
     const int support = order(lambda);
     std::int32_t sum = 0;
-    for (int q = s.first_labels(support) - 1; q < s.last_labels(support);
-         ++q) {
+    for (int q = s.first_labels(support) - 1; q < s.last_labels(support); ++q) {
       const std::int32_t v = below[q] * rt[q] * ru[q];
       m[q] = v;
       here[q] = v;

@@ -52,13 +52,13 @@ struct NodeLevel {
 struct SearchData {
   // The problem, as views of the caller's arrays (read only).
   int n = 0;
-  int N = 0;           // n + 1
-  int T = 0;           // point count
-  int m1 = 0;          // points of support 1
-  CIMat points;        // n x T
-  CDVec lifting;       // T
-  CIVec first_labels;  // n: first point label of support k
-  CIVec last_labels;   // n: last point label of support k
+  int N = 0;                  // n + 1
+  int T = 0;                  // point count
+  int m1 = 0;                 // points of support 1
+  CIMat points;               // n x T
+  CDVec lifting;              // T
+  CIVec first_labels;         // n: first point label of support k
+  CIVec last_labels;          // n: last point label of support k
   Table<double> points_real;  // n x T: the point matrix as reals (exact)
 
   // Level bookkeeping, indexed by level 1..n.
@@ -78,11 +78,11 @@ struct SearchData {
   // N x T: c_t as reals, written together with `columns` by the level
   // transitions; the probe reads it (the values are exact).
   Table<double> columns_real;
-  Table<double> rhs;            // T: r_t
-  Table<std::int32_t> states;   // T: t = available, 0 = in basis, -1 = excluded
-  Table<double> x;              // N: supporting vector
-  Table<double> inverse;        // N x N: W
-  Table<std::int32_t> basis;    // N: search label holding the row, 0 = empty
+  Table<double> rhs;           // T: r_t
+  Table<std::int32_t> states;  // T: t = available, 0 = in basis, -1 = excluded
+  Table<double> x;             // N: supporting vector
+  Table<double> inverse;       // N x N: W
+  Table<std::int32_t> basis;   // N: search label holding the row, 0 = empty
   std::int32_t filled_row_count = 0;
   std::int32_t base_row = 0;
   Table<std::int32_t> movable;  // N: rows a probe may free, base row first
@@ -113,7 +113,7 @@ struct SearchData {
   std::int32_t node_counter = 0;
 
   // From the relation table builder.
-  Table<std::int32_t> relation;  // T x T, point labels
+  Table<std::int32_t> relation;     // T x T, point labels
   Table<std::int32_t> edge_number;  // m1 x m1
   Table<std::int32_t> edge_state;   // m1 x capacity
   Table<double> edge_point;         // N x capacity
@@ -125,11 +125,11 @@ struct SearchData {
   std::vector<NodeLevel> nodes;
 
   // Scratch of select_next_support.
-  Table<std::int32_t> best_label;      // n
-  Table<double> best_value;            // n
-  Table<double> values;                // T: lifted value per candidate place
-  Table<double> directions;            // (N + 3) x (T + 1): entries per slot
-  Table<std::int32_t> candidate_list;  // T: candidate labels by place
+  Table<std::int32_t> best_label;       // n
+  Table<double> best_value;             // n
+  Table<double> values;                 // T: lifted value per candidate place
+  Table<double> directions;             // (N + 3) x (T + 1): entries per slot
+  Table<std::int32_t> candidate_list;   // T: candidate labels by place
   Table<std::int32_t> candidate_slots;  // T: entry slot by place
   // n x (N + 3), row-major: W(1..n, row) per open row, then x, zero padded.
   Table<double> open_directions;

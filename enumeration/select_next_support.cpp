@@ -34,10 +34,10 @@ std::int32_t select_next_support(SearchData& s, int L) {
   const DVec best_value = s.best_value.vec();
   const IVec ccounts = s.candidate_counts.vec();
   const IMat level_masks = s.level_masks.mat(s.T);
-  std::int32_t* list = s.candidate_list.data();  // labels t, by place
+  std::int32_t* list = s.candidate_list.data();   // labels t, by place
   std::int32_t* slot = s.candidate_slots.data();  // entry slot, by place
-  double* values = s.values.data();                // lifted value, by place
-  double* entries = s.directions.data();           // stride S, by slot
+  double* values = s.values.data();               // lifted value, by place
+  double* entries = s.directions.data();          // stride S, by slot
 
   const int movable_rows = s.movable_count - 1;  // direction rows 0..this-1
   const int direction_rows = movable_rows + s.empty_count;

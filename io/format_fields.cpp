@@ -16,7 +16,8 @@ void append_integer_field(std::string& out, std::int32_t value, int width) {
   out += digits;
 }
 
-void append_fixed_field(std::string& out, double value, int width, int decimals) {
+void append_fixed_field(std::string& out, double value, int width,
+                        int decimals) {
   if (!std::isfinite(value)) {
     out.append(static_cast<std::size_t>(width), '*');
     return;

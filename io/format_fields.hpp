@@ -21,7 +21,8 @@ void append_integer_field(std::string& out, std::int32_t value, int width);
 // and a 0 before the point when the integer part is zero and the field has
 // room for it; `width` asterisks when it needs more columns or is not
 // finite.
-void append_fixed_field(std::string& out, double value, int width, int decimals);
+void append_fixed_field(std::string& out, double value, int width,
+                        int decimals);
 
 // The end of a record: CR LF.
 void append_record_end(std::string& out);

@@ -53,7 +53,8 @@ int parse_input(std::string_view bytes, int unit, const std::string& path,
 
   // The dimension.
   std::int32_t n = 0;
-  if (const int error = read_record(cursor, IVec{&n}, 1, gap)) return fail(error);
+  if (const int error = read_record(cursor, IVec{&n}, 1, gap))
+    return fail(error);
   if (gap.position != 0) {
     return reject(format_values_message(kMessageRejectDimensionUnset,
                                         {unset_cause(gap)}, unit, path));
@@ -74,9 +75,8 @@ int parse_input(std::string_view bytes, int unit, const std::string& path,
     }
     const std::string support = std::to_string(i);
     if (gap.position != 0) {
-      return reject(format_values_message(kMessageRejectCountUnset,
-                                          {support, unset_cause(gap)}, unit,
-                                          path));
+      return reject(format_values_message(
+          kMessageRejectCountUnset, {support, unset_cause(gap)}, unit, path));
     }
     if (counts(i) < 0) {
       return reject(format_values_message(kMessageRejectCountNegative,
@@ -84,8 +84,8 @@ int parse_input(std::string_view bytes, int unit, const std::string& path,
                                           unit, path));
     }
     if (counts(i) == 0) {
-      return reject(
-          format_values_message(kMessageRejectCountZero, {support}, unit, path));
+      return reject(format_values_message(kMessageRejectCountZero, {support},
+                                          unit, path));
     }
     sum += counts(i);
   }
@@ -122,12 +122,14 @@ void read_input_file(InputValues& input) {
     case OpenOutcome::kReadOnly:
       break;
     case OpenOutcome::kNoDirectory:
-      fatal_stop_unit(kErrorFileNotFound, kMessageFileNotFound, kInputUnit, path);
+      fatal_stop_unit(kErrorFileNotFound, kMessageFileNotFound, kInputUnit,
+                      path);
     case OpenOutcome::kIsDirectory:
       // A directory opens but cannot be read as a file.
       fatal_stop_unit(kErrorRead, kMessageRead, kInputUnit, path);
     case OpenOutcome::kDenied:
-      fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, kInputUnit, path);
+      fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, kInputUnit,
+                      path);
   }
   if (!platform_read_all(file, bytes)) {
     fatal_stop_unit(kErrorRead, kMessageRead, kInputUnit, path);

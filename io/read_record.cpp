@@ -72,8 +72,10 @@ int parse_value(std::string_view token, std::int32_t& value) {
                        magnitude)) {
       return kErrorConversion;
     }
-    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
-                     : static_cast<std::int32_t>(magnitude);
+    value =
+        negative
+            ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+            : static_cast<std::int32_t>(magnitude);
     return 0;
   }
 
@@ -162,8 +164,9 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
     std::uint64_t r = 0;
     if (!digits_within(count, 2147483647u, r)) return kErrorConversion;
     if (r == 0) return kErrorSyntax;
-    const int copies =
-        static_cast<std::uint64_t>(k - filled) < r ? k - filled : static_cast<int>(r);
+    const int copies = static_cast<std::uint64_t>(k - filled) < r
+                           ? k - filled
+                           : static_cast<int>(r);
     if (repeated.empty()) {
       leave_unset(false);
       filled += copies;

@@ -12,7 +12,8 @@ namespace {
 void append_contact(std::string& out, const char* name, const char* address) {
   std::string text(static_cast<std::size_t>(kContactIndent), ' ');
   text += name;
-  const std::size_t padded = static_cast<std::size_t>(kContactIndent + kContactNameWidth);
+  const std::size_t padded =
+      static_cast<std::size_t>(kContactIndent + kContactNameWidth);
   if (text.size() < padded) text.resize(padded, ' ');
   text += " : ";
   text += address;

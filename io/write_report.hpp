@@ -17,7 +17,8 @@ inline constexpr const char* kSecondContactName = "Issue triage";
 inline constexpr const char* kSecondContactAddress = "bug@example.org";
 inline constexpr int kContactIndent = 14;
 inline constexpr int kContactNameWidth = 13;
-inline constexpr const char* kBanner = "==========>   Brevanto-2.0.18   <==========";
+inline constexpr const char* kBanner =
+    "==========>   Brevanto-2.0.18   <==========";
 
 // Formatted record " The # of mixed cells =  " + I8 of `cell_count`.
 void append_cell_count_record(std::string& out, std::int32_t cell_count);

@@ -15,9 +15,9 @@ namespace brevanto {
 // the lower facets of a mixed cell, 0 when not. Fills the edge tables
 // (sized for support 1, all zero on entry) and filled_row_count = the filled
 // row count of support 1's start vertex (n + 1 when it spans R^n affinely).
-void build_relation_table(int n, int m, CIVec first_labels,
-                          CIVec vertex_counts, CIMat points, CDVec lifting,
-                          IMat relation, std::int32_t& filled_row_count,
+void build_relation_table(int n, int m, CIVec first_labels, CIVec vertex_counts,
+                          CIMat points, CDVec lifting, IMat relation,
+                          std::int32_t& filled_row_count,
                           const EdgeTables& edges);
 
 }  // namespace brevanto

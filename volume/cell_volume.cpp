@@ -20,13 +20,15 @@ bool cell_volume(int n, CIMat points, CIMat cells, int k,
   };
   fill(work.wide);
   std::int64_t wide_result = 0;
-  if (determinant_steps<CheckedArithmetic<std::int64_t>>(n, work.wide, wide_result)) {
+  if (determinant_steps<CheckedArithmetic<std::int64_t>>(n, work.wide,
+                                                         wide_result)) {
     volume = static_cast<double>(wide_result);
     return true;
   }
   fill(work.wider);
   Int128 wider_result = 0;
-  if (determinant_steps<CheckedArithmetic<Int128>>(n, work.wider, wider_result)) {
+  if (determinant_steps<CheckedArithmetic<Int128>>(n, work.wider,
+                                                   wider_result)) {
     volume = static_cast<double>(wider_result);
     return true;
   }

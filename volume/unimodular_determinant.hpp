@@ -28,10 +28,18 @@ struct WrapArithmetic {
 template <class Integer>
 struct CheckedArithmetic {
   using T = Integer;
-  static bool add(T a, T b, T& out) { return !__builtin_add_overflow(a, b, &out); }
-  static bool sub(T a, T b, T& out) { return !__builtin_sub_overflow(a, b, &out); }
-  static bool mul(T a, T b, T& out) { return !__builtin_mul_overflow(a, b, &out); }
-  static bool absolute(T a, T& out) { return a >= 0 ? (out = a, true) : sub(T(0), a, out); }
+  static bool add(T a, T b, T& out) {
+    return !__builtin_add_overflow(a, b, &out);
+  }
+  static bool sub(T a, T b, T& out) {
+    return !__builtin_sub_overflow(a, b, &out);
+  }
+  static bool mul(T a, T b, T& out) {
+    return !__builtin_mul_overflow(a, b, &out);
+  }
+  static bool absolute(T a, T& out) {
+    return a >= 0 ? (out = a, true) : sub(T(0), a, out);
+  }
   // Only MIN / -1 overflows.
   static bool divide(T a, T b, T& out) {
     if (b == -1) return sub(T(0), a, out);
@@ -62,8 +70,9 @@ bool gcd_steps(typename Ops::T a, typename Ops::T b, typename Ops::T& g,
   T s0 = 1, s1 = 0, t0 = 0, t1 = 1;
   while (r1 != 0) {
     T q, qr, qs, qt, r2, s2, t2;
-    if (!Ops::divide(r0, r1, q) || !Ops::mul(q, r1, qr) || !Ops::sub(r0, qr, r2) ||
-        !Ops::mul(q, s1, qs) || !Ops::sub(s0, qs, s2) || !Ops::mul(q, t1, qt) ||
+    if (!Ops::divide(r0, r1, q) || !Ops::mul(q, r1, qr) ||
+        !Ops::sub(r0, qr, r2) || !Ops::mul(q, s1, qs) ||
+        !Ops::sub(s0, qs, s2) || !Ops::mul(q, t1, qt) ||
         !Ops::sub(t0, qt, t2)) {
       return false;
     }
@@ -119,8 +128,9 @@ bool determinant_steps(int n, Mat<typename Ops::T> m, typename Ops::T& result) {
       const T a = m(k, j);
       const T d = m(k, k);
       T rem, abs_d, abs_a, gap, q;
-      if (!Ops::absolute(Ops::remainder(a, d), rem) || !Ops::absolute(d, abs_d) ||
-          !Ops::absolute(a, abs_a) || !Ops::divide(a, d, q)) {
+      if (!Ops::absolute(Ops::remainder(a, d), rem) ||
+          !Ops::absolute(d, abs_d) || !Ops::absolute(a, abs_a) ||
+          !Ops::divide(a, d, q)) {
         return false;
       }
       // 2 |a mod d| > |d|, as |a mod d| > |d| - |a mod d| (no doubling).
@@ -133,7 +143,8 @@ bool determinant_steps(int n, Mat<typename Ops::T> m, typename Ops::T& result) {
       }
       for (int r = k; r <= n; ++r) {
         T qm;
-        if (!Ops::mul(q, m(r, k), qm) || !Ops::sub(m(r, j), qm, m(r, j))) return false;
+        if (!Ops::mul(q, m(r, k), qm) || !Ops::sub(m(r, j), qm, m(r, j)))
+          return false;
       }
     }
     // Elimination with determinant-1 steps from the extended gcd.
@@ -150,8 +161,9 @@ bool determinant_steps(int n, Mat<typename Ops::T> m, typename Ops::T& result) {
         const T ck = m(r, k);
         const T cj = m(r, j);
         T x1, x2, y1, y2;
-        if (!Ops::mul(u, ck, x1) || !Ops::mul(v, cj, x2) || !Ops::add(x1, x2, m(r, k)) ||
-            !Ops::mul(a_g, cj, y1) || !Ops::mul(b_g, ck, y2) || !Ops::sub(y1, y2, m(r, j))) {
+        if (!Ops::mul(u, ck, x1) || !Ops::mul(v, cj, x2) ||
+            !Ops::add(x1, x2, m(r, k)) || !Ops::mul(a_g, cj, y1) ||
+            !Ops::mul(b_g, ck, y2) || !Ops::sub(y1, y2, m(r, j))) {
           return false;
         }
       }
@@ -159,7 +171,8 @@ bool determinant_steps(int n, Mat<typename Ops::T> m, typename Ops::T& result) {
   }
   for (int k = 1; k <= n; ++k) {
     T abs_k;
-    if (!Ops::absolute(m(k, k), abs_k) || !Ops::mul(result, abs_k, result)) return false;
+    if (!Ops::absolute(m(k, k), abs_k) || !Ops::mul(result, abs_k, result))
+      return false;
   }
   return true;
 }

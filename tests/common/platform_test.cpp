@@ -1,13 +1,13 @@
 // The platform seam: open-or-create outcomes, first-write truncation, the
 // read-only retry, injected faults and pinned clocks.
-#include <gtest/gtest.h>
+#include "common/platform.hpp"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "common/platform.hpp"
 #include "support/run_binary.hpp"
 
 namespace brevanto {
@@ -48,10 +48,12 @@ TEST_F(Platform, OpenOrCreateOutcomes) {
   EXPECT_TRUE(path_exists("new.dat"));
   EXPECT_EQ(read_file("new.dat"), "");
 
-  EXPECT_EQ(platform_open_or_create("no/such/dir/f", file), OpenOutcome::kNoDirectory);
+  EXPECT_EQ(platform_open_or_create("no/such/dir/f", file),
+            OpenOutcome::kNoDirectory);
   EXPECT_LT(file.slot, 0);
   write_file("plain", "x");
-  EXPECT_EQ(platform_open_or_create("plain/f", file), OpenOutcome::kNoDirectory);
+  EXPECT_EQ(platform_open_or_create("plain/f", file),
+            OpenOutcome::kNoDirectory);
   ASSERT_EQ(::mkdir("sub", 0755), 0);
   EXPECT_EQ(platform_open_or_create("sub", file), OpenOutcome::kIsDirectory);
 }
@@ -84,7 +86,8 @@ TEST_F(Platform, InjectedFaults) {
 
   platform_inject_fault("/data.dat", FileFault::kOpenDenied);
   EXPECT_EQ(platform_open_or_create("data.dat", file), OpenOutcome::kDenied);
-  EXPECT_EQ(platform_open_or_create("other.dat", file), OpenOutcome::kReadWrite);
+  EXPECT_EQ(platform_open_or_create("other.dat", file),
+            OpenOutcome::kReadWrite);
   EXPECT_TRUE(platform_close(file));
   platform_clear_faults();
 

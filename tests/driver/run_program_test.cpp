@@ -1,7 +1,6 @@
 // The whole program as a subprocess: exact console report, cell file,
 // diagnostics and exit statuses.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cstdint>
@@ -23,8 +22,8 @@ using brevanto_test::RunOutput;
 using brevanto_test::write_file;
 
 // Clocks pinned: fixed seed, CPU readings 2.0 and 2.125 around the search.
-const std::vector<std::string> kPins = {"--wall=1700000000", "--elapsed=250", "--cpu=2",
-                                        "--cpu-step=0.125"};
+const std::vector<std::string> kPins = {"--wall=1700000000", "--elapsed=250",
+                                        "--cpu=2", "--cpu-step=0.125"};
 
 const std::string kContactBlock =
     " Brevanto Project, Department of Polyhedral Computing\r\n"
@@ -33,10 +32,12 @@ const std::string kContactBlock =
     "               Issue triage  : bug@example.org\r\n";
 
 const std::string kConsoleTail =
-    " mixed cells are listed in file \"MixedCell.dat\"\r\n \r\n \r\n" + kContactBlock + " \r\n";
+    " mixed cells are listed in file \"MixedCell.dat\"\r\n \r\n \r\n" +
+    kContactBlock + " \r\n";
 
 const std::string kCellFileTrailer =
-    " \r\n ==========>   Brevanto-2.0.18   <==========\r\n \r\n" + kContactBlock + " \r\n";
+    " \r\n ==========>   Brevanto-2.0.18   <==========\r\n \r\n" +
+    kContactBlock + " \r\n";
 
 const std::string kOldCellFile = "an older cell file\r\n";
 
@@ -46,7 +47,8 @@ std::string unit_simplex_input(int n) {
   for (int i = 0; i < n; ++i) s += std::to_string(n + 1) + "\n";
   for (int k = 0; k < n; ++k) {
     for (int p = 0; p <= n; ++p) {
-      for (int r = 1; r <= n; ++r) s += (r == p ? "1" : "0") + std::string(r < n ? " " : "\n");
+      for (int r = 1; r <= n; ++r)
+        s += (r == p ? "1" : "0") + std::string(r < n ? " " : "\n");
     }
   }
   return s;
@@ -63,7 +65,9 @@ class RunProgram : public ::testing::Test {
   void TearDown() override { remove_tree(dir_); }
 
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
-  void make_bin() const { ASSERT_EQ(::system(("mkdir -p " + at("bin")).c_str()), 0); }
+  void make_bin() const {
+    ASSERT_EQ(::system(("mkdir -p " + at("bin")).c_str()), 0);
+  }
   void write_input(const std::string& bytes) const {
     make_bin();
     write_file(at("bin/input.num"), bytes);
@@ -95,12 +99,14 @@ TEST_F(RunProgram, BadInputStopsBeforeAnyOutput) {
       {"out of range", "1\n1\n4294967296\n", 64, "input conversion error"},
       {"dimension 0", "0\n", 95, "dimension 0 is not positive"},
       {"negative count", "2\n-2\n3\n", 95, "count -2 of support 1 is negative"},
-      {"count 0", "1\n0\n", 95, "count 0 of support 1 leaves the support empty"},
+      {"count 0", "1\n0\n", 95,
+       "count 0 of support 1 leaves the support empty"},
       {"counts overflow", "3\n2147483000\n600\n48\n", 95,
        "sum of the counts 2147483648 does not fit in 32 bits"},
       {"null coordinate", "2\n1\n1\n1,,\n2 2\n", 95,
        "coordinate 2 of point 1 left unset by a null value"},
-      {"early slash", "2\n1\n1\n1 1\n2 /\n", 95, "coordinate 2 of point 2 left unset by a slash"},
+      {"early slash", "2\n1\n1\n1 1\n2 /\n", 95,
+       "coordinate 2 of point 2 left unset by a slash"},
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,11 +138,25 @@ TEST_F(RunProgram, InputFileSystemFailures) {
   const std::vector<Case> cases = {
       {"no bin directory", "true", {}, 29, "file not found"},
       {"bin is a file", "touch bin", {}, 29, "file not found"},
-      {"missing file is created empty", "mkdir bin", {}, 24, "end-of-file during read"},
-      {"input is a directory", "mkdir -p bin/input.num", {}, 39, "error during read"},
-      {"open denied", "mkdir bin && echo 1 > bin/input.num", {"--fault=open-denied:bin/input.num"},
-       9, "permission to access file denied"},
-      {"read fails", "mkdir bin && echo 1 > bin/input.num", {"--fault=read-fails:input.num"}, 39,
+      {"missing file is created empty",
+       "mkdir bin",
+       {},
+       24,
+       "end-of-file during read"},
+      {"input is a directory",
+       "mkdir -p bin/input.num",
+       {},
+       39,
+       "error during read"},
+      {"open denied",
+       "mkdir bin && echo 1 > bin/input.num",
+       {"--fault=open-denied:bin/input.num"},
+       9,
+       "permission to access file denied"},
+      {"read fails",
+       "mkdir bin && echo 1 > bin/input.num",
+       {"--fault=read-fails:input.num"},
+       39,
        "error during read"},
   };
   for (const Case& c : cases) {
@@ -192,14 +212,18 @@ TEST_F(RunProgram, AllocationFailures) {
   write_input(wide);
   r = run();
   EXPECT_EQ(r.status, 179);
-  EXPECT_EQ(r.err, "severe (179): Cannot allocate array - overflow on array size calculation.\r\n");
+  EXPECT_EQ(r.err,
+            "severe (179): Cannot allocate array - overflow on array size "
+            "calculation.\r\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(path_exists(at("MixedCell.dat")));
 }
 
 // |det| of the n x n matrix m (column-major), n <= 3.
 std::int64_t abs_det(int n, const std::vector<std::int64_t>& m) {
-  const auto a = [&](int i, int j) { return m[static_cast<std::size_t>(i + j * n)]; };
+  const auto a = [&](int i, int j) {
+    return m[static_cast<std::size_t>(i + j * n)];
+  };
   std::int64_t d = 0;
   if (n == 1) d = a(0, 0);
   if (n == 2) d = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
@@ -254,7 +278,8 @@ TEST_F(RunProgram, UnitSimplexSystemsGiveTheWholeReport) {
     std::vector<std::int64_t> edges;
     std::vector<int> support_seen(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
-      const std::string record = file.substr(rows_at + static_cast<std::size_t>(i) * 32, 32);
+      const std::string record =
+          file.substr(rows_at + static_cast<std::size_t>(i) * 32, 32);
       const int a = std::atoi(record.substr(6, 12).c_str());
       const int b = std::atoi(record.substr(18, 12).c_str());
       char expected[40];
@@ -272,13 +297,14 @@ TEST_F(RunProgram, UnitSimplexSystemsGiveTheWholeReport) {
       // Point p of a support is 0 (p = 0) or e_p.
       const int pa = (a - 1) % (n + 1);
       const int pb = (b - 1) % (n + 1);
-      for (int c = 1; c <= n; ++c) edges.push_back((c == pa ? 1 : 0) - (c == pb ? 1 : 0));
+      for (int c = 1; c <= n; ++c)
+        edges.push_back((c == pa ? 1 : 0) - (c == pb ? 1 : 0));
       rows += record;
     }
     EXPECT_EQ(support_seen, std::vector<int>(static_cast<std::size_t>(n), 1));
     EXPECT_EQ(abs_det(n, edges), 1);
-    EXPECT_EQ(file, head + rows + " \r\n \r\n" + label_list_of_unit_simplices(n) +
-                        kCellFileTrailer);
+    EXPECT_EQ(file, head + rows + " \r\n \r\n" +
+                        label_list_of_unit_simplices(n) + kCellFileTrailer);
   }
 }
 
@@ -296,7 +322,8 @@ TEST_F(RunProgram, OldLongerCellFileIsReplacedWhole) {
   write_input(unit_simplex_input(2));
   ASSERT_EQ(run().status, 0);
   const std::string fresh = read_file(at("MixedCell.dat"));
-  write_file(at("MixedCell.dat"), std::string(100000, 'x') + "\r\nold last line\r\n");
+  write_file(at("MixedCell.dat"),
+             std::string(100000, 'x') + "\r\nold last line\r\n");
   ASSERT_EQ(run().status, 0);
   EXPECT_EQ(read_file(at("MixedCell.dat")), fresh);
 }
@@ -311,14 +338,30 @@ TEST_F(RunProgram, CellFileFailuresAfterTheReportHead) {
     bool old_kept;  // the old file content is still there afterwards
   };
   const std::vector<Case> cases = {
-      {"cell file is a directory", "mkdir MixedCell.dat", {}, 9,
-       "permission to access file denied", false},
-      {"open denied", "true", {"--fault=open-denied:MixedCell.dat"}, 9,
-       "permission to access file denied", false},
-      {"read-only old file", "printf 'an older cell file\\r\\n' > MixedCell.dat",
-       {"--fault=read-only:/MixedCell.dat"}, 47, "write to READONLY file", true},
-      {"write fails", "printf 'an older cell file\\r\\n' > MixedCell.dat",
-       {"--fault=write-fails:MixedCell.dat"}, 38, "error during write", false},
+      {"cell file is a directory",
+       "mkdir MixedCell.dat",
+       {},
+       9,
+       "permission to access file denied",
+       false},
+      {"open denied",
+       "true",
+       {"--fault=open-denied:MixedCell.dat"},
+       9,
+       "permission to access file denied",
+       false},
+      {"read-only old file",
+       "printf 'an older cell file\\r\\n' > MixedCell.dat",
+       {"--fault=read-only:/MixedCell.dat"},
+       47,
+       "write to READONLY file",
+       true},
+      {"write fails",
+       "printf 'an older cell file\\r\\n' > MixedCell.dat",
+       {"--fault=write-fails:MixedCell.dat"},
+       38,
+       "error during write",
+       false},
   };
   write_input(unit_simplex_input(2));
   for (const Case& c : cases) {
@@ -356,7 +399,8 @@ TEST_F(RunProgram, RealProgramRunsWithoutOptions) {
   EXPECT_EQ(time_field.find_first_not_of(' '), 11u) << time_field;
   EXPECT_EQ(time_field[12], '.');
   EXPECT_EQ(r.out.substr(head.size() + 16), " s\r\n" + kConsoleTail);
-  EXPECT_NE(read_file(at("MixedCell.dat")).find(kCellFileTrailer), std::string::npos);
+  EXPECT_NE(read_file(at("MixedCell.dat")).find(kCellFileTrailer),
+            std::string::npos);
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 
 #include "io/read_record.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   using namespace brevanto;
   if (size < 1) return 0;
   const int k = 1 + data[0] % 8;
-  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1),
+                               size - 1);
   InputCursor cursor{bytes, 0};
   std::int32_t values[8] = {};
   for (int reads = 0; reads < 256; ++reads) {

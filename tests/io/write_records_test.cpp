@@ -19,14 +19,22 @@ TEST(FormatFields, IntegerFields) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {0, 8, "       0"},           {1, 8, "       1"},
-      {-5, 4, "  -5"},              {9999, 4, "9999"},
-      {10000, 4, "****"},           {-999, 4, "-999"},
-      {-1000, 4, "****"},           {999999, 6, "999999"},
-      {1000000, 6, "******"},       {-99999, 6, "-99999"},
-      {-100000, 6, "******"},       {2147483647, 12, "  2147483647"},
-      {-2147483647 - 1, 12, " -2147483648"}, {-2147483647 - 1, 11, "-2147483648"},
-      {7, 1, "7"},                  {-7, 1, "*"},
+      {0, 8, "       0"},
+      {1, 8, "       1"},
+      {-5, 4, "  -5"},
+      {9999, 4, "9999"},
+      {10000, 4, "****"},
+      {-999, 4, "-999"},
+      {-1000, 4, "****"},
+      {999999, 6, "999999"},
+      {1000000, 6, "******"},
+      {-99999, 6, "-99999"},
+      {-100000, 6, "******"},
+      {2147483647, 12, "  2147483647"},
+      {-2147483647 - 1, 12, " -2147483648"},
+      {-2147483647 - 1, 11, "-2147483648"},
+      {7, 1, "7"},
+      {-7, 1, "*"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -68,7 +76,8 @@ TEST(FormatFields, FixedFields) {
   for (const Case& c : cases) {
     std::string out;
     append_fixed_field(out, c.value, c.width, c.decimals);
-    EXPECT_EQ(out, c.expected) << c.value << " in F" << c.width << "." << c.decimals;
+    EXPECT_EQ(out, c.expected)
+        << c.value << " in F" << c.width << "." << c.decimals;
   }
 }
 
@@ -91,7 +100,8 @@ TEST(WriteReport, ContactBlockKeepsItsLayout) {
   // Record lengths without the leading blank: 52, 14, 46, 45.
   std::vector<std::size_t> lengths;
   std::size_t start = 0;
-  for (std::size_t end; (end = out.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (std::size_t end; (end = out.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
     lengths.push_back(end - start - 1);
   }
   EXPECT_EQ(lengths, (std::vector<std::size_t>{52, 14, 46, 45}));
@@ -114,8 +124,9 @@ TEST(WriteReport, HeadAndTail) {
             " The running time =  **************** s\r\n");
   std::string tail;
   append_report_tail(tail);
-  EXPECT_EQ(tail, " mixed cells are listed in file \"MixedCell.dat\"\r\n \r\n \r\n" +
-                      kContactBlock + " \r\n");
+  EXPECT_EQ(tail,
+            " mixed cells are listed in file \"MixedCell.dat\"\r\n \r\n \r\n" +
+                kContactBlock + " \r\n");
 }
 
 // The cell file of `cells` (n x 2 per cell) and `points` (n per point).
@@ -188,7 +199,9 @@ TEST(WriteCellFile, LabelListRestartsAfterFortyOneValues) {
     append_integer_field(second, j * 100 + 41, 6);
     expected_list += second + " : \r\n";
   }
-  EXPECT_NE(out.find(" \r\n" + expected_list + " \r\n ====="), std::string::npos) << out;
+  EXPECT_NE(out.find(" \r\n" + expected_list + " \r\n ====="),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("\r\n   141 : \r\n"), std::string::npos);
 
   // n = 82: two full records, then the 82nd coordinate alone in the I6 field.
@@ -196,8 +209,8 @@ TEST(WriteCellFile, LabelListRestartsAfterFortyOneValues) {
   const std::string out82 = cell_file(82, 0, 0.0, {}, 1, wide);
   std::string row;
   for (int i = 0; i < 40; ++i) row += "   1";
-  EXPECT_NE(out82.find("  Label:    point\r\n     1 : " + row + "\r\n     1 : " + row +
-                       "\r\n     1 : \r\n \r\n"),
+  EXPECT_NE(out82.find("  Label:    point\r\n     1 : " + row +
+                       "\r\n     1 : " + row + "\r\n     1 : \r\n \r\n"),
             std::string::npos)
       << out82;
 }
@@ -211,14 +224,17 @@ TEST(WriteCellFile, CellNumbersAndLabelsOverflowTheirFields) {
     cells[2 * static_cast<std::size_t>(k) - 1] = 2;
   }
   const std::string out = cell_file(1, count, 1e6, cells, 2, {0, 1});
-  EXPECT_NE(out.find("\r\n999999-th cell:\r\n                 1           2\r\n \r\n"
-                     "******-th cell:\r\n                 1           2\r\n \r\n \r\n"
-                     "  Label:    point\r\n"),
-            std::string::npos);
-  EXPECT_EQ(out.rfind(" The # of mixed cells =   1000000\r\n"
-                      " The mixed volume =       1000000.\r\n \r\n     1-th cell:\r\n",
-                      0),
-            0u);
+  EXPECT_NE(
+      out.find("\r\n999999-th cell:\r\n                 1           2\r\n \r\n"
+               "******-th cell:\r\n                 1           2\r\n \r\n \r\n"
+               "  Label:    point\r\n"),
+      std::string::npos);
+  EXPECT_EQ(
+      out.rfind(
+          " The # of mixed cells =   1000000\r\n"
+          " The mixed volume =       1000000.\r\n \r\n     1-th cell:\r\n",
+          0),
+      0u);
 
   // One million points: the label field of the millionth shows asterisks.
   std::vector<std::int32_t> points(static_cast<std::size_t>(count), 3);

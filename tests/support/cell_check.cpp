@@ -1,7 +1,5 @@
 #include "cell_check.hpp"
 
-#include "bareiss_oracle.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +7,8 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include "bareiss_oracle.hpp"
 
 namespace brevanto_test {
 
@@ -106,8 +106,7 @@ std::string check_cells(const PipelineRun& run) {
       }
     }
     // Row-major here; the determinant of the transpose is the same.
-    const long long volume =
-        static_cast<long long>(bareiss_absolute(n, edge));
+    const long long volume = static_cast<long long>(bareiss_absolute(n, edge));
     if (volume == 0) return where.str() + "singular edge matrix";
     volume_sum += volume;
 

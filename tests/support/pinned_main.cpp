@@ -21,7 +21,8 @@ namespace {
   std::exit(2);
 }
 
-bool option_value(const std::string& arg, const char* name, std::string& value) {
+bool option_value(const std::string& arg, const char* name,
+                  std::string& value) {
   const std::string prefix = std::string(name) + "=";
   if (arg.compare(0, prefix.size(), prefix) != 0) return false;
   value = arg.substr(prefix.size());
@@ -53,9 +54,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[a];
     std::string value;
     if (option_value(arg, "--wall", value)) {
-      platform_pin_wall_seconds(static_cast<std::int32_t>(parse_long(arg, value)));
+      platform_pin_wall_seconds(
+          static_cast<std::int32_t>(parse_long(arg, value)));
     } else if (option_value(arg, "--elapsed", value)) {
-      platform_pin_elapsed_ms(static_cast<std::int32_t>(parse_long(arg, value)));
+      platform_pin_elapsed_ms(
+          static_cast<std::int32_t>(parse_long(arg, value)));
     } else if (option_value(arg, "--cpu", value)) {
       cpu_pinned = true;
       cpu = parse_double(arg, value);

@@ -22,7 +22,8 @@ std::string binary_path(const std::string& name) {
   return base + "tests/" + name;
 }
 
-RunOutput run_binary(const std::string& exe, const std::vector<std::string>& args,
+RunOutput run_binary(const std::string& exe,
+                     const std::vector<std::string>& args,
                      const std::string& cwd) {
   const std::string capture = make_scratch_dir();
   const std::string out_path = capture + "/stdout";
@@ -30,15 +31,18 @@ RunOutput run_binary(const std::string& exe, const std::vector<std::string>& arg
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out_fd < 0 || err_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 ||
-        ::chdir(cwd.c_str()) != 0) {
+    const int out_fd =
+        ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd =
+        ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || err_fd < 0 || ::dup2(out_fd, 1) < 0 ||
+        ::dup2(err_fd, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
       ::_exit(127);
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // An allocation the system refuses must come back as null under the
     // sanitizers too, so that the program reports it.
@@ -64,15 +68,19 @@ RunOutput run_binary(const std::string& exe, const std::vector<std::string>& arg
 
 std::string make_scratch_dir() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/brevanto_test_XXXXXX";
-  if (::mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+  std::string pattern =
+      std::string(tmp != nullptr ? tmp : "/tmp") + "/brevanto_test_XXXXXX";
+  if (::mkdtemp(&pattern[0]) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
 
 void remove_tree(const std::string& path) {
   ::nftw(
       path.c_str(),
-      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
+      [](const char* p, const struct stat*, int, struct FTW*) {
+        return ::remove(p);
+      },
       16, FTW_DEPTH | FTW_PHYS);
 }
 

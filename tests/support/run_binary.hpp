@@ -8,9 +8,9 @@ namespace brevanto_test {
 
 // What a finished subprocess left behind.
 struct RunOutput {
-  std::string out;   // standard output, byte for byte
-  std::string err;   // standard error, byte for byte
-  int status = -1;   // exit status; 128 + signal number when killed
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
+  int status = -1;  // exit status; 128 + signal number when killed
 };
 
 // The executable `name` in $BREVANTO_BINARY_DIR (set by ctest; default the
@@ -20,7 +20,8 @@ std::string binary_path(const std::string& name);
 // Runs `exe` with `args` in working directory `cwd`, with an environment
 // holding only ASAN_OPTIONS=allocator_may_return_null=1 (a refused
 // allocation returns null under the sanitizers too), and waits for it.
-RunOutput run_binary(const std::string& exe, const std::vector<std::string>& args,
+RunOutput run_binary(const std::string& exe,
+                     const std::vector<std::string>& args,
                      const std::string& cwd);
 
 // A fresh empty directory under the system's temporary directory.

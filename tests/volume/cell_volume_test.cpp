@@ -52,7 +52,8 @@ TEST(CellVolume, SameAsThirtyTwoBitDeterminantOnSmallEntries) {
     std::uniform_int_distribution<int> dist(-5, 5);
     std::vector<std::int64_t> edges(n * n);
     std::vector<std::int32_t> narrow(n * n);
-    for (int e = 0; e < n * n; ++e) narrow[e] = static_cast<std::int32_t>(edges[e] = dist(gen));
+    for (int e = 0; e < n * n; ++e)
+      narrow[e] = static_cast<std::int32_t>(edges[e] = dist(gen));
     OneCell cell(n);
     cell.set_edges(edges);
     double v = -1;
@@ -72,8 +73,14 @@ TEST(CellVolume, ExactWhereThirtyTwoBitsWrap) {
   };
   const std::vector<Case> cases = {
       {"plane, 1e5 simplex", 2, {100000, 0, 0, 100000}, 1e10},
-      {"plane, opposite edges", 2, {-2000000, 3, 7, 1999999}, 2000000.0 * 1999999 + 21},
-      {"space, 1e6 entries", 3, {1000000, 0, 0, 0, 1000000, 0, 0, 0, 1000000}, 1e18},
+      {"plane, opposite edges",
+       2,
+       {-2000000, 3, 7, 1999999},
+       2000000.0 * 1999999 + 21},
+      {"space, 1e6 entries",
+       3,
+       {1000000, 0, 0, 0, 1000000, 0, 0, 0, 1000000},
+       1e18},
   };
   for (const Case& c : cases) {
     OneCell cell(c.n);
@@ -95,7 +102,8 @@ TEST(CellVolume, AgreesWithOracleOnLargeRandomEntries) {
     cell.set_edges(edges);
     double v = -1;
     ASSERT_TRUE(cell.volume(v)) << "trial " << trial;
-    const Int128 expected = brevanto_test::bareiss_absolute(n, std::vector<Int128>(edges.begin(), edges.end()));
+    const Int128 expected = brevanto_test::bareiss_absolute(
+        n, std::vector<Int128>(edges.begin(), edges.end()));
     ASSERT_EQ(v, static_cast<double>(expected)) << "trial " << trial;
   }
 }

@@ -1,12 +1,12 @@
 #include "volume/exact_determinant.hpp"
 
-#include "support/bareiss_oracle.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "support/bareiss_oracle.hpp"
 
 namespace brevanto {
 namespace {
@@ -65,7 +65,8 @@ TEST(ExtendedGcd, BezoutOnRandomPairs) {
     const std::int32_t a = dist(gen), b = dist(gen);
     std::int32_t g = 0, u = 0, v = 0;
     extended_gcd(a, b, g, u, v);
-    EXPECT_EQ(static_cast<std::int64_t>(u) * a + static_cast<std::int64_t>(v) * b, g);
+    EXPECT_EQ(
+        static_cast<std::int64_t>(u) * a + static_cast<std::int64_t>(v) * b, g);
     if (a != 0 || b != 0) {
       ASSERT_NE(g, 0);
       EXPECT_EQ(a % g, 0);
@@ -89,7 +90,8 @@ TEST(ExactDeterminant, AgreesWithIndependentExactOracle) {
     std::vector<__int128> wide(m.begin(), m.end());
     __int128 expected = brevanto_test::bareiss_determinant(n, wide);
     if (expected < 0) expected = -expected;
-    ASSERT_EQ(det_of(n, m), static_cast<std::int32_t>(expected)) << "trial " << trial;
+    ASSERT_EQ(det_of(n, m), static_cast<std::int32_t>(expected))
+        << "trial " << trial;
   }
 }
 
