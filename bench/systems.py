@@ -2,8 +2,9 @@
 """Supports of well-known polynomial systems, written as Brevanto input
 (bin/input.num) or as gfan --vectorinput.
 
-usage: systems.py FAMILY N [--gfan]   FAMILY: cyclic noon katsura eco random
+usage: systems.py FAMILY N [--gfan]   FAMILY: cyclic noon katsura eco random dup
        systems.py random N --points K --range R --seed S [--gfan]
+       systems.py dup N --seed S [--gfan]
 """
 import argparse
 import random
@@ -67,6 +68,23 @@ def rand_system(n, points, rng, seed):
             for _ in range(n)]
 
 
+def dup_system(n, seed):
+    # Random supports, each with repeated vertices, a centroid-ish interior
+    # point and a repeated interior point added.
+    r = random.Random(seed)
+    eqs = []
+    for _ in range(n):
+        pts = [tuple(r.randint(0, 4) for _ in range(n)) for _ in range(8)]
+        pts += [pts[r.randrange(len(pts))] for _ in range(3)]
+        lo = [min(p[a] for p in pts) for a in range(n)]
+        hi = [max(p[a] for p in pts) for a in range(n)]
+        mid = tuple((lo[a] + hi[a]) // 2 for a in range(n))
+        pts += [mid, mid]
+        r.shuffle(pts)
+        eqs.append(pts)
+    return eqs
+
+
 def write_num(eqs):
     n = len(eqs)
     lines = [str(n)] + [str(len(e)) for e in eqs]
@@ -93,6 +111,8 @@ def main():
     fam = {"cyclic": cyclic, "noon": noon, "katsura": katsura, "eco": eco}
     if a.family == "random":
         eqs = rand_system(a.n, a.points, a.range, a.seed)
+    elif a.family == "dup":
+        eqs = dup_system(a.n, a.seed)
     else:
         eqs = fam[a.family](a.n)
     print((write_gfan if a.gfan else write_num)(eqs), end="")

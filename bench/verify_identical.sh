@@ -10,8 +10,8 @@
 #        JOBS=8 QUICK=1 TIMES=1 ...   (QUICK=1 leaves out the slowest cases)
 set -euo pipefail
 
-# Case list: NAME|WALL|GENERATOR ARGS (systems.py, or "dup" for supports with
-# repeated and interior points built from a random system).
+# Case list: NAME|WALL|ARGS of bench/systems.py ("dup": supports with repeated
+# and interior points built from a random system).
 cases=()
 for n in 5 6 7 8 9 10; do cases+=("cyclic-$n|1262304000|cyclic $n"); done
 [ -z "${QUICK:-}" ] && cases+=("cyclic-11|1262304000|cyclic 11")
@@ -27,7 +27,7 @@ for n in 3 4 5 6; do
 done
 for n in 3 4 5; do
   for seed in 7 8 9; do
-    cases+=("dup-$n-s$seed|1262304000|dup $n $seed")
+    cases+=("dup-$n-s$seed|1262304000|dup $n --seed $seed")
   done
 done
 # Other liftings of the same supports.
@@ -37,46 +37,14 @@ for w in 1000000007 1700000000 2000000001; do
   cases+=("eco-9-w$w|$w|eco 9")
   cases+=("katsura-6-w$w|$w|katsura 6")
   cases+=("random-5-s5-w$w|$w|random 5 --points 12 --range 5 --seed 5")
-  cases+=("dup-4-s7-w$w|$w|dup 4 7")
+  cases+=("dup-4-s7-w$w|$w|dup 4 --seed 7")
 done
 
-# Supports of a random system, each with repeated vertices, the centroid-ish
-# interior points and repeated interior points added.
-dup_system() {
-  python3 - "$1" "$2" <<'EOF'
-import random, sys
-n, seed = int(sys.argv[1]), int(sys.argv[2])
-r = random.Random(seed)
-eqs = []
-for _ in range(n):
-    pts = [tuple(r.randint(0, 4) for _ in range(n)) for _ in range(8)]
-    pts += [pts[r.randrange(len(pts))] for _ in range(3)]
-    lo = [min(p[a] for p in pts) for a in range(n)]
-    hi = [max(p[a] for p in pts) for a in range(n)]
-    mid = tuple((lo[a] + hi[a]) // 2 for a in range(n))
-    pts += [mid, mid]
-    r.shuffle(pts)
-    eqs.append(pts)
-print(n)
-for e in eqs:
-    print(len(e))
-for e in eqs:
-    for p in e:
-        print(" ".join(str(c) for c in p))
-EOF
-}
-
-# ARGS: systems.py arguments, or "dup N SEED".
+# ARGS: systems.py arguments.
 make_input() {
-  if [ "${1%% *}" = dup ]; then
-    # shellcheck disable=SC2086
-    dup_system ${1#dup }
-  else
-    # shellcheck disable=SC2086
-    python3 "$root/bench/systems.py" $1
-  fi
+  # shellcheck disable=SC2086
+  python3 "$root/bench/systems.py" $1
 }
-export -f dup_system
 
 [ -n "${QUICK:-}" ] && export SUBSET=1
 # shellcheck source=bench/pinned_runs.sh
