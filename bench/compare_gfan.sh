@@ -8,6 +8,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$root/build/brevanto}"
+# The runs start in scratch directories: make a relative path absolute.
+bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
 repeat="${REPEAT:-3}"
 systems="${SYSTEMS:-cyclic:5 cyclic:6 cyclic:7 cyclic:8 cyclic:9 noon:5 noon:6 noon:7 katsura:5 katsura:6 eco:8 eco:10 random:4 random:5 random:6}"
 work="$(mktemp -d)"

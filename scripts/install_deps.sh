@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build, the tests and the benchmarks need,
+# when missing: the compilers and CMake, GoogleTest, OpenSSL (SHA-256 of the
+# golden listing), Python (the corpus writer bench/systems.py), clang-format
+# (the format check of scripts/run_tests.sh), gfan (the differential tests and
+# bench/compare_gfan.sh), Google Benchmark, bc and time (the benchmarks and
+# bench/verify_*.sh). The libFuzzer build also needs clang, which is not
+# installed here.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev gfan)
+packages=(cmake g++ make libgtest-dev libssl-dev python3 clang-format gfan
+          libbenchmark-dev bc time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a Release build, and a build
+# Checks the format of the tracked C++ sources, then builds (warnings are
+# errors) and runs the whole test suite twice: a Release build, and a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install_deps.sh"
 jobs="$(nproc)"
+
+echo "== clang-format"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t sources < <(git -C "$root" ls-files -- '*.cpp' '*.hpp')
+else
+  mapfile -t sources < <(cd "$root" && find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.hpp' \) -print)
+fi
+(cd "$root" && clang-format --dry-run --Werror "${sources[@]}")
 for variant in release sanitize; do
   dir="$root/build-test-$variant"
-  flags=(-DCMAKE_BUILD_TYPE=Release)
-  if [ "$variant" = sanitize ]; then flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_SANITIZE=ON); fi
+  flags=(-DCMAKE_BUILD_TYPE=Release -DBREVANTO_WERROR=ON)
+  if [ "$variant" = sanitize ]; then
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_SANITIZE=ON -DBREVANTO_WERROR=ON)
+  fi
   echo "== $variant build"
   cmake -S "$root" -B "$dir" "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
