@@ -53,28 +53,39 @@ class GoldenListing : public ::testing::TestWithParam<std::size_t> {
     if (!error.empty()) ADD_FAILURE() << golden().name << ": " << error;
     return error.empty();
   }
+
+  // The name of the run and how the program ended, for messages.
+  static std::string about(const GoldenCase& c, const GoldenResult& got,
+                           const char* what) {
+    std::string text = c.name + ": " + what;
+    if (got.status != 0)
+      text += " (the program ended with status " + std::to_string(got.status) +
+              (got.err.empty() ? "" : ": " + got.err) + ")";
+    return text;
+  }
 };
 
 TEST_P(GoldenListing, ExactCellsAndConsole) {
   GoldenResult got;
   if (!run(got)) return;
   const GoldenResult& want = golden().expected;
-  EXPECT_EQ(got.cells, want.cells) << golden().name << ": MixedCell.dat";
-  EXPECT_EQ(got.console, want.console) << golden().name << ": console";
-  EXPECT_EQ(got.set, want.set) << golden().name << ": cell set";
-  EXPECT_EQ(got.count, want.count) << golden().name << ": cell count";
-  EXPECT_EQ(got.volume, want.volume) << golden().name << ": mixed volume";
+  EXPECT_EQ(got.cells, want.cells) << about(golden(), got, "MixedCell.dat");
+  EXPECT_EQ(got.console, want.console) << about(golden(), got, "console");
+  EXPECT_EQ(got.set, want.set) << about(golden(), got, "cell set");
+  EXPECT_EQ(got.count, want.count) << about(golden(), got, "cell count");
+  EXPECT_EQ(got.volume, want.volume) << about(golden(), got, "mixed volume");
 }
 
 TEST_P(GoldenListing, SameCellSet) {
   GoldenResult got;
   if (!run(got)) return;
   const GoldenResult& want = golden().expected;
-  EXPECT_EQ(got.count, want.count) << golden().name << ": cell count";
-  EXPECT_EQ(got.volume, want.volume) << golden().name << ": mixed volume";
-  EXPECT_EQ(got.set, want.set)
-      << golden().name << ": the cells differ as a set (golden_cells set "
-      << "MixedCell.dat lists them normalized)";
+  EXPECT_EQ(got.count, want.count) << about(golden(), got, "cell count");
+  EXPECT_EQ(got.volume, want.volume) << about(golden(), got, "mixed volume");
+  EXPECT_EQ(got.set, want.set) << about(
+      golden(), got,
+      "the cells differ as a set (golden_cells set MixedCell.dat lists "
+      "them normalized)");
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::size_t>& info) {

@@ -134,6 +134,8 @@ std::string run_golden_case(const GoldenCase& c, const std::string& program,
   out.console = short_sha256(mask_running_time(run.out) + run.err + "status " +
                              std::to_string(run.status) + "\n");
   out.volume = printed_volume(run.out);
+  out.status = run.status;
+  out.err = run.err;
   if (!has_cells) return "";
   out.cells = short_sha256(text);
   const int n = cell_file_dimension(text);

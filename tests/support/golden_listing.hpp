@@ -26,6 +26,9 @@ struct GoldenResult {
   std::string set = "none";
   std::int32_t count = -1;
   std::string volume = "none";
+  // Not in the listing; for failure messages.
+  int status = -1;  // the program's exit status
+  std::string err;  // its standard error
 };
 
 struct GoldenCase {
