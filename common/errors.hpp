@@ -15,6 +15,7 @@ enum ErrorNumber : int {
   kErrorSyntax = 59,         // a value is not a well-formed number
   kErrorConversion = 64,     // an integer value that does not convert
   kErrorInputRejected = 95,  // well-formed input that no step can handle
+  kErrorConsoleWrite = 96,   // the console report cannot be written
   kErrorVolumeRange = 98,    // a cell volume beyond 128-bit arithmetic
   kErrorInternal = 99,       // a safeguard of a numerical kernel tripped
   kErrorSizeOverflow = 179,  // byte size of an allocation exceeds 32 bits
@@ -38,6 +39,8 @@ inline constexpr const char* kMessageSyntax =
     "list-directed I/O syntax error, unit %d, file %s";
 inline constexpr const char* kMessageConversion =
     "input conversion error, unit %d, file %s";
+inline constexpr const char* kMessageConsoleWrite =
+    "error during write of the console report to standard output";
 inline constexpr const char* kMessageSizeOverflow =
     "Cannot allocate array - overflow on array size calculation.";
 

@@ -35,6 +35,16 @@ void fatal_stop(int number, const std::string& message) {
   std::exit(number);
 }
 
+void fatal_stop_no_memory() {
+  std::fflush(stdout);
+  // The line of fatal_stop, formatted straight into the unbuffered stream.
+  std::fprintf(stderr, "%s (%d): %s\r\n", kSeverityTag,
+               static_cast<int>(kErrorNoMemory), kMessageNoMemory);
+  std::fflush(stderr);
+  platform_close_all_files();
+  std::exit(kErrorNoMemory);
+}
+
 void fatal_stop_unit(int number, const char* message_template, int unit,
                      const std::string& path) {
   fatal_stop(number, format_unit_message(message_template, unit, path));

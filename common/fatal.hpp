@@ -10,6 +10,11 @@ namespace brevanto {
 // the process with exit status `number`.
 [[noreturn]] void fatal_stop(int number, const std::string& message);
 
+// The out-of-memory stop (kErrorNoMemory, kMessageNoMemory), built without
+// allocating: safe to call when the allocator has nothing left, from a
+// new-handler included.
+[[noreturn]] void fatal_stop_no_memory();
+
 // fatal_stop with a message template holding "%d" (unit) and "%s" (path).
 [[noreturn]] void fatal_stop_unit(int number, const char* message_template,
                                   int unit, const std::string& path);

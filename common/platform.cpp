@@ -2,12 +2,17 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/random.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -90,11 +95,28 @@ void platform_unpin_clocks() { pinned() = PinnedClocks{}; }
 // ---------------------------------------------------------------------------
 // Console.
 
-void platform_write_console(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+void platform_prepare_console() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself.
+    const int taken = ::open("/dev/null", O_RDONLY);
+    if (taken >= 0 && taken != fd) ::close(taken);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
-void platform_flush_console() { std::fflush(stdout); }
+bool platform_write_console(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+bool platform_flush_console() {
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+bool platform_close_console() {
+  const bool flushed = platform_flush_console();
+  return ::close(STDOUT_FILENO) == 0 && flushed;
+}
 
 // ---------------------------------------------------------------------------
 // Files.
@@ -105,9 +127,15 @@ namespace {
 struct FileSlot {
   int fd = -1;
   bool read_only = false;
+  bool regular = true;   // a regular file: the first write truncates it
   bool written = false;  // a write has happened (old content discarded)
   bool write_fails = false;
   bool read_fails = false;
+  // A replacement: the temporary being written and the file it replaces
+  // (temporary empty: a FIFO or device written in place).
+  bool replacement = false;
+  std::string temporary;
+  std::string target;
 };
 
 // The program never has more than one file open; a few slots leave room.
@@ -150,6 +178,18 @@ int take_slot(int fd, bool read_only, const std::string& absolute) {
   }
   ::close(fd);
   return -1;
+}
+
+// Closes the slot's descriptor and frees the slot; an uncommitted temporary
+// is removed. Allocates nothing. False when the close reports a failure.
+bool release_slot(FileSlot& slot) {
+  const bool closed = slot.fd < 0 || ::close(slot.fd) == 0;
+  if (!slot.temporary.empty()) ::unlink(slot.temporary.c_str());
+  slot.fd = -1;
+  slot.replacement = false;
+  slot.temporary.clear();
+  slot.target.clear();
+  return closed;
 }
 
 FileSlot* slot_of(PlatformFile file) {
@@ -210,18 +250,48 @@ OpenOutcome platform_open_or_create(const std::string& path,
   return read_only ? OpenOutcome::kReadOnly : OpenOutcome::kReadWrite;
 }
 
+OpenOutcome platform_open_input(const std::string& path, PlatformFile& file) {
+  file = PlatformFile{};
+  const std::string absolute = platform_absolute_path(path);
+  struct stat st {};
+  if (has_fault(absolute, FileFault::kOpenDenied) ||
+      ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) ||
+      S_ISDIR(st.st_mode)) {
+    return platform_open_or_create(path, file);
+  }
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenOutcome::kDenied;
+  file.slot = take_slot(fd, true, absolute);
+  if (file.slot < 0) return OpenOutcome::kDenied;
+  file_slots()[file.slot].regular = false;
+  return OpenOutcome::kReadOnly;
+}
+
 bool platform_read_all(PlatformFile file, std::string& bytes) {
-  FileSlot* slot = slot_of(file);
-  if (slot == nullptr || slot->read_fails) return false;
   char chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(slot->fd, chunk, sizeof chunk);
+    std::size_t got = 0;
+    if (!platform_read(file, chunk, sizeof chunk, got)) return false;
     if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    bytes.append(chunk, got);
+  }
+}
+
+bool platform_read(PlatformFile file, char* buffer, std::size_t size,
+                   std::size_t& got) {
+  got = 0;
+  FileSlot* slot = slot_of(file);
+  if (slot == nullptr || slot->read_fails) return false;
+  for (;;) {
+    const ssize_t n = ::read(slot->fd, buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
     }
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (errno != EINTR) return false;
   }
 }
 
@@ -231,9 +301,12 @@ WriteOutcome platform_write(PlatformFile file, std::string_view bytes) {
   if (slot->read_only) return WriteOutcome::kReadOnly;
   if (slot->write_fails) return WriteOutcome::kFailed;
   if (!slot->written) {
-    // First write: the old content goes, the file restarts at byte 0.
-    if (::ftruncate(slot->fd, 0) != 0) return WriteOutcome::kFailed;
-    if (::lseek(slot->fd, 0, SEEK_SET) != 0) return WriteOutcome::kFailed;
+    // First write: the old content of a regular file goes, the file
+    // restarts at byte 0. A FIFO or device is written as a stream.
+    if (slot->regular) {
+      if (::ftruncate(slot->fd, 0) != 0) return WriteOutcome::kFailed;
+      if (::lseek(slot->fd, 0, SEEK_SET) != 0) return WriteOutcome::kFailed;
+    }
     slot->written = true;
   }
   std::size_t done = 0;
@@ -249,22 +322,157 @@ WriteOutcome platform_write(PlatformFile file, std::string_view bytes) {
   return WriteOutcome::kWritten;
 }
 
+namespace {
+
+// Six characters of [A-Za-z0-9] from the system's entropy source (the
+// process id and the clock where that fails); never from the program's
+// random source, whose sequence must not change.
+std::string unique_suffix(unsigned attempt) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof bytes)) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^
+                        (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                        (static_cast<std::uint64_t>(attempt) << 20);
+    for (unsigned char& b : bytes) {
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
+      b = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string out;
+  for (const unsigned char b : bytes) out += kAlphabet[b % 62];
+  return out;
+}
+
+bool write_denied(int error) {
+  return error == EACCES || error == EPERM || error == EROFS ||
+         error == ETXTBSY;
+}
+
+}  // namespace
+
+ReplaceOutcome platform_open_replacement(const std::string& path,
+                                         PlatformFile& file) {
+  file = PlatformFile{};
+  const std::string absolute = platform_absolute_path(path);
+  if (has_fault(absolute, FileFault::kOpenDenied)) {
+    return ReplaceOutcome::kDenied;
+  }
+
+  // The file to replace: `path` itself, or the regular file its symbolic
+  // link leads to (the link stays and names the new file).
+  std::string target = path;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return ReplaceOutcome::kIsDirectory;
+  struct stat link {};
+  if (exists && S_ISREG(st.st_mode) && ::lstat(path.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved != nullptr) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+
+  // An existing file without write access is not replaced.
+  if (exists) {
+    const bool denied =
+        has_fault(absolute, FileFault::kOpenReadOnly) ||
+        (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+         write_denied(errno));
+    if (denied) {
+      return ::faccessat(AT_FDCWD, target.c_str(), R_OK, AT_EACCESS) == 0
+                 ? ReplaceOutcome::kReadOnly
+                 : ReplaceOutcome::kDenied;
+    }
+  }
+
+  // A FIFO or device is written in place, as a stream.
+  if (exists && !S_ISREG(st.st_mode)) {
+    int fd = -1;
+    do {
+      fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ReplaceOutcome::kDenied;
+    file.slot = take_slot(fd, false, absolute);
+    if (file.slot < 0) return ReplaceOutcome::kDenied;
+    FileSlot& slot = file_slots()[file.slot];
+    slot.regular = false;
+    slot.replacement = true;
+    return ReplaceOutcome::kOpened;
+  }
+
+  // A new temporary beside the target; 0666 less the umask, as a create.
+  constexpr unsigned kAttempts = 100;
+  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string temporary = target + "." + unique_suffix(attempt);
+    const int fd = ::open(temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EEXIST || error == EINTR) continue;
+      if (error == ENOSPC || error == EDQUOT) return ReplaceOutcome::kNoSpace;
+      return ReplaceOutcome::kDenied;
+    }
+    file.slot = take_slot(fd, false, absolute);
+    if (file.slot < 0) {
+      ::unlink(temporary.c_str());
+      return ReplaceOutcome::kDenied;
+    }
+    FileSlot& slot = file_slots()[file.slot];
+    slot.written = true;  // a new file: nothing to discard
+    slot.replacement = true;
+    slot.temporary = temporary;
+    slot.target = target;
+    return ReplaceOutcome::kOpened;
+  }
+  return ReplaceOutcome::kDenied;
+}
+
+CommitOutcome platform_commit(PlatformFile& file) {
+  FileSlot* slot = slot_of(file);
+  file = PlatformFile{};
+  if (slot == nullptr || !slot->replacement) return CommitOutcome::kWriteFailed;
+  if (slot->temporary.empty()) {
+    // Written in place: closing is all there is.
+    return release_slot(*slot) ? CommitOutcome::kCommitted
+                               : CommitOutcome::kWriteFailed;
+  }
+  const bool synced = ::fsync(slot->fd) == 0;
+  const bool closed = ::close(slot->fd) == 0;
+  slot->fd = -1;
+  if (!synced || !closed) {
+    release_slot(*slot);
+    return CommitOutcome::kWriteFailed;
+  }
+  if (::rename(slot->temporary.c_str(), slot->target.c_str()) != 0) {
+    const int error = errno;
+    release_slot(*slot);
+    return error == ENOSPC || error == EDQUOT || error == EIO
+               ? CommitOutcome::kWriteFailed
+               : CommitOutcome::kDenied;
+  }
+  slot->temporary.clear();  // committed: nothing to remove
+  release_slot(*slot);
+  return CommitOutcome::kCommitted;
+}
+
 bool platform_close(PlatformFile& file) {
   FileSlot* slot = slot_of(file);
   file = PlatformFile{};
   if (slot == nullptr) return false;
-  const int fd = slot->fd;
-  *slot = FileSlot{};
-  return ::close(fd) == 0;
+  return release_slot(*slot);
 }
 
 void platform_close_all_files() {
   FileSlot* slots = file_slots();
   for (int s = 0; s < kFileSlots; ++s) {
-    if (slots[s].fd >= 0) {
-      ::close(slots[s].fd);
-      slots[s] = FileSlot{};
-    }
+    if (slots[s].fd >= 0) release_slot(slots[s]);
   }
 }
 
@@ -273,5 +481,33 @@ void platform_inject_fault(const std::string& path_suffix, FileFault fault) {
 }
 
 void platform_clear_faults() { injected_faults().clear(); }
+
+// ---------------------------------------------------------------------------
+// Memory for the program's tables.
+
+namespace {
+
+std::size_t g_refuse_from = 0;  // 0: every allocation goes to the allocator
+
+bool refused(std::size_t bytes) {
+  return g_refuse_from != 0 && bytes >= g_refuse_from;
+}
+
+}  // namespace
+
+void* platform_allocate_zeroed(std::size_t count, std::size_t size) {
+  if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
+  if (refused(count * size)) return nullptr;
+  return std::calloc(count, size);
+}
+
+void* platform_reallocate(void* p, std::size_t bytes) {
+  if (refused(bytes)) return nullptr;
+  return std::realloc(p, bytes);
+}
+
+void platform_refuse_allocations_from(std::size_t bytes) {
+  g_refuse_from = bytes;
+}
 
 }  // namespace brevanto

@@ -7,6 +7,7 @@
 // operations fail on demand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,12 +34,25 @@ void platform_unpin_clocks();
 // ---------------------------------------------------------------------------
 // Console.
 
-// Writes `bytes` unchanged to standard output (buffered; the fatal stop and
-// normal process exit flush it).
-void platform_write_console(std::string_view bytes);
+// Makes the standard streams safe to write before anything else is opened:
+// a closed descriptor 0, 1 or 2 is taken by /dev/null opened for reading
+// only (so a later file cannot land on it, and a write to a closed
+// standard output fails instead of succeeding), and SIGPIPE is ignored (a
+// write to a broken pipe fails with EPIPE instead of killing the process).
+void platform_prepare_console();
 
-// Hands everything written to standard output so far to the system.
-void platform_flush_console();
+// Writes `bytes` unchanged to standard output (buffered); false when the
+// stream reports a failure.
+bool platform_write_console(std::string_view bytes);
+
+// Hands everything written to standard output so far to the system; false
+// when that or any earlier write failed.
+bool platform_flush_console();
+
+// The last act on standard output: flushes it and closes its descriptor;
+// false when a write, the flush or the close failed. Nothing may be written
+// to standard output afterwards.
+bool platform_close_console();
 
 // ---------------------------------------------------------------------------
 // Files.
@@ -67,9 +81,21 @@ enum class OpenOutcome {
 OpenOutcome platform_open_or_create(const std::string& path,
                                     PlatformFile& file);
 
+// platform_open_input: the open of an input file. A path that names an
+// existing FIFO, character device or socket (after symbolic links) is opened
+// for reading only, waiting for a writer as a FIFO does, and is never
+// created or truncated; any other path goes through platform_open_or_create.
+OpenOutcome platform_open_input(const std::string& path, PlatformFile& file);
+
 // Reads the whole remaining content of `file` into `bytes`; false when the
 // operating system reports a read failure.
 bool platform_read_all(PlatformFile file, std::string& bytes);
+
+// Reads up to `size` bytes of `file` into `buffer`, retrying interrupted
+// reads; `got` is the number read, 0 at the end of the file. False when the
+// operating system reports a read failure.
+bool platform_read(PlatformFile file, char* buffer, std::size_t size,
+                   std::size_t& got);
 
 // How a write ended.
 enum class WriteOutcome {
@@ -82,11 +108,48 @@ enum class WriteOutcome {
 // content first, so the file ends after the last byte written.
 WriteOutcome platform_write(PlatformFile file, std::string_view bytes);
 
-// Closes `file` and keeps it on disk; false when the close reports a
-// failure (which for a written file means the data may be lost).
+// How the open of a replacement ended.
+enum class ReplaceOutcome {
+  kOpened,       // `file` is open for writing (see platform_open_replacement)
+  kReadOnly,     // the file exists and write access to it is denied
+  kDenied,       // neither the file nor a temporary beside it can be made
+  kIsDirectory,  // the name is a directory
+  kNoSpace,      // the device or the quota has no room for a new file
+};
+
+// platform_open_replacement: opens the way to replace the file `path`
+// whole. When `path` (or the file a symbolic link of that name leads to) is
+// a regular file or does not exist, a new temporary file "<name>.XXXXXX"
+// with a unique suffix is created in the same directory, with the
+// permissions a plain create gives (0666 less the umask); platform_commit
+// later renames it over the file, so the file is at every moment either
+// the old one or the complete new one. An existing FIFO or device is opened
+// for writing in place instead (it cannot be replaced). An existing file
+// whose write access is denied gives kReadOnly when it can be read and
+// kDenied otherwise, and nothing is created.
+ReplaceOutcome platform_open_replacement(const std::string& path,
+                                         PlatformFile& file);
+
+// How a commit ended.
+enum class CommitOutcome {
+  kCommitted,    // the new content is in place
+  kWriteFailed,  // the data did not reach the device (fsync or close failed)
+  kDenied,       // the rename over the old file was refused
+};
+
+// platform_commit: for a file from platform_open_replacement, flushes the
+// data to the device (fsync), closes it and renames the temporary over the
+// file. On any failure the temporary is removed and the old file is left
+// as it was. `file` is closed afterwards in every case.
+CommitOutcome platform_commit(PlatformFile& file);
+
+// Closes `file`; false when the close reports a failure (which for a
+// written file means the data may be lost). A replacement that was not
+// committed is abandoned: its temporary file is removed.
 bool platform_close(PlatformFile& file);
 
-// Closes every file the platform layer has open; used by the fatal stop.
+// Closes every file the platform layer has open, removing the temporaries
+// of uncommitted replacements; used by the fatal stop. Allocates nothing.
 void platform_close_all_files();
 
 // Test seam: file faults. A fault applies to every open of a path that ends
@@ -99,5 +162,16 @@ enum class FileFault {
 };
 void platform_inject_fault(const std::string& path_suffix, FileFault fault);
 void platform_clear_faults();
+
+// ---------------------------------------------------------------------------
+// Memory for the program's tables.
+
+// calloc and realloc for Table; null when the allocation is refused.
+void* platform_allocate_zeroed(std::size_t count, std::size_t size);
+void* platform_reallocate(void* p, std::size_t bytes);
+
+// Test seam: every table allocation of `bytes` bytes or more is refused
+// (0: none is).
+void platform_refuse_allocations_from(std::size_t bytes);
 
 }  // namespace brevanto

@@ -1,6 +1,7 @@
 // Owned storage for the program's tables.
 //
-// Table<T> holds `count` elements taken zeroed from the allocator (calloc),
+// Table<T> holds `count` elements taken zeroed from the allocator (calloc
+// through the platform seam),
 // which for large tables maps fresh zero pages from the operating system
 // instead of writing every byte: memory then follows what a run really
 // touches. A failed allocation is the fatal out-of-memory stop.
@@ -14,13 +15,14 @@
 #include "common/arrays.hpp"
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
+#include "common/platform.hpp"
 
 namespace brevanto {
 
 // count * size, or a fatal out-of-memory stop when the product overflows.
 inline std::size_t checked_bytes(std::size_t count, std::size_t size) {
   if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) {
-    fatal_stop(kErrorNoMemory, kMessageNoMemory);
+    fatal_stop_no_memory();
   }
   return count * size;
 }
@@ -55,8 +57,8 @@ class Table {
     count_ = 0;
     checked_bytes(count, sizeof(T));
     // calloc(0) may return null; keep a valid pointer for empty tables.
-    void* q = std::calloc(count == 0 ? 1 : count, sizeof(T));
-    if (q == nullptr) fatal_stop(kErrorNoMemory, kMessageNoMemory);
+    void* q = platform_allocate_zeroed(count == 0 ? 1 : count, sizeof(T));
+    if (q == nullptr) fatal_stop_no_memory();
     p_ = static_cast<T*>(q);
     count_ = count;
   }
@@ -67,8 +69,8 @@ class Table {
   void grow(std::size_t count) {
     if (count <= count_) return;
     const std::size_t bytes = checked_bytes(count, sizeof(T));
-    void* q = std::realloc(p_, bytes);
-    if (q == nullptr) fatal_stop(kErrorNoMemory, kMessageNoMemory);
+    void* q = platform_reallocate(p_, bytes);
+    if (q == nullptr) fatal_stop_no_memory();
     p_ = static_cast<T*>(q);
     count_ = count;
   }

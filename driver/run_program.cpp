@@ -1,15 +1,25 @@
 #include "driver/run_program.hpp"
 
+#include <new>
+#include <stdexcept>
+
+#include "common/fatal.hpp"
+#include "common/platform.hpp"
 #include "driver/run_data.hpp"
 #include "io/read_input_file.hpp"
 #include "io/write_cell_file.hpp"
 #include "io/write_report.hpp"
 
 namespace brevanto {
+namespace {
+
+// An allocation by operator new that cannot be satisfied: the fatal
+// out-of-memory stop, as for the tables.
+void out_of_memory() { fatal_stop_no_memory(); }
 
 // The run's arrays live as long as the process: the driver never releases
 // them, and the process ends soon after run_program returns.
-int run_program() {
+int run_phases_and_report() {
   static RunData run;
 
   // Input: n, the counts, their sum and the points; the file is closed.
@@ -30,6 +40,21 @@ int run_program() {
                   run.points.mat(run.n));
   write_report_tail();
   return 0;
+}
+
+}  // namespace
+
+int run_program() {
+  platform_prepare_console();
+  std::set_new_handler(out_of_memory);
+  try {
+    return run_phases_and_report();
+  } catch (const std::bad_alloc&) {
+    fatal_stop_no_memory();
+  } catch (const std::length_error&) {
+    // A container asked for more than it can ever hold.
+    fatal_stop_no_memory();
+  }
 }
 
 }  // namespace brevanto

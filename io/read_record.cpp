@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/errors.hpp"
@@ -15,12 +16,46 @@ bool is_exponent_letter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
 
-// True when bytes[p] ends a value token: a blank, tab, comma, slash or the
-// end of the line (LF, or CR directly before LF).
-bool ends_token(std::string_view bytes, std::size_t p) {
-  const char c = bytes[p];
+// Makes `want` bytes from position p of cursor.bytes available where the
+// input still has them: when fewer are at hand and the cursor has a source,
+// the unread bytes from p on move to the front of the source's window, the
+// window is filled up from the file and p becomes 0. Returns the bytes
+// available from p, up to `want`; fewer only at the end of the input (or
+// when a read fails, which sets source->failed).
+std::size_t available(InputCursor& cursor, std::size_t& p, std::size_t want) {
+  const std::size_t have = cursor.bytes.size() - p;
+  if (have >= want) return want;
+  InputSource* source = cursor.source;
+  if (source == nullptr || source->failed) return have;
+  if (source->window.size() != kInputWindowBytes) {
+    source->window.assign(kInputWindowBytes, '\0');
+  }
+  char* window = &source->window[0];
+  std::memmove(window, cursor.bytes.data() + p, have);
+  std::size_t size = have;
+  while (size < want) {
+    std::size_t got = 0;
+    if (!platform_read(source->file, window + size, kInputWindowBytes - size,
+                       got)) {
+      source->failed = true;
+      break;
+    }
+    if (got == 0) break;
+    size += got;
+  }
+  cursor.bytes = std::string_view(window, size);
+  p = 0;
+  return size < want ? size : want;
+}
+
+// True when the byte at p ends a value token: a blank, tab, comma, slash or
+// the end of the line (LF, or CR directly before LF). Looks past p only
+// for a CR, so a complete line from a pipe is never waited on.
+bool ends_token(InputCursor& cursor, std::size_t& p) {
+  const char c = cursor.bytes[p];
   if (c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\n') return true;
-  return c == '\r' && p + 1 < bytes.size() && bytes[p + 1] == '\n';
+  return c == '\r' && available(cursor, p, 2) == 2 &&
+         cursor.bytes[p + 1] == '\n';
 }
 
 // Unsigned decimal digits as a value in [0, limit]; false when larger.
@@ -94,11 +129,10 @@ int parse_value(std::string_view token, std::int32_t& value) {
 
 int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
   gap = ReadGap{};
-  const std::string_view bytes = cursor.bytes;
-  const std::size_t size = bytes.size();
   std::size_t p = cursor.line;
   int filled = 0;           // positions taken, by values or null values
   bool after_comma = true;  // a comma here stands for a null value
+  std::string token;        // the value being read
 
   const auto leave_unset = [&](bool slash) {
     if (gap.position == 0) {
@@ -106,24 +140,29 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
       gap.slash = slash;
     }
   };
+  // The end of the input: of the file, or a failed read of it.
+  const auto input_ended = [&]() {
+    cursor.line = cursor.bytes.size();
+    return cursor.source != nullptr && cursor.source->failed
+               ? static_cast<int>(kErrorRead)
+               : static_cast<int>(kErrorEndOfFile);
+  };
 
   while (filled < k) {
     // Blanks, tabs and line ends between values.
-    while (p < size) {
-      const char c = bytes[p];
+    for (;;) {
+      if (available(cursor, p, 1) == 0) return input_ended();
+      const char c = cursor.bytes[p];
       if (c == ' ' || c == '\t' || c == '\n') {
         ++p;
-      } else if (c == '\r' && p + 1 < size && bytes[p + 1] == '\n') {
+      } else if (c == '\r' && available(cursor, p, 2) == 2 &&
+                 cursor.bytes[p + 1] == '\n') {
         p += 2;
       } else {
         break;
       }
     }
-    if (p >= size) {
-      cursor.line = size;
-      return kErrorEndOfFile;
-    }
-    const char c = bytes[p];
+    const char c = cursor.bytes[p];
     if (c == ',') {
       ++p;
       if (after_comma) {
@@ -139,13 +178,15 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
       break;
     }
 
-    const std::size_t begin = p;
-    while (p < size && !ends_token(bytes, p)) ++p;
-    const std::string_view token = bytes.substr(begin, p - begin);
+    token.clear();
+    while (available(cursor, p, 1) != 0 && !ends_token(cursor, p)) {
+      token += cursor.bytes[p];
+      ++p;
+    }
     after_comma = false;
 
     const std::size_t star = token.find('*');
-    if (star == std::string_view::npos) {
+    if (star == std::string::npos) {
       std::int32_t v = 0;
       const int error = parse_value(token, v);
       if (error != 0) return error;
@@ -155,8 +196,9 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
     }
 
     // Repetition r*v or r*.
-    const std::string_view count = token.substr(0, star);
-    const std::string_view repeated = token.substr(star + 1);
+    const std::string_view whole(token);
+    const std::string_view count = whole.substr(0, star);
+    const std::string_view repeated = whole.substr(star + 1);
     if (count.empty()) return kErrorSyntax;
     for (const char d : count) {
       if (!is_digit(d)) return kErrorSyntax;
@@ -178,9 +220,20 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
     for (int c2 = 0; c2 < copies; ++c2) values(++filled) = v;
   }
 
-  // The rest of the line where the read ended is discarded.
-  while (p < size && bytes[p] != '\n') ++p;
-  cursor.line = p < size ? p + 1 : size;
+  // The rest of the line where the read ended is discarded unread.
+  while (available(cursor, p, 1) != 0) {
+    const std::string_view rest = cursor.bytes.substr(p);
+    const void* lf = std::memchr(rest.data(), '\n', rest.size());
+    if (lf != nullptr) {
+      p += static_cast<std::size_t>(static_cast<const char*>(lf) -
+                                    rest.data()) +
+           1;
+      cursor.line = p;
+      return 0;
+    }
+    p = cursor.bytes.size();
+  }
+  cursor.line = cursor.bytes.size();
   return 0;
 }
 

@@ -3,17 +3,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/arrays.hpp"
+#include "common/platform.hpp"
 
 namespace brevanto {
 
-// Position in the bytes of an input file. `line` is the offset of the first
-// byte of the next unread line (bytes.size(): nothing left).
+// Bytes of the window an input file is read through.
+inline constexpr std::size_t kInputWindowBytes = std::size_t{1} << 16;
+
+// An open input file read through a window of kInputWindowBytes: the
+// reader holds no more of the file than that, whatever its size.
+struct InputSource {
+  PlatformFile file;
+  std::string window;   // kInputWindowBytes, allocated by the first refill
+  bool failed = false;  // the operating system reported a read failure
+};
+
+// Position in the bytes of an input. `bytes` is the whole input when
+// `source` is null, else the part of the source's window not yet passed
+// over; `line` is the offset in `bytes` of the first byte of the next
+// unread line (bytes.size() with nothing left: the end of the input).
 struct InputCursor {
   std::string_view bytes;
   std::size_t line = 0;
+  InputSource* source = nullptr;
 };
 
 // The first value a read left unset, if any.
@@ -38,7 +54,13 @@ struct ReadGap {
 // between; or a comma that opens the read) and a slash (ends the read) leave
 // values unwritten; `gap` names the first such position.
 //
-// Returns 0, kErrorEndOfFile (the bytes end before k values), kErrorSyntax
+// Bytes come from cursor.bytes and, as they run out, from cursor.source:
+// the unread rest of the window moves to its front and the window is
+// refilled, so only the value being read is kept beyond the window and the
+// discarded rest of a line is passed over without being stored.
+//
+// Returns 0, kErrorEndOfFile (the bytes end before k values), kErrorRead
+// (the source's file cannot be read), kErrorSyntax
 // (a value is not a well-formed number; r of 0) or kErrorConversion (an
 // integer, a truncated real or r outside the signed 32-bit range). On an
 // error the values written so far are unspecified.

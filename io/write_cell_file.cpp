@@ -91,21 +91,29 @@ void write_cell_file(int n, std::int32_t cell_count, double mixed_volume,
   RecordSink sink;
   sink.unit = kCellFileUnit;
   sink.path = platform_absolute_path(kCellFileName);
-  switch (platform_open_or_create(kCellFileName, sink.file)) {
-    case OpenOutcome::kReadWrite:
-    case OpenOutcome::kReadOnly:
+  switch (platform_open_replacement(kCellFileName, sink.file)) {
+    case ReplaceOutcome::kOpened:
       break;
-    case OpenOutcome::kNoDirectory:
-    case OpenOutcome::kIsDirectory:
-    case OpenOutcome::kDenied:
+    case ReplaceOutcome::kReadOnly:
+      fatal_stop_unit(kErrorReadOnly, kMessageReadOnly, sink.unit, sink.path);
+    case ReplaceOutcome::kNoSpace:
+      fatal_stop_unit(kErrorWrite, kMessageWrite, sink.unit, sink.path);
+    case ReplaceOutcome::kDenied:
+    case ReplaceOutcome::kIsDirectory:
       fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, sink.unit,
                       sink.path);
   }
   append_cell_file_records(sink, n, cell_count, mixed_volume, cells,
                            point_count, points);
   flush_records(sink);
-  if (!platform_close(sink.file)) {
-    fatal_stop_unit(kErrorWrite, kMessageWrite, sink.unit, sink.path);
+  switch (platform_commit(sink.file)) {
+    case CommitOutcome::kCommitted:
+      break;
+    case CommitOutcome::kWriteFailed:
+      fatal_stop_unit(kErrorWrite, kMessageWrite, sink.unit, sink.path);
+    case CommitOutcome::kDenied:
+      fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, sink.unit,
+                      sink.path);
   }
 }
 

@@ -38,12 +38,15 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
                               double mixed_volume, CIMat cells,
                               std::int32_t point_count, CIMat points);
 
-// write_cell_file: opens kCellFileName by open-or-create (a file whose write
-// access is denied opens read-only, and the first write is then the fatal
-// kErrorReadOnly stop), writes every record (the old content is discarded
-// at the first write) and closes it. A file that cannot be created or
-// opened is the fatal kErrorAccessDenied stop, a failed write or close
-// kErrorWrite; every stop names kCellFileUnit and the absolute path.
+// write_cell_file: writes every record into a replacement of kCellFileName
+// (platform_open_replacement: a new temporary file beside it) and commits
+// it (fsync, close, rename over the old file), so that the cell file is at
+// every moment either the old one, whole, or the complete new one. A file
+// whose write access is denied is the fatal kErrorReadOnly stop; a file or
+// temporary that cannot be created, a directory of that name or a refused
+// rename is kErrorAccessDenied; a failed write, fsync or close (a full
+// device) is kErrorWrite. Every stop names kCellFileUnit and the absolute
+// path of the cell file, and removes the temporary.
 void write_cell_file(int n, std::int32_t cell_count, double mixed_volume,
                      CIMat cells, std::int32_t point_count, CIMat points);
 

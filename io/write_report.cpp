@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/constants.hpp"
+#include "common/errors.hpp"
+#include "common/fatal.hpp"
 #include "common/platform.hpp"
 #include "io/format_fields.hpp"
 
@@ -65,14 +67,18 @@ void write_report_head(std::int32_t cell_count, double mixed_volume,
                        double running_time) {
   std::string out;
   append_report_head(out, cell_count, mixed_volume, running_time);
-  platform_write_console(out);
-  platform_flush_console();  // out before the cell file is opened
+  // Out (and checked) before the cell file is opened.
+  if (!platform_write_console(out) || !platform_flush_console()) {
+    fatal_stop(kErrorConsoleWrite, kMessageConsoleWrite);
+  }
 }
 
 void write_report_tail() {
   std::string out;
   append_report_tail(out);
-  platform_write_console(out);
+  if (!platform_write_console(out) || !platform_close_console()) {
+    fatal_stop(kErrorConsoleWrite, kMessageConsoleWrite);
+  }
 }
 
 }  // namespace brevanto

@@ -40,7 +40,10 @@ void append_report_head(std::string& out, std::int32_t cell_count,
 // double quotes), two empty records, the contact block, an empty record.
 void append_report_tail(std::string& out);
 
-// The same records, written to standard output; the head is flushed at once.
+// The same records, written to standard output. The head is flushed at
+// once; the tail is the last output of the run and closes standard output.
+// A write, flush or close that fails (a full device, a closed or broken
+// standard output) is the fatal kErrorConsoleWrite stop.
 void write_report_head(std::int32_t cell_count, double mixed_volume,
                        double running_time);
 void write_report_tail();
