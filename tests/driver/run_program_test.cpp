@@ -186,11 +186,20 @@ TEST_F(RunProgram, ReadOnlyInputIsReadAndLeftAlone) {
 }
 
 TEST_F(RunProgram, AllocationFailures) {
-  // Points matrix of 100000 x 2147400000 integers: refused by the system.
+  // A claim of 100000 x 2147400000 integers in a file that holds none of
+  // them: the reader's tables grow with the values read, so the file's end
+  // comes first.
   std::string huge = "100000\n";
   for (int i = 0; i < 100000; ++i) huge += "21474\n";
   write_input(huge);
   RunOutput r = run();
+  EXPECT_EQ(r.status, 24);
+  EXPECT_EQ(r.err, "severe (24): end-of-file during read, unit 12, file " +
+                       input_path() + "\r\n");
+
+  // The cell store (2 x 4000000 integers) refused by the allocator.
+  write_input(unit_simplex_input(2));
+  r = run({"--fault=alloc:1000000"});
   EXPECT_EQ(r.status, 41);
   // A sanitizer build reports the refused allocation on a line of its own.
   const std::string line = "severe (41): insufficient virtual memory\r\n";
@@ -361,7 +370,7 @@ TEST_F(RunProgram, CellFileFailuresAfterTheReportHead) {
        {"--fault=write-fails:MixedCell.dat"},
        38,
        "error during write",
-       false},
+       true},
   };
   write_input(unit_simplex_input(2));
   for (const Case& c : cases) {

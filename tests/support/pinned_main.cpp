@@ -6,13 +6,44 @@
 //   --cpu-step=SECONDS    advance the pinned CPU clock by this after a reading
 //   --fault=KIND:SUFFIX   KIND one of open-denied, read-only, write-fails,
 //                         read-fails; applies to paths ending in SUFFIX
+//   --fault=alloc:BYTES   every table allocation of BYTES bytes or more is
+//                         refused (the platform seam)
+//   --fault=new:BYTES     operator new refuses every request of BYTES bytes
+//                         or more, as an exhausted allocator does: it calls
+//                         the new-handler, else throws std::bad_alloc
 // A bad option ends the process with status 2 before anything runs.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
+
+namespace {
+
+std::size_t g_new_refused_from = 0;  // 0: operator new refuses nothing
+
+}  // namespace
+
+// The replaceable global allocation functions, with the refusal above.
+void* operator new(std::size_t size) {
+  for (;;) {
+    void* p = g_new_refused_from != 0 && size >= g_new_refused_from
+                  ? nullptr
+                  : std::malloc(size == 0 ? 1 : size);
+    if (p != nullptr) return p;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -78,6 +109,11 @@ int main(int argc, char** argv) {
         platform_inject_fault(suffix, FileFault::kWriteFails);
       } else if (kind == "read-fails") {
         platform_inject_fault(suffix, FileFault::kReadFails);
+      } else if (kind == "alloc") {
+        platform_refuse_allocations_from(
+            static_cast<std::size_t>(parse_long(arg, suffix)));
+      } else if (kind == "new") {
+        g_new_refused_from = static_cast<std::size_t>(parse_long(arg, suffix));
       } else {
         usage(arg);
       }
