@@ -31,7 +31,7 @@ std::size_t available(InputCursor& cursor, std::size_t& p, std::size_t want) {
     source->window.assign(kInputWindowBytes, '\0');
   }
   char* window = &source->window[0];
-  std::memmove(window, cursor.bytes.data() + p, have);
+  if (have != 0) std::memmove(window, cursor.bytes.data() + p, have);
   std::size_t size = have;
   while (size < want) {
     std::size_t got = 0;

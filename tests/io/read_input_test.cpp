@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/platform.hpp"
 #include "common/table.hpp"
 #include "io/read_input_file.hpp"
 #include "io/read_record.hpp"
+#include "support/run_binary.hpp"
 
 namespace brevanto {
 namespace {
@@ -263,6 +265,112 @@ TEST(ReadRecord, UnsetValuesKeepTheirContentAndAreReported) {
     EXPECT_EQ(gap.position, c.position);
     EXPECT_EQ(gap.slash, c.slash);
   }
+}
+
+// The same bytes read from a file through the window: the values and
+// diagnostics of the bytes in memory, wherever the window boundaries fall
+// (inside a value, between CR and LF, inside a discarded comment).
+class ReadInputFromFile : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = brevanto_test::make_scratch_dir(); }
+  void TearDown() override {
+    platform_clear_faults();
+    brevanto_test::remove_tree(dir_);
+  }
+
+  Parsed parse_file(const std::string& bytes) {
+    const std::string path = dir_ + "/input.num";
+    brevanto_test::write_file(path, bytes);
+    Table<std::int32_t> counts;
+    Table<std::int32_t> points;
+    InputValues input;
+    input.counts = &counts;
+    input.points = &points;
+    InputSource source;
+    Parsed p;
+    if (platform_open_input(path, source.file) != OpenOutcome::kReadWrite) {
+      p.error = -1;
+      return p;
+    }
+    InputCursor cursor;
+    cursor.source = &source;
+    p.error = parse_input(cursor, 12, kPath, input, p.message);
+    platform_close(source.file);
+    if (p.error == 0) {
+      p.n = input.n;
+      p.counts.assign(counts.data(), counts.data() + input.n);
+      p.points.assign(
+          points.data(),
+          points.data() + static_cast<std::size_t>(input.n) * input.total);
+    }
+    return p;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ReadInputFromFile, WindowBoundariesChangeNothing) {
+  // n = 3 and 30000 points over about 400 KB: CR LF line ends, values
+  // spread over lines, reals, repetitions and comments; a shift of 0..12
+  // bytes at the front moves every window boundary.
+  const int points = 30000;
+  std::string body = "3 first line\r\n10000\r\n10000 c\r\n10000\r\n";
+  for (int j = 0; j < points; ++j) {
+    switch (j % 5) {
+      case 0:
+        body += std::to_string(j) + " -" + std::to_string(j % 977) + " 7\r\n";
+        break;
+      case 1:
+        body += std::to_string(j) + "\r\n\r\n" + std::to_string(-j) +
+                ",  3 a comment that is discarded\r\n";
+        break;
+      case 2:
+        body += "3*" + std::to_string(j % 1000) + "\n";
+        break;
+      case 3:
+        body += "  1.5e3\t-2.9 , 0000000" + std::to_string(j) + "\r\n";
+        break;
+      default:
+        body += "1 2 3 " + std::string(static_cast<std::size_t>(j % 200), 'z') +
+                "\r\n";
+        break;
+    }
+  }
+  for (int shift = 0; shift <= 12; ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string bytes = std::string(static_cast<std::size_t>(shift),
+                                          '\n') +
+                              body;
+    const Parsed memory = parse(bytes);
+    ASSERT_EQ(memory.error, 0) << memory.message;
+    const Parsed file = parse_file(bytes);
+    ASSERT_EQ(file.error, 0) << file.message;
+    EXPECT_EQ(file.n, memory.n);
+    EXPECT_EQ(file.counts, memory.counts);
+    EXPECT_EQ(file.points, memory.points);
+  }
+  // Cut short anywhere, or broken by a malformed value late in the file:
+  // the diagnostic of the bytes in memory.
+  for (const std::size_t cut : {body.size() - 1, body.size() - 2,
+                                std::size_t{65536}, std::size_t{65537}}) {
+    SCOPED_TRACE(cut);
+    const std::string bytes = body.substr(0, cut);
+    const Parsed memory = parse(bytes);
+    const Parsed file = parse_file(bytes);
+    EXPECT_EQ(file.error, memory.error);
+    EXPECT_EQ(file.message, memory.message);
+  }
+  std::string broken = body;
+  broken[broken.rfind("3*") + 2] = 'q';  // "3*q..." in one of the last points
+  EXPECT_EQ(parse_file(broken).error, kErrorSyntax);
+  EXPECT_EQ(parse_file(broken).message, parse(broken).message);
+}
+
+TEST_F(ReadInputFromFile, AFailedReadIsTheReadError) {
+  platform_inject_fault("input.num", FileFault::kReadFails);
+  const Parsed p = parse_file("1\n1\n5\n");
+  EXPECT_EQ(p.error, kErrorRead);
+  EXPECT_EQ(p.message, "error during read, unit 12, file " + kPath);
 }
 
 }  // namespace
