@@ -26,8 +26,8 @@ constexpr std::size_t kFirstRoom = 4096;
 void make_room(Table<std::int32_t>& table, std::size_t needed,
                std::size_t most) {
   if (needed <= table.size()) return;
-  std::size_t room = table.size() < kFirstRoom / 2 ? kFirstRoom
-                                                     : 2 * table.size();
+  std::size_t room =
+      table.size() < kFirstRoom / 2 ? kFirstRoom : 2 * table.size();
   if (room < needed) room = needed;
   if (room > most) room = most;
   table.grow(room);

@@ -225,9 +225,9 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
     const std::string_view rest = cursor.bytes.substr(p);
     const void* lf = std::memchr(rest.data(), '\n', rest.size());
     if (lf != nullptr) {
-      p += static_cast<std::size_t>(static_cast<const char*>(lf) -
-                                    rest.data()) +
-           1;
+      p +=
+          static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data()) +
+          1;
       cursor.line = p;
       return 0;
     }

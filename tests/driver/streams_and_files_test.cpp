@@ -351,8 +351,7 @@ TEST_F(StreamsAndFiles, RefusedAllocationsEndIn41) {
        "--fault=new:65536"},
       {"table refused: the cell store", cyclic_input(5),
        "--fault=alloc:1000000"},
-      {"table refused: the input points", cyclic_input(5),
-       "--fault=alloc:100"},
+      {"table refused: the input points", cyclic_input(5), "--fault=alloc:100"},
   };
   const std::string line = "severe (41): insufficient virtual memory\r\n";
   for (const Case& c : cases) {
@@ -422,9 +421,10 @@ TEST_F(StreamsAndFiles, CellFileFailuresLeaveTheOldFileWhole) {
        "write to READONLY file"},
   };
   if (running_as_root()) {
-    std::printf("note: the cases of a read-only file (mode 0444) and of a "
-                "directory without write access (mode 0555) need permission "
-                "checks, which pass under root; not run\n");
+    std::printf(
+        "note: the cases of a read-only file (mode 0444) and of a "
+        "directory without write access (mode 0555) need permission "
+        "checks, which pass under root; not run\n");
   } else {
     cases.push_back(
         {"read-only file", {}, 0444, 0777, 47, "write to READONLY file"});
@@ -445,9 +445,9 @@ TEST_F(StreamsAndFiles, CellFileFailuresLeaveTheOldFileWhole) {
     const Finished f = finish(start(dir_, c.faults));
     ::chmod(dir_.c_str(), 0777);
     EXPECT_EQ(f.run.status, c.status);
-    EXPECT_EQ(f.run.err, "severe (" + std::to_string(c.status) + "): " +
-                             c.message + ", unit 13, file " + cell_path() +
-                             "\r\n");
+    EXPECT_EQ(f.run.err, "severe (" + std::to_string(c.status) +
+                             "): " + c.message + ", unit 13, file " +
+                             cell_path() + "\r\n");
     EXPECT_EQ(f.run.out.compare(0, head.size(), head), 0) << f.run.out;
     EXPECT_EQ(f.run.out.find("listed in file"), std::string::npos);
     EXPECT_EQ(read_file(at("MixedCell.dat")), kOldCellFile);

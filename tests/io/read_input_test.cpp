@@ -338,9 +338,8 @@ TEST_F(ReadInputFromFile, WindowBoundariesChangeNothing) {
   }
   for (int shift = 0; shift <= 12; ++shift) {
     SCOPED_TRACE(shift);
-    const std::string bytes = std::string(static_cast<std::size_t>(shift),
-                                          '\n') +
-                              body;
+    const std::string bytes =
+        std::string(static_cast<std::size_t>(shift), '\n') + body;
     const Parsed memory = parse(bytes);
     ASSERT_EQ(memory.error, 0) << memory.message;
     const Parsed file = parse_file(bytes);
