@@ -351,7 +351,8 @@ TEST_F(StreamsAndFiles, RefusedAllocationsEndIn41) {
        "--fault=new:65536"},
       {"table refused: the cell store", cyclic_input(5),
        "--fault=alloc:1000000"},
-      {"table refused: the input points", cyclic_input(5), "--fault=alloc:100"},
+      {"table refused: the reader's counts", cyclic_input(5),
+       "--fault=alloc:100"},
   };
   const std::string line = "severe (41): insufficient virtual memory\r\n";
   for (const Case& c : cases) {
