@@ -2,11 +2,17 @@
 // read-only retry, injected faults and pinned clocks.
 #include "common/platform.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/run_binary.hpp"
 
@@ -145,6 +151,112 @@ TEST_F(Platform, AbsolutePathAndPinnedClocks) {
   platform_unpin_clocks();
   const double a = platform_cpu_seconds();
   EXPECT_GE(platform_cpu_seconds(), a);
+}
+
+// The names in the working directory that start with `prefix`.
+std::vector<std::string> names_starting(const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(".");
+  while (const struct dirent* e = ::readdir(d)) {
+    if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0)
+      names.push_back(e->d_name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+TEST_F(Platform, AReplacementIsInvisibleUntilItsCommit) {
+  write_file("out.dat", "old");
+  PlatformFile a;
+  PlatformFile b;
+  ASSERT_EQ(platform_open_replacement("out.dat", a), ReplaceOutcome::kOpened);
+  ASSERT_EQ(platform_open_replacement("out.dat", b), ReplaceOutcome::kOpened);
+  EXPECT_EQ(names_starting("out.dat.").size(), 2u);  // two temporaries
+  EXPECT_EQ(platform_write(a, "first\r\n"), WriteOutcome::kWritten);
+  EXPECT_EQ(platform_write(b, "second, longer\r\n"), WriteOutcome::kWritten);
+  EXPECT_EQ(read_file("out.dat"), "old");
+  EXPECT_EQ(platform_commit(b), CommitOutcome::kCommitted);
+  EXPECT_EQ(read_file("out.dat"), "second, longer\r\n");
+  EXPECT_EQ(platform_commit(a), CommitOutcome::kCommitted);
+  EXPECT_EQ(read_file("out.dat"), "first\r\n");
+  EXPECT_TRUE(names_starting("out.dat.").empty());
+
+  // Abandoned by a close or by the fatal stop's close of every file: the
+  // temporary goes, the file stays.
+  ASSERT_EQ(platform_open_replacement("out.dat", a), ReplaceOutcome::kOpened);
+  ASSERT_EQ(platform_open_replacement("new.dat", b), ReplaceOutcome::kOpened);
+  EXPECT_EQ(platform_write(a, "lost"), WriteOutcome::kWritten);
+  EXPECT_TRUE(platform_close(a));
+  EXPECT_EQ(platform_write(b, "lost"), WriteOutcome::kWritten);
+  platform_close_all_files();
+  EXPECT_EQ(read_file("out.dat"), "first\r\n");
+  EXPECT_FALSE(path_exists("new.dat"));
+  EXPECT_TRUE(names_starting("out.dat.").empty());
+  EXPECT_TRUE(names_starting("new.dat.").empty());
+}
+
+TEST_F(Platform, ReplacementOutcomes) {
+  PlatformFile file;
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  EXPECT_EQ(platform_open_replacement("sub", file),
+            ReplaceOutcome::kIsDirectory);
+  EXPECT_EQ(platform_open_replacement("no/such/dir/f", file),
+            ReplaceOutcome::kDenied);
+  write_file("data.dat", "old");
+  platform_inject_fault("/data.dat", FileFault::kOpenDenied);
+  EXPECT_EQ(platform_open_replacement("data.dat", file),
+            ReplaceOutcome::kDenied);
+  platform_clear_faults();
+  platform_inject_fault("/data.dat", FileFault::kOpenReadOnly);
+  EXPECT_EQ(platform_open_replacement("data.dat", file),
+            ReplaceOutcome::kReadOnly);
+  platform_clear_faults();
+  platform_inject_fault("/data.dat", FileFault::kWriteFails);
+  ASSERT_EQ(platform_open_replacement("data.dat", file),
+            ReplaceOutcome::kOpened);
+  EXPECT_EQ(platform_write(file, "new"), WriteOutcome::kFailed);
+  EXPECT_TRUE(platform_close(file));
+  EXPECT_EQ(read_file("data.dat"), "old");
+  EXPECT_TRUE(names_starting("data.dat.").empty());
+  EXPECT_LT(file.slot, 0);
+}
+
+TEST_F(Platform, AnInputFifoIsReadAndNeverCreatedOrTruncated) {
+  ASSERT_EQ(::mkfifo("in.fifo", 0644), 0);
+  std::thread writer([]() {
+    const int fd = ::open("in.fifo", O_WRONLY);
+    if (fd < 0) return;
+    EXPECT_EQ(::write(fd, "1\n2\n", 4), 4);
+    ::close(fd);
+  });
+  PlatformFile file;
+  ASSERT_EQ(platform_open_input("in.fifo", file), OpenOutcome::kReadOnly);
+  std::string got;
+  EXPECT_TRUE(platform_read_all(file, got));
+  writer.join();
+  EXPECT_EQ(got, "1\n2\n");
+  EXPECT_TRUE(platform_close(file));
+  struct stat st {};
+  ASSERT_EQ(::stat("in.fifo", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // A regular path keeps open-or-create.
+  EXPECT_EQ(platform_open_input("made.num", file), OpenOutcome::kReadWrite);
+  EXPECT_TRUE(platform_close(file));
+  EXPECT_TRUE(path_exists("made.num"));
+}
+
+TEST_F(Platform, RefusedTableAllocations) {
+  platform_refuse_allocations_from(1000);
+  EXPECT_EQ(platform_allocate_zeroed(1000, 1), nullptr);
+  EXPECT_EQ(platform_reallocate(nullptr, 4000), nullptr);
+  void* small = platform_allocate_zeroed(10, 4);
+  EXPECT_NE(small, nullptr);
+  std::free(small);
+  platform_refuse_allocations_from(0);
+  EXPECT_EQ(platform_allocate_zeroed(std::size_t{1} << 62, 8), nullptr);
+  void* big = platform_allocate_zeroed(1000, 4);
+  EXPECT_NE(big, nullptr);
+  std::free(big);
 }
 
 }  // namespace
