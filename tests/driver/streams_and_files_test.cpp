@@ -335,8 +335,9 @@ TEST_F(StreamsAndFiles, AClaimTheFileCannotHoldEndsAtEndOfFile) {
 }
 
 TEST_F(StreamsAndFiles, RefusedAllocationsEndIn41) {
-  // A value of 100000 digits: the reader's token outgrows 65536 bytes.
-  const std::string long_value = std::string(100000, '0') + "5";
+  // A value of 200000 digits: the reader's token outgrows 100000 bytes (its
+  // window of 64 KiB does not).
+  const std::string long_value = std::string(200000, '0') + "5";
   write_file(at("bin/input.num"), "1\n2\n" + long_value + "\n7\n");
   ASSERT_EQ(finish(start(dir_, {})).run.status, 0);
   write_file(at("MixedCell.dat"), kOldCellFile);
@@ -348,7 +349,7 @@ TEST_F(StreamsAndFiles, RefusedAllocationsEndIn41) {
   };
   const std::vector<Case> cases = {
       {"operator new refused in the reader", "1\n2\n" + long_value + "\n7\n",
-       "--fault=new:65536"},
+       "--fault=new:100000"},
       {"table refused: the cell store", cyclic_input(5),
        "--fault=alloc:1000000"},
       {"table refused: the reader's counts", cyclic_input(5),
