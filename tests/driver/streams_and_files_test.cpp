@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -43,7 +42,7 @@ enum class Out { kCapture, kDevFull, kClosed, kBrokenPipe };
 
 struct Finished {
   RunOutput run;
-  long max_rss_kb = 0;  // peak resident memory of the child
+  long max_rss_kb = -1;  // peak resident memory of a measured run
 };
 
 // A started child: its pid and the directory holding its captured output.
@@ -60,15 +59,21 @@ void sleep_ms(long ms) {
 }
 
 // Starts brevanto_pinned with kPins + `extra` in `cwd`; standard input is
-// `stdin_fd` when >= 0 (else /dev/null), standard output as `out`.
+// `stdin_fd` when >= 0 (else /dev/null), standard output as `out`. With
+// `measure` the program runs under max_rss, which records its peak memory.
 Child start(const std::string& cwd, const std::vector<std::string>& extra,
-            Out out = Out::kCapture, int stdin_fd = -1) {
+            Out out = Out::kCapture, int stdin_fd = -1, bool measure = false) {
   Child child;
   child.capture = make_scratch_dir();
-  const std::string exe = binary_path("brevanto_pinned");
   const std::string out_path = child.capture + "/stdout";
   const std::string err_path = child.capture + "/stderr";
-  std::vector<std::string> args = kPins;
+  std::vector<std::string> args;
+  std::string exe = binary_path("brevanto_pinned");
+  if (measure) {
+    args = {child.capture + "/max_rss", exe};
+    exe = binary_path("max_rss");
+  }
+  args.insert(args.end(), kPins.begin(), kPins.end());
   args.insert(args.end(), extra.begin(), extra.end());
   int broken[2] = {-1, -1};
   if (out == Out::kBrokenPipe) {
@@ -123,9 +128,8 @@ Child start(const std::string& cwd, const std::vector<std::string>& extra,
 Finished finish(const Child& child) {
   Finished f;
   int wstatus = 0;
-  struct rusage usage {};
   for (int waited_ms = 0;; waited_ms += 10) {
-    const pid_t done = ::wait4(child.pid, &wstatus, WNOHANG, &usage);
+    const pid_t done = ::waitpid(child.pid, &wstatus, WNOHANG);
     if (done == child.pid) break;
     if (done < 0) return f;
     if (waited_ms == 120000) {
@@ -138,7 +142,8 @@ Finished finish(const Child& child) {
   f.run.err = read_file(child.capture + "/stderr");
   if (WIFEXITED(wstatus)) f.run.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) f.run.status = 128 + WTERMSIG(wstatus);
-  f.max_rss_kb = usage.ru_maxrss;
+  const std::string rss = read_file(child.capture + "/max_rss");
+  if (!rss.empty()) f.max_rss_kb = std::atol(rss.c_str());
   remove_tree(child.capture);
   return f;
 }
@@ -295,7 +300,7 @@ TEST_F(StreamsAndFiles, TrailingTextCostsNoMemory) {
   int pipe_fds[2];
   ASSERT_EQ(::symlink("/dev/stdin", at("bin/input.num").c_str()), 0);
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const Child child = start(dir_, {}, Out::kCapture, pipe_fds[0]);
+  const Child child = start(dir_, {}, Out::kCapture, pipe_fds[0], true);
   ::close(pipe_fds[0]);
   std::thread feeder([&]() {
     write_all(pipe_fds[1], on_last_line, 1 << 16);
@@ -310,15 +315,17 @@ TEST_F(StreamsAndFiles, TrailingTextCostsNoMemory) {
   EXPECT_EQ(f.run.status, 0) << f.run.err;
   EXPECT_EQ(f.run.out, ref.run.out);
   EXPECT_EQ(read_file(at("MixedCell.dat")), ref_cells);
+  EXPECT_GT(f.max_rss_kb, 0);
   EXPECT_LT(f.max_rss_kb, kMemoryBoundKb);
 
   // 4 GB after the last point in a (sparse) regular file: never read.
   ASSERT_EQ(::unlink(at("bin/input.num").c_str()), 0);
   write_file(at("bin/input.num"), input);
   ASSERT_EQ(::truncate(at("bin/input.num").c_str(), 4L << 30), 0);
-  const Finished g = finish(start(dir_, {}));
+  const Finished g = finish(start(dir_, {}, Out::kCapture, -1, true));
   EXPECT_EQ(g.run.status, 0) << g.run.err;
   EXPECT_EQ(g.run.out, ref.run.out);
+  EXPECT_GT(g.max_rss_kb, 0);
   EXPECT_LT(g.max_rss_kb, kMemoryBoundKb);
 }
 
@@ -326,11 +333,12 @@ TEST_F(StreamsAndFiles, AClaimTheFileCannotHoldEndsAtEndOfFile) {
   write_file(at("bin/input.num"),
              "4\n500000000\n500000000\n500000000\n500000000\n0 0 0 0\n1 0 0 "
              "0\n");
-  const Finished f = finish(start(dir_, {}));
+  const Finished f = finish(start(dir_, {}, Out::kCapture, -1, true));
   EXPECT_EQ(f.run.status, 24);
   EXPECT_EQ(f.run.err, "severe (24): end-of-file during read, unit 12, file " +
                            input_path() + "\r\n");
   EXPECT_EQ(f.run.out, "");
+  EXPECT_GT(f.max_rss_kb, 0);
   EXPECT_LT(f.max_rss_kb, 96L << 10);
 }
 
