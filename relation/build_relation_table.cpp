@@ -7,7 +7,7 @@
 #include "relation/record_first_level_edges.hpp"
 #include "relation/relate_across_supports.hpp"
 #include "relation/relate_within_support.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -28,15 +28,15 @@ void build_relation_table(int n, int m, CIVec first_labels, CIVec vertex_counts,
   Table<double> single_a_store(static_cast<std::size_t>(N1) * sm);
   Table<double> pair_a_store(static_cast<std::size_t>(N2) * sm);
   Table<double> rhs_store(sm);
-  const WalkStateStorage single_store(N1, m);
-  const WalkStateStorage pair_store(N2, m);
+  const VertexStateStorage single_store(N1, m);
+  const VertexStateStorage pair_store(N2, m);
   const WalkWorkStorage work_store(N2, m);
 
   const DMat single_a = single_a_store.mat(N1);
   const DMat pair_a = pair_a_store.mat(N2);
   const DVec c = rhs_store.vec();
-  const WalkState single = single_store.view();
-  const WalkState pair = pair_store.view();
+  const VertexState single = single_store.view();
+  const VertexState pair = pair_store.view();
   const WalkWork work = work_store.view();
 
   for (int t = 1; t <= m; ++t) {

@@ -1,31 +1,12 @@
-// Costly invariant checkers of the walk state and the relation table, for
-// tests and debugging; the kernels never call them.
+// Costly invariant checker of the relation table, for tests and debugging;
+// the sweeps never call it. The vertex state checkers are in
+// simplex/check_invariants.hpp.
 #pragma once
 
 #include "common/arrays.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/check_invariants.hpp"
 
 namespace brevanto {
-
-// Residual that a healthy walk state of the small programs stays within.
-inline constexpr double kWalkStateResidual = 1e-9;
-
-// Largest deviation of W from the inverse of the basis matrix: over every
-// occupied row q and every column rho, |a_basis(q) . W(:, rho) - [q = rho]|;
-// over every empty row q, |W(q, l) - [q = l]| for every column l.
-//   A: N x M (ld N).
-double inverse_residual(int N, CDMat A, const WalkState& state);
-
-// Largest of |a_basis(q) . y - c_basis(q)| over occupied rows q and |y(q)|
-// over empty rows q.
-double tightness_residual(int N, CDMat A, CDVec c, const WalkState& state);
-
-// Largest violation max(0, c_j - a_j . y) over the points j = 1..M.
-double feasibility_violation(int N, int M, CDMat A, CDVec c, CDVec y);
-
-// True when every point 1..M holds at most one row, the points of the basis
-// list have free flag 0 and all other points free flag 1.
-bool free_flags_match_basis(int N, int M, const WalkState& state);
 
 // Number of ordered pairs (s, t), s != t, of labels 1..m whose entry is not 0
 // or 1 or differs from (t, s). relation: m x m (ld m).

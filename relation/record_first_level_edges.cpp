@@ -6,7 +6,7 @@
 #include "common/fatal.hpp"
 #include "relation/mark_related.hpp"
 #include "relation/relate_within_support.hpp"
-#include "relation/walk_to_optimum.hpp"
+#include "simplex/walk_to_optimum.hpp"
 
 namespace brevanto {
 
@@ -19,7 +19,7 @@ std::int32_t edge_entry_capacity(int M) {
 namespace {
 
 // Copies the walk state into edge entry e (1-based).
-void store_edge_entry(int N, int M, const WalkState& state,
+void store_edge_entry(int N, int M, const VertexState& state,
                       const EdgeTables& edges, int e) {
   for (int j = 1; j <= M; ++j) edges.state(j, e) = state.free_flags(j);
   for (int k = 1; k <= N; ++k) edges.point(k, e) = state.y(k);
@@ -35,7 +35,7 @@ void store_edge_entry(int N, int M, const WalkState& state,
 }  // namespace
 
 std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
-                                      const WalkState& state, IMat relation,
+                                      const VertexState& state, IMat relation,
                                       const EdgeTables& edges,
                                       const WalkWork& work) {
   const IVec free_flags = state.free_flags;

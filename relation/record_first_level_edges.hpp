@@ -5,7 +5,7 @@
 
 #include "common/arrays.hpp"
 #include "relation/edge_tables.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -38,7 +38,7 @@ std::int32_t edge_entry_capacity(int M);
 // Returns the number of entries stored (at least 1, at most
 // edge_entry_capacity(M); more is a fatal internal error).
 std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
-                                      const WalkState& state, IMat relation,
+                                      const VertexState& state, IMat relation,
                                       const EdgeTables& edges,
                                       const WalkWork& work);
 

@@ -1,15 +1,15 @@
 #include "relation/relate_across_supports.hpp"
 
 #include "common/constants.hpp"
-#include "relation/complete_start_basis.hpp"
+#include "simplex/complete_start_basis.hpp"
 #include "relation/mark_related.hpp"
 #include "relation/relate_within_support.hpp"
-#include "relation/walk_to_optimum.hpp"
+#include "simplex/walk_to_optimum.hpp"
 
 namespace brevanto {
 
 void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
-                            CDMat A, CDVec c, const WalkState& state,
+                            CDMat A, CDVec c, const VertexState& state,
                             IMat relation, std::int32_t& filled_row_count,
                             const WalkWork& work) {
   const DVec y = state.y;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -31,7 +31,7 @@ namespace brevanto {
 // kTightTolerance. After every pivot the entering point is related to the
 // point of every occupied row that belongs to the other support.
 void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
-                            CDMat A, CDVec c, const WalkState& state,
+                            CDMat A, CDVec c, const VertexState& state,
                             IMat relation, std::int32_t& filled_row_count,
                             const WalkWork& work);
 

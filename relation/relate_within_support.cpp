@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "common/constants.hpp"
-#include "relation/complete_start_basis.hpp"
+#include "simplex/complete_start_basis.hpp"
+#include "simplex/start_vertex.hpp"
 #include "relation/mark_related.hpp"
-#include "relation/walk_to_optimum.hpp"
+#include "simplex/walk_to_optimum.hpp"
 
 namespace brevanto {
 
@@ -18,29 +19,8 @@ void form_pair_objective(int N, CDMat A, int i, int j, DVec g) {
   for (int k = 1; k <= N; ++k) g(k) = A(k, i) + A(k, j);
 }
 
-void set_start_vertex(int N, int M, CDMat A, CDVec c, const WalkState& state,
-                      std::int32_t& filled_row_count) {
-  const DVec y = state.y;
-  const DMat W = state.inverse;
-  // h = the lowest lifting value (largest c), the first of equal values.
-  int j0 = 1;
-  for (int j = 2; j <= M; ++j) {
-    if (c(j) > c(j0)) j0 = j;
-  }
-  state.free_flags(j0) = 0;
-  for (int k = 1; k <= N; ++k) y(k) = 0.0;
-  y(N) = -c(j0);
-  for (int l = 1; l <= N; ++l) {
-    for (int k = 1; k <= N; ++k) W(k, l) = 0.0;
-  }
-  for (int k = 1; k < N; ++k) W(k, k) = 1.0;
-  for (int k = 1; k <= N; ++k) W(N, k) = A(k, j0);
-  state.basis(N) = j0;
-  filled_row_count = 1;
-}
-
 void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
-                           const WalkState& state, IMat relation,
+                           const VertexState& state, IMat relation,
                            std::int32_t& filled_row_count,
                            const WalkWork& work) {
   const DVec y = state.y;

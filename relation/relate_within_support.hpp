@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -29,18 +29,9 @@ namespace brevanto {
 // |(c_i + c_j) - (a_i + a_j) . y| <= kTightTolerance. After every pivot the
 // entering point is related to the point of every other occupied row.
 void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
-                           const WalkState& state, IMat relation,
+                           const VertexState& state, IMat relation,
                            std::int32_t& filled_row_count,
                            const WalkWork& work);
-
-// set_start_vertex: the start vertex of a single-support program: j0 = the
-// point with the largest c (the lowest lifting value; the first of equal
-// values) takes row N, y = (0, .., 0, -c_j0) (the horizontal function through
-// lifted j0), W = identity in rows 1..N-1 with row N = a_j0 transposed, every
-// other row empty; free_flags(j0) = 0 and filled_row_count = 1. On entry
-// free_flags(1..M) = 1 and basis(1..N) = 0.
-void set_start_vertex(int N, int M, CDMat A, CDVec c, const WalkState& state,
-                      std::int32_t& filled_row_count);
 
 // The pair test at the optimum of a pair walk: |(c_i + c_j) - g . y| <=
 // kTightTolerance with g(1..N) = a_i + a_j.

@@ -67,9 +67,9 @@ std::unique_ptr<BuiltRelation> build_supports(
   return b;
 }
 
-WalkState BuiltRelation::entry(int e) const {
+VertexState BuiltRelation::entry(int e) const {
   const int N = n + 1;
-  return WalkState{
+  return VertexState{
       edges.point.col(e), edges.state.col(e),
       DMat{inverse.data() + static_cast<std::size_t>(e - 1) * N * N, N},
       edges.basis.col(e)};
@@ -112,7 +112,7 @@ void expect_edges_sound(const BuiltRelation& b, const LiftedSupport& first,
   }
   const auto prog = make_program(b.n, first);
   for (int e = 1; e <= entries; ++e) {
-    const WalkState s = b.entry(e);
+    const VertexState s = b.entry(e);
     EXPECT_LE(inverse_residual(N, prog->A(), s), kWalkStateResidual) << e;
     EXPECT_LE(tightness_residual(N, prog->A(), prog->C(), s),
               kWalkStateResidual)

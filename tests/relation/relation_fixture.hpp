@@ -9,7 +9,7 @@
 #include "common/table.hpp"
 #include "lower_hull_oracle.hpp"
 #include "relation/edge_tables.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto_test {
 
@@ -49,7 +49,7 @@ struct BuiltRelation {
     return relation.data()[(s - 1) + static_cast<std::size_t>(t - 1) * m];
   }
   // The stored walk state of edge entry e.
-  brevanto::WalkState entry(int e) const;
+  brevanto::VertexState entry(int e) const;
 };
 std::unique_ptr<BuiltRelation> build_supports(
     int n, const std::vector<LiftedSupport>& supports);

@@ -29,7 +29,7 @@ struct WithinRun {
   int shift;
   int m;
   std::unique_ptr<SupportProgram> prog;
-  WalkStateStorage state;
+  VertexStateStorage state;
   WalkWorkStorage work;
   Table<std::int32_t> relation;
   std::int32_t filled = 0;
@@ -50,7 +50,7 @@ struct WithinRun {
         rel_mat()(t, u) = block ? kUndecided : kSentinel;
       }
     }
-    const WalkState st = single();
+    const VertexState st = single();
     for (int j = 1; j <= m; ++j) st.free_flags(j) = 1;
     relate_within_support(n + 1, M, shift, prog->A(), prog->C(), st, rel_mat(),
                           filled, work.view());
@@ -58,8 +58,8 @@ struct WithinRun {
   IMat rel_mat() const { return relation.mat(m); }
   // Relation of local points i, j of the support.
   int rel(int i, int j) const { return rel_mat()(i + shift, j + shift); }
-  WalkState single() const {
-    WalkState s = state.view();
+  VertexState single() const {
+    VertexState s = state.view();
     s.inverse.ld = n + 1;
     return s;
   }
@@ -80,7 +80,7 @@ LiftedSupport support(std::vector<IntPoint> points, std::vector<double> w) {
   return LiftedSupport{std::move(points), std::move(w)};
 }
 
-std::set<int> basis_points(const WalkState& s, int N) {
+std::set<int> basis_points(const VertexState& s, int N) {
   std::set<int> out;
   for (int q = 1; q <= N; ++q) {
     if (s.basis(q) != 0) out.insert(s.basis(q));
@@ -89,7 +89,7 @@ std::set<int> basis_points(const WalkState& s, int N) {
 }
 
 void expect_vertex(const WithinRun& r) {
-  const WalkState s = r.single();
+  const VertexState s = r.single();
   const int N = r.n + 1;
   EXPECT_LE(inverse_residual(N, r.prog->A(), s), kWalkStateResidual);
   EXPECT_LE(tightness_residual(N, r.prog->A(), r.prog->C(), s),
@@ -215,9 +215,9 @@ TEST(RelateAcrossSupports, TwoTrianglesMatchTheMinkowskiLowerHull) {
       A(n + 2, j) = in_k ? 0.0 : -1.0;
       c.data()[j - 1] = in_k ? -k.lifting[j - 1] : -l.lifting[j - mk - 1];
     }
-    WalkStateStorage pair(N, m);
-    const WalkState ps = pair.view();
-    const WalkState ss = r.single();
+    VertexStateStorage pair(N, m);
+    const VertexState ps = pair.view();
+    const VertexState ss = r.single();
     for (int q = 1; q <= n + 1; ++q) {
       ps.y(q) = ss.y(q);
       ps.basis(q) = ss.basis(q);

@@ -7,9 +7,10 @@
 
 #include "common/constants.hpp"
 #include "relation/check_invariants.hpp"
-#include "relation/complete_start_basis.hpp"
+#include "simplex/complete_start_basis.hpp"
 #include "relation/relate_within_support.hpp"
-#include "relation/walk_to_optimum.hpp"
+#include "simplex/start_vertex.hpp"
+#include "simplex/walk_to_optimum.hpp"
 #include "relation_fixture.hpp"
 
 namespace brevanto_test {
@@ -23,7 +24,7 @@ struct Program {
   int M;
   std::vector<double> a;  // N x M, column-major
   std::vector<double> c;
-  WalkStateStorage store;
+  VertexStateStorage store;
   WalkWorkStorage work_store;
 
   Program(int rows, const std::vector<std::vector<double>>& columns,
@@ -38,7 +39,7 @@ struct Program {
   }
   CDMat A() const { return CDMat{a.data(), N}; }
   CDVec C() const { return CDVec{c.data()}; }
-  WalkState state() const { return store.view(); }
+  VertexState state() const { return store.view(); }
   WalkWork work() const { return work_store.view(); }
 };
 
@@ -65,7 +66,7 @@ Program random_program(int n, int count, unsigned seed) {
 }
 
 void expect_vertex(const Program& p) {
-  const WalkState s = p.state();
+  const VertexState s = p.state();
   EXPECT_LE(inverse_residual(p.N, p.A(), s), kWalkStateResidual);
   EXPECT_LE(tightness_residual(p.N, p.A(), p.C(), s), kWalkStateResidual);
   EXPECT_LE(feasibility_violation(p.N, p.M, p.A(), p.C(), s.y),
@@ -171,7 +172,7 @@ TEST(CompleteStartBasis, SlopeAtTheSignToleranceGivesNoMark) {
 // point 3: y1 <= 5, point 4 the same constraint as 3.
 Program box_program() {
   Program p(2, {{1, 0}, {0, 1}, {-1, 0}, {-1, 0}}, {0, 0, -5, -5});
-  const WalkState s = p.state();
+  const VertexState s = p.state();
   s.basis(1) = 1;
   s.basis(2) = 2;
   s.free_flags(1) = 0;
@@ -229,7 +230,7 @@ TEST(WalkToOptimum, EqualRatiosTakeTheFirstPointAndTheOwnPointWinsTies) {
 TEST(WalkToOptimum, NoEnteringPointEndsTheWalkWithoutAPivot) {
   // Minimising -y1 + y2 with only y1 <= 5 dropped: no point blocks.
   Program p(2, {{1, 0}, {0, 1}, {1, 1}}, {0, 0, -5});
-  const WalkState s = p.state();
+  const VertexState s = p.state();
   s.basis(1) = 1;
   s.basis(2) = 2;
   s.free_flags(1) = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -36,7 +36,7 @@ enum class StartProducts {
 // kTriangular requires rows 1..N-1 empty on entry (fatal internal error
 // otherwise).
 void complete_start_basis(int N, int M, CDMat A, CDVec c,
-                          const WalkState& state,
+                          const VertexState& state,
                           std::int32_t& filled_row_count,
                           StartProducts products, const WalkWork& work);
 

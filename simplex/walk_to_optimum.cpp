@@ -1,4 +1,4 @@
-#include "relation/walk_to_optimum.hpp"
+#include "simplex/walk_to_optimum.hpp"
 
 #include <cstddef>
 #include <string>
@@ -18,7 +18,7 @@ std::int64_t walk_pivot_cap(int N, int M) {
                                          static_cast<std::int64_t>(M);
 }
 
-int find_release_row(int N, const WalkState& state, CDVec g,
+int find_release_row(int N, const VertexState& state, CDVec g,
                      double& reduced_cost) {
   const DMat W = state.inverse;
   for (int i = 1; i <= N; ++i) {
@@ -252,7 +252,7 @@ bool is_finite(double x) { return x - x == 0.0; }
 }  // namespace
 
 int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
-                          CDVec c, const WalkState& state, int i,
+                          CDVec c, const VertexState& state, int i,
                           double reduced_cost, int own_point, double tau,
                           double& step, const WalkWork& work) {
   const CIVec free_flags = state.free_flags;

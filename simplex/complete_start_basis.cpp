@@ -1,4 +1,4 @@
-#include "relation/complete_start_basis.hpp"
+#include "simplex/complete_start_basis.hpp"
 
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
@@ -6,7 +6,7 @@
 namespace brevanto {
 
 void complete_start_basis(int N, int M, CDMat A, CDVec c,
-                          const WalkState& state,
+                          const VertexState& state,
                           std::int32_t& filled_row_count,
                           StartProducts products, const WalkWork& work) {
   const DVec y = state.y;

@@ -1,8 +1,8 @@
-// The walk state of the relation linear programs and the kernel's scratch.
+// The vertex state of the linear programs and the kernel's scratch.
 //
 // Every program here has the feasible region F = { y in R^N : a_j . y >= c_j,
 // j = 1..M }, with the constraint columns a_j in an N x M column-major matrix
-// A (ld N, 1-based) and the right-hand sides c(1..M). A walk state is a point
+// A (ld N, 1-based) and the right-hand sides c(1..M). A vertex state is a point
 // of F together with an explicit inverse of its basis matrix; the kernel
 // (complete_start_basis, pivot_row, walk_to_optimum) moves it from vertex to
 // vertex.
@@ -27,7 +27,7 @@ namespace brevanto {
 // Invariants between operations: every occupied row is tight
 // (a_basis(rho) . y = c_basis(rho)); y(rho) = 0 on an empty row; every point
 // of the basis list has free flag 0.
-struct WalkState {
+struct VertexState {
   DVec y;
   IVec free_flags;
   DMat inverse;
@@ -99,15 +99,15 @@ struct WalkWorkStorage {
   }
 };
 
-// Owned storage behind a WalkState with N rows and M points.
-struct WalkStateStorage {
+// Owned storage behind a VertexState with N rows and M points.
+struct VertexStateStorage {
   int rows = 0;
   Table<double> y;
   Table<std::int32_t> free_flags;
   Table<double> inverse;
   Table<std::int32_t> basis;
 
-  WalkStateStorage(int n_rows, int n_points)
+  VertexStateStorage(int n_rows, int n_points)
       : rows(n_rows),
         y(static_cast<std::size_t>(n_rows)),
         free_flags(static_cast<std::size_t>(n_points)),
@@ -115,8 +115,8 @@ struct WalkStateStorage {
                 static_cast<std::size_t>(n_rows)),
         basis(static_cast<std::size_t>(n_rows)) {}
 
-  WalkState view() const {
-    return WalkState{y.vec(), free_flags.vec(), inverse.mat(rows), basis.vec()};
+  VertexState view() const {
+    return VertexState{y.vec(), free_flags.vec(), inverse.mat(rows), basis.vec()};
   }
 };
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/arrays.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -12,7 +12,7 @@ namespace brevanto {
 //   v(l) = W(:, l) . a_e (W before the update), W(:, i) /= v(i),
 //   W(:, l) -= v(l) W(:, i) for l != i, in column order.
 // A: N x M constraint columns (ld N). v(1..N) is scratch.
-void pivot_row(int N, CDMat A, const WalkState& state, int i, int e, double t,
+void pivot_row(int N, CDMat A, const VertexState& state, int i, int e, double t,
                DVec v);
 
 }  // namespace brevanto

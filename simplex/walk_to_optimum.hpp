@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
-#include "relation/pivot_row.hpp"
-#include "relation/walk_state.hpp"
+#include "simplex/pivot_row.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -20,7 +20,7 @@ std::int64_t walk_pivot_cap(int N, int M);
 
 // First row i (in row order) whose reduced cost r_i = W(:, i) . g is below
 // -kSignTolerance; 0 when there is none. reduced_cost receives r_i.
-int find_release_row(int N, const WalkState& state, CDVec g,
+int find_release_row(int N, const VertexState& state, CDVec g,
                      double& reduced_cost);
 
 // point_rows(l, k) = A(k, l) for l = 1..M, k = 1..N (A: N x M, ld N), and
@@ -44,7 +44,7 @@ void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds);
 //   point l = 1..M. Points that provably cannot replace the minimum are
 //   passed over without a division (see the ratio screen in the source).
 int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
-                          CDVec c, const WalkState& state, int i,
+                          CDVec c, const VertexState& state, int i,
                           double reduced_cost, int own_point, double tau,
                           double& step, const WalkWork& work);
 
@@ -65,7 +65,7 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
 //   and work.products are scratch.
 template <class AfterPivot>
 void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CIMat row_kinds,
-                     CDVec c, const WalkState& state, CDVec g, int own_point,
+                     CDVec c, const VertexState& state, CDVec g, int own_point,
                      double tau, AfterPivot&& after_pivot,
                      std::int64_t pivot_cap, const WalkWork& work) {
   std::int64_t pivots = 0;
@@ -88,7 +88,7 @@ void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CIMat row_kinds,
 // The same walk for a caller without a copy of A by rows: copies A into
 // work.point_rows and work.row_kinds first.
 template <class AfterPivot>
-void walk_to_optimum(int N, int M, CDMat A, CDVec c, const WalkState& state,
+void walk_to_optimum(int N, int M, CDMat A, CDVec c, const VertexState& state,
                      CDVec g, int own_point, double tau,
                      AfterPivot&& after_pivot, std::int64_t pivot_cap,
                      const WalkWork& work) {

@@ -1,8 +1,8 @@
-#include "relation/pivot_row.hpp"
+#include "simplex/pivot_row.hpp"
 
 namespace brevanto {
 
-void pivot_row(int N, CDMat A, const WalkState& state, int i, int e, double t,
+void pivot_row(int N, CDMat A, const VertexState& state, int i, int e, double t,
                DVec v) {
   const DVec y = state.y;
   const DMat W = state.inverse;
