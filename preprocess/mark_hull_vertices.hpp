@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/arrays.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -27,22 +28,21 @@ void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags);
 // The steps of mark_hull_vertices, exposed so that tests can follow the
 // marking one step at a time. All arrays are 1-based views the caller owns.
 struct HullWork {
-  DVec y;           // y(1..N): supporting hyperplane, a_j . y >= c_j for all j
-  IVec basis;       // basis(1..N): point holding row i, 0 = row i is empty
-  DMat W;           // N x N, ld N: column i = row i of the inverse of the
-                    // basis matrix (a_basis(i), or e_i for an empty row)
-  IVec free_flags;  // free_flags(1..m): 1 = the point is not in the basis
-  IVec marks;       // marks(1..m): set-up sign marks (+1, -1, 0) of one row
-  DVec slopes;      // slopes(1..m): set-up d_j = W(:, r) . a_j of one row
-  DVec w;           // w(1..N): set-up products W(:, i) . a_e
+  // y: supporting hyperplane, a_j . y >= c_j for all j; basis(i): the point
+  // holding row i, 0 = empty; inverse: column i = row i of the inverse of
+  // the basis matrix; free_flags(j): 1 = point j is not in the basis.
+  VertexState state;
+  // Kernel scratch: the set-up sign marks and slopes of one row, the pivot
+  // products, and A by rows for the ratio tests of the walks.
+  WalkWork work;
 };
 
 // start_hull_basis: j0 = the point of greatest height (a later point
 // replaces the maximum only when strictly higher); all points free but j0;
 // y = (0, .., 0, -c_j0), the horizontal hyperplane through lifted j0;
 // W = inverse of [e_1 .. e_(N-1), a_j0] (identity with row N = a_j0^T);
-// basis = (0, .., 0, j0).
-void start_hull_basis(int N, int m, CDMat A, CDVec heights, HullWork& h);
+// basis = (0, .., 0, j0); A is copied by rows into h.work for the walks.
+void start_hull_basis(int N, int m, CDMat A, CDVec heights, const HullWork& h);
 
 // set_up_hull_row: one set-up row r (the phase runs r = N-1 down to 1).
 // While row r is in hand column r of W is 1 in row r and 0 above it, so
@@ -53,7 +53,8 @@ void start_hull_basis(int N, int m, CDMat A, CDVec heights, HullWork& h);
 // one without blocking points. The first point of the least ratio enters
 // row r. Returns false (and changes nothing but the marks) when no slope
 // passes the tolerance: row r then stays empty.
-bool set_up_hull_row(int N, int m, CDMat A, CDVec heights, int r, HullWork& h);
+bool set_up_hull_row(int N, int m, CDMat A, CDVec heights, int r,
+                     const HullWork& h);
 
 // step_hull_walk: one pivot of point j's walk. lambda_i = W(:, i) . a_j for
 // i = 1..N; the first row with lambda_i < -kSignTolerance leaves the basis,
@@ -64,6 +65,6 @@ bool set_up_hull_row(int N, int m, CDMat A, CDVec heights, int r, HullWork& h);
 // point, or 0 when no coefficient is negative (a_j lies in the current
 // facet's cone: point j's walk is over).
 int step_hull_walk(int N, int m, CDMat A, CDVec heights, IVec hull_flags, int j,
-                   HullWork& h);
+                   const HullWork& h);
 
 }  // namespace brevanto

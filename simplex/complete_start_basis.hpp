@@ -40,4 +40,13 @@ void complete_start_basis(int N, int M, CDMat A, CDVec c,
                           std::int32_t& filled_row_count,
                           StartProducts products, const WalkWork& work);
 
+// complete_row: the step of complete_start_basis for one empty row r (the
+// same rules); returns false, with only the sign marks written, when no
+// free point has a slope beyond kSignTolerance (row r stays empty). With
+// kTriangular, column r of W must be zero above row r with W(r, r) = 1 and
+// y zero in rows 1..r. A ratio test without an entering point (a NaN slope
+// or ratio) is a fatal internal error.
+bool complete_row(int N, int M, CDMat A, CDVec c, const VertexState& state,
+                  int r, StartProducts products, const WalkWork& work);
+
 }  // namespace brevanto

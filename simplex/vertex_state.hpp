@@ -116,7 +116,8 @@ struct VertexStateStorage {
         basis(static_cast<std::size_t>(n_rows)) {}
 
   VertexState view() const {
-    return VertexState{y.vec(), free_flags.vec(), inverse.mat(rows), basis.vec()};
+    return VertexState{y.vec(), free_flags.vec(), inverse.mat(rows),
+                       basis.vec()};
   }
 };
 

@@ -61,25 +61,36 @@ std::vector<std::int32_t> mark(const Lifted& s) {
   return flags;
 }
 
-// Work arrays of the steps, owned by the test.
+// Work arrays of the steps, owned by the test, and copies of them.
+template <class T>
+std::vector<T> copy_of(const T* p, int count) {
+  return std::vector<T>(p, p + count);
+}
 struct Work {
-  std::vector<double> y, W, slopes, w;
-  std::vector<std::int32_t> basis, free_flags, marks, flags;
+  int N, m;
+  VertexStateStorage state;
+  WalkWorkStorage work;
+  std::vector<std::int32_t> flags;
   HullWork h;
-  Work(int N, int m)
-      : y(N),
-        W(N * N),
-        slopes(m),
-        w(N),
-        basis(N),
-        free_flags(m),
-        marks(m),
-        flags(m, 0) {
-    h = HullWork{DVec{y.data()},     IVec{basis.data()},
-                 DMat{W.data(), N},  IVec{free_flags.data()},
-                 IVec{marks.data()}, DVec{slopes.data()},
-                 DVec{w.data()}};
+  Work(int rows, int points)
+      : N(rows),
+        m(points),
+        state(rows, points),
+        work(rows, points),
+        flags(points, 0),
+        h{state.view(), work.view()} {}
+  std::vector<double> y() const { return copy_of(state.y.data(), N); }
+  std::vector<double> W() const { return copy_of(state.inverse.data(), N * N); }
+  std::vector<std::int32_t> basis() const {
+    return copy_of(state.basis.data(), N);
   }
+  std::vector<std::int32_t> free_flags() const {
+    return copy_of(state.free_flags.data(), m);
+  }
+  std::vector<std::int32_t> marks() const {
+    return copy_of(work.sign_marks.data(), m);
+  }
+  std::vector<double> slopes() const { return copy_of(work.slopes.data(), m); }
 };
 
 // Invariants between steps: a_basis(i) . y = c_basis(i); y(i) = 0 for an
@@ -89,20 +100,20 @@ void expect_invariants(const Lifted& s, const Work& w) {
   const int N = s.N;
   const CDMat A = s.A();
   for (int i = 1; i <= N; ++i) {
-    const int b = w.basis[i - 1];
+    const int b = w.basis()[i - 1];
     if (b != 0) {
       double dot = 0.0;
-      for (int k = 1; k <= N; ++k) dot += A(k, b) * w.y[k - 1];
+      for (int k = 1; k <= N; ++k) dot += A(k, b) * w.y()[k - 1];
       EXPECT_NEAR(dot, s.c[b - 1], 1e-9) << "row " << i;
     } else if (i < N) {
-      EXPECT_EQ(w.y[i - 1], 0.0) << "row " << i;
+      EXPECT_EQ(w.y()[i - 1], 0.0) << "row " << i;
     }
     for (int l = 1; l <= N; ++l) {
-      const int bl = w.basis[l - 1];
+      const int bl = w.basis()[l - 1];
       double dot = 0.0;
       for (int k = 1; k <= N; ++k) {
         const double mk = bl != 0 ? A(k, bl) : (k == l ? 1.0 : 0.0);
-        dot += w.W[(k - 1) + (i - 1) * N] * mk;
+        dot += w.W()[(k - 1) + (i - 1) * N] * mk;
       }
       EXPECT_NEAR(dot, i == l ? 1.0 : 0.0, 1e-9)
           << "W col " << i << " M col " << l;
@@ -110,7 +121,7 @@ void expect_invariants(const Lifted& s, const Work& w) {
   }
   for (int j = 1; j <= s.m; ++j) {
     double dot = 0.0;
-    for (int k = 1; k <= N; ++k) dot += A(k, j) * w.y[k - 1];
+    for (int k = 1; k <= N; ++k) dot += A(k, j) * w.y()[k - 1];
     EXPECT_GE(dot, s.c[j - 1] - 1e-9)
         << "point " << j << " above the hyperplane";
   }
@@ -133,27 +144,29 @@ TEST(MarkHullVertices, PlanarExampleStepByStep) {
   HullWork& h = w.h;
 
   start_hull_basis(s.N, s.m, s.A(), s.heights(), h);
-  expect_vector_near(w.y, {0, 0, -4.22466}, 5e-6);
-  EXPECT_EQ(w.basis, (std::vector<std::int32_t>{0, 0, 6}));
+  expect_vector_near(w.y(), {0, 0, -4.22466}, 5e-6);
+  EXPECT_EQ(w.basis(), (std::vector<std::int32_t>{0, 0, 6}));
   expect_invariants(s, w);
 
   // Row 2: all of points 1..4 block the forward move, point 5 has slope 0.
   ASSERT_TRUE(set_up_hull_row(s.N, s.m, s.A(), s.heights(), 2, h));
-  EXPECT_EQ(w.marks, (std::vector<std::int32_t>{-1, -1, -1, -1, 0, 0}));
-  expect_vector_near({w.slopes[0], w.slopes[1], w.slopes[2], w.slopes[3]},
-                     {-2, -3, -3, -2}, 1e-12);
-  expect_vector_near(w.y, {0, 0.40818, -3.00011}, 5e-6);
-  EXPECT_EQ(w.basis, (std::vector<std::int32_t>{0, 3, 6}));
+  EXPECT_EQ(w.marks(), (std::vector<std::int32_t>{-1, -1, -1, -1, 0, 0}));
+  expect_vector_near(
+      {w.slopes()[0], w.slopes()[1], w.slopes()[2], w.slopes()[3]},
+      {-2, -3, -3, -2}, 1e-12);
+  expect_vector_near(w.y(), {0, 0.40818, -3.00011}, 5e-6);
+  EXPECT_EQ(w.basis(), (std::vector<std::int32_t>{0, 3, 6}));
   expect_invariants(s, w);
 
   // Row 1: points 1, 2, 4, 5 block; point 5 has the least ratio.
   ASSERT_TRUE(set_up_hull_row(s.N, s.m, s.A(), s.heights(), 1, h));
-  EXPECT_EQ(w.marks, (std::vector<std::int32_t>{-1, -1, 0, -1, -1, 0}));
-  expect_vector_near({w.slopes[0], w.slopes[1], w.slopes[3], w.slopes[4]},
-                     {-2, -3, -1, -3}, 1e-12);
-  expect_vector_near(w.y, {0.41671, 0.40818, -1.74997}, 5e-6);
-  EXPECT_EQ(w.basis, (std::vector<std::int32_t>{5, 3, 6}));
-  EXPECT_EQ(w.free_flags, (std::vector<std::int32_t>{1, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(w.marks(), (std::vector<std::int32_t>{-1, -1, 0, -1, -1, 0}));
+  expect_vector_near(
+      {w.slopes()[0], w.slopes()[1], w.slopes()[3], w.slopes()[4]},
+      {-2, -3, -1, -3}, 1e-12);
+  expect_vector_near(w.y(), {0.41671, 0.40818, -1.74997}, 5e-6);
+  EXPECT_EQ(w.basis(), (std::vector<std::int32_t>{5, 3, 6}));
+  EXPECT_EQ(w.free_flags(), (std::vector<std::int32_t>{1, 1, 0, 1, 0, 0}));
   expect_invariants(s, w);
 
   // Marking, then the walk of point 1: row 3 (point 6) leaves, point 2
@@ -161,9 +174,9 @@ TEST(MarkHullVertices, PlanarExampleStepByStep) {
   w.flags = {0, 0, -1, 0, -1, -1};
   IVec flags{w.flags.data()};
   EXPECT_EQ(step_hull_walk(s.N, s.m, s.A(), s.heights(), flags, 1, h), 2);
-  expect_vector_near(w.y, {0.99154, 0.98301, -0.02548}, 5e-6);
-  EXPECT_EQ(w.basis, (std::vector<std::int32_t>{5, 3, 2}));
-  EXPECT_EQ(w.free_flags, (std::vector<std::int32_t>{1, 0, 0, 1, 0, 1}));
+  expect_vector_near(w.y(), {0.99154, 0.98301, -0.02548}, 5e-6);
+  EXPECT_EQ(w.basis(), (std::vector<std::int32_t>{5, 3, 2}));
+  EXPECT_EQ(w.free_flags(), (std::vector<std::int32_t>{1, 0, 0, 1, 0, 1}));
   EXPECT_EQ(w.flags, (std::vector<std::int32_t>{0, -1, -1, 0, -1, -1}));
   expect_invariants(s, w);
   // Point 1 now lies inside the facet (coefficients 1/3 each).
@@ -179,8 +192,8 @@ TEST(MarkHullVertices, EqualHeightsStartFromThePointFirstInLabelOrder) {
   const Lifted s = lift({{0, 0}, {2, 0}, {0, 2}, {2, 2}}, {5.0, 5.0, 5.0, 5.0});
   Work w(s.N, s.m);
   start_hull_basis(s.N, s.m, s.A(), s.heights(), w.h);
-  EXPECT_EQ(w.basis, (std::vector<std::int32_t>{0, 0, 1}));
-  EXPECT_EQ(w.free_flags, (std::vector<std::int32_t>{0, 1, 1, 1}));
+  EXPECT_EQ(w.basis(), (std::vector<std::int32_t>{0, 0, 1}));
+  EXPECT_EQ(w.free_flags(), (std::vector<std::int32_t>{0, 1, 1, 1}));
 }
 
 TEST(MarkHullVertices, CollinearSupportLeavesASetUpRowEmpty) {
