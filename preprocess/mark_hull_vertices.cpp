@@ -21,8 +21,8 @@ void start_hull_basis(int N, int m, CDMat A, CDVec c, const HullWork& h) {
 }
 
 bool set_up_hull_row(int N, int m, CDMat A, CDVec c, int r, const HullWork& h) {
-  return complete_row(N, m, A, c, h.state, r, StartProducts::kTriangular,
-                      h.work);
+  return complete_row(N, 1, m, RealColumns{A}, c, h.state, r,
+                      StartProducts::kTriangular, h.work);
 }
 
 int step_hull_walk(int N, int m, CDMat A, CDVec c, IVec flags, int j,
@@ -42,7 +42,7 @@ int step_hull_walk(int N, int m, CDMat A, CDVec c, IVec flags, int j,
     fatal_internal("hull marking: walk ratio test of point " +
                    std::to_string(j) + " found no point");
   }
-  pivot_row(N, A, h.state, i, e, step, h.work.products);
+  pivot_row(N, RealColumns{A}, h.state, i, e, step, h.work.products);
   flags(e) = -1;
   return e;
 }

@@ -4,9 +4,16 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "common/constants.hpp"
+#include "simplex/constraint_columns.hpp"
+#include "simplex/decisions.hpp"
+#include "simplex/pivot_row.hpp"
 #include "simplex/vertex_state.hpp"
 
 namespace brevanto {
+
+// The fatal stop of a completion whose ratio test found no entering point.
+[[noreturn]] void stop_without_entering_point();
 
 // How the completion forms its inner products.
 enum class StartProducts {
@@ -40,13 +47,97 @@ void complete_start_basis(int N, int M, CDMat A, CDVec c,
                           std::int32_t& filled_row_count,
                           StartProducts products, const WalkWork& work);
 
-// complete_row: the step of complete_start_basis for one empty row r (the
-// same rules); returns false, with only the sign marks written, when no
-// free point has a slope beyond kSignTolerance (row r stays empty). With
-// kTriangular, column r of W must be zero above row r with W(r, r) = 1 and
-// y zero in rows 1..r. A ratio test without an entering point (a NaN slope
-// or ratio) is a fatal internal error.
-bool complete_row(int N, int M, CDMat A, CDVec c, const VertexState& state,
-                  int r, StartProducts products, const WalkWork& work);
+// complete_row: fills the empty row r from the free points first..last
+// (state > 0) of the constraint source A (constraint_columns.hpp) where one
+// can take it, with right-hand sides c(first..last):
+//   d_j = W(:, r) . a_j marks j +1 (is_positive) or -1 (is_negative); with
+//   P plus and Q minus marks the move goes forward (along +W(:, r), blocked
+//   by the minus marks) when Q > 0 and (P = 0 or Q <= P), backward (along
+//   -W(:, r), blocked by the plus marks) otherwise. The blocking point of
+//   least ratio (c_j - y . a_j) / d_j forward, (y . a_j - c_j) / d_j
+//   backward, enters (the search starts at kSearchStart; the first of equal
+//   ratios in index order wins); y moves there (y(r) was 0 and W(r, r) is
+//   1), e takes row r with state 0 and W is updated by pivot_inverse with
+//   v(l) = a_e . W(:, l) over all rows.
+// Returns false, with only the sign marks of first..last written, when no
+// free point has a slope beyond kSignTolerance: row r stays empty.
+// kTriangular: column r of W is zero above row r and y is zero in rows
+// 1..r, so the slopes, the move and the update skip those rows (same
+// results as kFull). A ratio test without an entering point (only a NaN
+// slope or ratio can do that) is a fatal internal error.
+//   work: sign_marks(first..last), slopes(first..last), products(1..N).
+template <class Columns>
+bool complete_row(int N, int first, int last, const Columns& A, CDVec c,
+                  const VertexState& state, int r, StartProducts products,
+                  const WalkWork& work) {
+  const DVec y = state.y;
+  const IVec free_flags = state.free_flags;
+  const DMat W = state.inverse;
+  const IVec sign = work.sign_marks;
+  const DVec slope = work.slopes;
+  const bool triangular = products == StartProducts::kTriangular;
+  // Rows below `lo` are zero in W(:, r); rows below `lo + 1` are zero in y.
+  const int lo = triangular ? r : 1;
+  const int s_lo = triangular ? r + 1 : 1;
+  const double* w_r = &W(1, r);
+
+  // Slopes of the free points along W(:, r), rows lo..N in row order.
+  int n_plus = 0;
+  int n_minus = 0;
+  for (int j = first; j <= last; ++j) {
+    sign(j) = 0;
+    if (free_flags(j) <= 0) continue;
+    const double* a = A.column(j);
+    double d = 0.0;
+    for (int k = lo - 1; k < N; ++k) d += w_r[k] * a[k];
+    if (is_positive(d)) {
+      sign(j) = 1;
+      ++n_plus;
+      slope(j) = d;
+    } else if (is_negative(d)) {
+      sign(j) = -1;
+      ++n_minus;
+      slope(j) = d;
+    }
+  }
+  if (n_plus == 0 && n_minus == 0) return false;
+
+  // Fewer blocking points wins; a tie goes forward.
+  const bool forward = n_minus > 0 && (n_plus == 0 || n_minus <= n_plus);
+  const int blocking = forward ? -1 : 1;
+  double t = kSearchStart;
+  int e = 0;
+  for (int j = first; j <= last; ++j) {
+    if (sign(j) != blocking) continue;
+    const double* a = A.column(j);
+    double s = 0.0;
+    for (int k = s_lo; k <= N; ++k) s += y(k) * a[k - 1];
+    // Backward the move runs along -W(:, r): rhs and height swap roles.
+    const double ratio =
+        forward ? ratio_of(c(j), s, slope(j)) : ratio_of(s, c(j), slope(j));
+    if (improves_ratio(ratio, t)) {
+      t = ratio;
+      e = j;
+    }
+  }
+  if (e == 0) stop_without_entering_point();
+
+  // Move along +-W(:, r); y(r) was 0 and W(r, r) is 1.
+  if (forward) {
+    for (int k = s_lo; k <= N; ++k) y(k) = y(k) + t * W(k, r);
+    y(r) = t;
+  } else {
+    for (int k = s_lo; k <= N; ++k) y(k) = y(k) - t * W(k, r);
+    y(r) = -t;
+  }
+  state.basis(r) = e;
+  free_flags(e) = 0;
+
+  // Pivot on row r with e; column l < r has its row l entry, so the
+  // products run over all rows.
+  inverse_products(A.column(e), W.p, N, work.products.p);
+  pivot_inverse(W, N, r, lo, work.products);
+  return true;
+}
 
 }  // namespace brevanto

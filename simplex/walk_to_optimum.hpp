@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "simplex/constraint_columns.hpp"
 #include "simplex/pivot_row.hpp"
 #include "simplex/vertex_state.hpp"
 
@@ -80,7 +81,7 @@ void walk_to_optimum(int N, int M, CDMat A, CDMat point_rows, CIMat row_kinds,
     if (e == 0) return;
     if (pivots == pivot_cap) stop_at_pivot_cap(N, M, pivot_cap);
     ++pivots;
-    pivot_row(N, A, state, i, e, step, work.products);
+    pivot_row(N, RealColumns{A}, state, i, e, step, work.products);
     after_pivot(e, i);
   }
 }
