@@ -3,6 +3,8 @@
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
 #include "enumeration/search_data.hpp"
+#include "simplex/pivot_row.hpp"
+#include "simplex/ratio_test.hpp"
 
 namespace brevanto {
 
@@ -17,12 +19,10 @@ void probe_candidate(SearchData& s, int L) {
   const int N = s.N;
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
-  const DMat c = s.columns_real.mat(N);
-  const DVec r = s.rhs.vec();
-  const IVec states = s.states.vec();
-  const DMat W = s.inverse.mat(N);
-  const DVec x = s.x.vec();
-  const IVec basis = s.basis.vec();
+  const IntColumns A = search_columns(s);
+  const VertexState state = search_vertex(s);
+  const DMat W = state.inverse;
+  const IVec basis = state.basis;
   const IVec movable = s.movable.vec();
   const PairTable pending = pair_table(s);
   // The probe column as reals (exact), so every product below is a pure
@@ -33,107 +33,31 @@ void probe_candidate(SearchData& s, int L) {
   const std::int64_t cap =
       kProbePivotCapBase +
       kProbePivotCapFactor * static_cast<std::int64_t>(N) * s.T;
-
-  std::int32_t* available = s.available.data();
-  double* deltas = s.deltas.data();
-  std::int32_t* blockers = s.blockers.data();
-  double* slacks = s.slacks.data();
-  double* products = s.product.data();
+  const GatherWork work{s.available.data(), s.deltas.data(), s.blockers.data(),
+                        s.slacks.data()};
 
   std::int64_t pivots = 0;
   for (;;) {
-    // Pricing: the first movable row with a negative reduced cost. The
-    // costs are formed four rows at a time; the first qualifying row in
-    // list order wins as in a row-by-row scan.
-    int q = 0;
-    int rho = 0;
-    for (int place = 1; place <= movable_count && q == 0; place += 4) {
-      const int lanes =
-          movable_count - place + 1 < 4 ? movable_count - place + 1 : 4;
-      const double* v[4];
-      for (int k = 0; k < 4; ++k)
-        v[k] = &W(1, movable(place + (k < lanes ? k : 0)));
-      double costs[4];
-      real_dot4(g, v, N, costs);
-      for (int k = 0; k < lanes; ++k) {
-        if (costs[k] < -kSignTolerance) {
-          q = place + k;
-          rho = movable(q);
-          break;
-        }
-      }
-    }
+    // Pricing: the first movable row (list order) with a negative reduced
+    // cost.
+    double cost = 0.0;
+    const int q = first_negative_cost(
+        N, movable_count, [&](int place) { return movable(place); }, W, g,
+        cost);
     if (q == 0) return;
+    const int rho = movable(q);
 
     // Ratio test over the available points of levels 1..L, in label order.
-    const double* w_rho = &W(1, rho);
-    int count = 0;
-    for (int t = 1; t <= last; ++t) {
-      available[count] = t;
-      count += states(t) > 0 ? 1 : 0;
-    }
-    // Products with W(:, rho), four points at a time (a short last group
-    // repeats its first point).
-    for (int k = 0; k < count; k += 4) {
-      const int lanes = count - k < 4 ? count - k : 4;
-      const double* cols[4];
-      for (int lane = 0; lane < 4; ++lane)
-        cols[lane] = &c(1, available[k + (lane < lanes ? lane : 0)]);
-      double out[4];
-      reals_dot4(cols, w_rho, N, out);
-      for (int lane = 0; lane < lanes; ++lane) deltas[k + lane] = out[lane];
-    }
-    // The points that block the move, in label order, and their products
-    // c_t . x, again four at a time (kept in slacks, then replaced by the
-    // ratios).
-    int blocking = 0;
-    for (int k = 0; k < count; ++k) {
-      blockers[blocking] = k;
-      blocking += deltas[k] < -kSignTolerance ? 1 : 0;
-    }
-    for (int k = 0; k < blocking; k += 4) {
-      const int lanes = blocking - k < 4 ? blocking - k : 4;
-      const double* cols[4];
-      for (int lane = 0; lane < 4; ++lane)
-        cols[lane] = &c(1, available[blockers[k + (lane < lanes ? lane : 0)]]);
-      double out[4];
-      reals_dot4(cols, x.p, N, out);
-      for (int lane = 0; lane < lanes; ++lane) slacks[k + lane] = out[lane];
-    }
-    // Ratios first (independent divisions), then the minimum scan: a ratio
-    // replaces the best only when strictly smaller, so the lowest label
-    // wins a tie.
-    for (int k = 0; k < blocking; ++k) {
-      const int place = blockers[k];
-      slacks[k] = (r(available[place]) - slacks[k]) / deltas[place];
-    }
-    double lambda = kSearchStart;
-    int best = -1;
-    for (int k = 0; k < blocking; ++k) {
-      const bool better = slacks[k] < lambda;
-      lambda = better ? slacks[k] : lambda;
-      best = better ? k : best;
-    }
-    int e = 0;
-    double e_delta = 0.0;
-    if (best >= 0) {
-      e = available[blockers[best]];
-      e_delta = deltas[blockers[best]];
-    }
+    double lambda = 0.0;
+    const int e = choose_entering_gathered(N, last, A, s.rhs.vec(), state, rho,
+                                           kWalkThreshold, lambda, work);
     // No point blocks the move: end as at an optimal vertex.
     if (e == 0) return;
     if (++pivots > cap)
       fatal_internal("pivot cap of the candidate probe reached");
 
-    // Exchange, move, pivot. products(kappa) = c_e . W(:, kappa) with W
-    // before the pivot; products(rho) is e's delta.
-    const int leaving = basis(rho);
-    if (leaving > 0) states(leaving) = leaving;
-    basis(rho) = e;
-    states(e) = 0;
-    for (int a = 1; a <= N; ++a) x(a) += lambda * W(a, rho);
-    real_times_inverse(&c(1, e), s.inverse.data(), N, products);
-    pivot_inverse(W, N, rho, e_delta, products);
+    // Exchange, move, pivot.
+    pivot_row(N, A, state, rho, e, lambda, s.product.vec());
 
     // Recording: untested pairs of e with the points of the other movable
     // rows become pending under one new node number for this vertex.

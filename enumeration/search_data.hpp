@@ -39,6 +39,9 @@
 #include "common/constants.hpp"
 #include "common/table.hpp"
 #include "relation/edge_tables.hpp"
+#include "simplex/constraint_columns.hpp"
+#include "simplex/products.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto {
 
@@ -183,109 +186,29 @@ inline int level_offset(const SearchData& s, int L) {
   return s.first_labels(support) - s.level_first.vec()(L);
 }
 
+// The search's program as the kernel reads it: the int32 columns with
+// their exact real copies; the vertex (x, point states, W, basis list); the
+// kernel scratch of a completion or a pivot (sign marks, slopes, products).
+inline IntColumns search_columns(const SearchData& s) {
+  return IntColumns{s.columns.mat(s.N), s.columns_real.mat(s.N)};
+}
+inline VertexState search_vertex(const SearchData& s) {
+  return VertexState{s.x.vec(), s.states.vec(), s.inverse.mat(s.N),
+                     s.basis.vec()};
+}
+inline WalkWork search_work(const SearchData& s) {
+  WalkWork work;
+  work.sign_marks = s.sign_marks.vec();
+  work.slopes = s.slopes.vec();
+  work.products = s.product.vec();
+  return work;
+}
+
 // Integer column times real column, summed over rows 1..N in order.
 inline double column_dot(const std::int32_t* c, const double* v, int N) {
   double sum = 0.0;
   for (int a = 0; a < N; ++a) sum += static_cast<double>(c[a]) * v[a];
   return sum;
-}
-
-// Four products at once, out[k] = column_dot(c, v[k], N): each sum runs over
-// rows 1..N in order, so every result equals column_dot bit for bit; the
-// four sums only overlap in time.
-inline void column_dot4(const std::int32_t* c, const double* const v[4], int N,
-                        double out[4]) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  for (int a = 0; a < N; ++a) {
-    const double ca = static_cast<double>(c[a]);
-    s0 += ca * v[0][a];
-    s1 += ca * v[1][a];
-    s2 += ca * v[2][a];
-    s3 += ca * v[3][a];
-  }
-  out[0] = s0;
-  out[1] = s1;
-  out[2] = s2;
-  out[3] = s3;
-}
-
-// The same products on columns held as reals (exact images of integer
-// columns): every result equals its integer-column counterpart bit for bit,
-// because the conversion of an int32 to a double is exact.
-inline void real_dot4(const double* c, const double* const v[4], int N,
-                      double out[4]) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  for (int a = 0; a < N; ++a) {
-    const double ca = c[a];
-    s0 += ca * v[0][a];
-    s1 += ca * v[1][a];
-    s2 += ca * v[2][a];
-    s3 += ca * v[3][a];
-  }
-  out[0] = s0;
-  out[1] = s1;
-  out[2] = s2;
-  out[3] = s3;
-}
-
-inline void reals_dot4(const double* const c[4], const double* v, int N,
-                       double out[4]) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  for (int a = 0; a < N; ++a) {
-    const double va = v[a];
-    s0 += c[0][a] * va;
-    s1 += c[1][a] * va;
-    s2 += c[2][a] * va;
-    s3 += c[3][a] * va;
-  }
-  out[0] = s0;
-  out[1] = s1;
-  out[2] = s2;
-  out[3] = s3;
-}
-
-// A short last group of four repeats its first column.
-inline void real_times_inverse(const double* c, const double* W, int N,
-                               double* products) {
-  for (int k = 0; k < N; k += 4) {
-    const int lanes = N - k < 4 ? N - k : 4;
-    const double* v[4];
-    for (int q = 0; q < 4; ++q)
-      v[q] = W + static_cast<std::ptrdiff_t>(k + (q < lanes ? q : 0)) * N;
-    double out[4];
-    real_dot4(c, v, N, out);
-    for (int q = 0; q < lanes; ++q) products[k + q] = out[q];
-  }
-}
-
-// products(k) = column_dot(c, W(:, k), N) for k = 1..N (W: N x N).
-inline void row_times_inverse(const std::int32_t* c, const double* W, int N,
-                              double* products) {
-  int k = 0;
-  for (; k + 4 <= N; k += 4) {
-    const double* v[4] = {W + static_cast<std::ptrdiff_t>(k) * N,
-                          W + static_cast<std::ptrdiff_t>(k + 1) * N,
-                          W + static_cast<std::ptrdiff_t>(k + 2) * N,
-                          W + static_cast<std::ptrdiff_t>(k + 3) * N};
-    column_dot4(c, v, N, products + k);
-  }
-  for (; k < N; ++k)
-    products[k] = column_dot(c, W + static_cast<std::ptrdiff_t>(k) * N, N);
-}
-
-// pivot_inverse(W, N, rho, pivot, products): the inverse update when a new
-// point enters row rho, with products(kappa) = c_e . W(:, kappa) formed
-// before the update (0-based array) and pivot = the product of row rho:
-// W(:, rho) /= pivot, then W(:, kappa) -= products(kappa) W(:, rho) for every
-// other kappa in order. W: N x N, column-major, 1-based view.
-inline void pivot_inverse(const DMat& W, int N, int rho, double pivot,
-                          const double* products) {
-  for (int a = 1; a <= N; ++a) W(a, rho) /= pivot;
-  for (int kappa = 1; kappa <= N; ++kappa) {
-    if (kappa == rho) continue;
-    const double f = products[kappa - 1];
-    for (int a = 1; a <= N; ++a) W(a, kappa) -= f * W(a, rho);
-  }
 }
 
 // save_node(L, k): stores the current x, W, basis list and point states

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "common/errors.hpp"
 #include "search_fixture.hpp"
 
 namespace brevanto {
@@ -22,6 +24,7 @@ void set_up_entry(SearchFixture& f, const std::vector<std::vector<int>>& second,
     c(1, t) = f.points[2 * (t - 1)];
     c(2, t) = f.points[2 * (t - 1) + 1];
     c(3, t) = -1;
+    for (int a = 1; a <= 3; ++a) s.columns_real.mat(s.N)(a, t) = c(a, t);
     s.rhs.vec()(t) = -f.lifting[t - 1];
     s.states.vec()(t) = t;
   }
@@ -119,6 +122,18 @@ TEST(CompleteBasis, EqualRatiosEnterTheLowestLabel) {
   set_up_entry(f, {{0, 0}, {-1, 1}, {-1, 0}}, {0.0, 1.0, 1.0});
   EXPECT_GE(complete_basis(f.s, 1), 1);
   EXPECT_EQ(f.s.basis.vec()(1), 5);
+}
+
+// A NaN right-hand side makes every ratio of the row NaN: no point enters,
+// and the completion stops instead of writing a state for point 0 (one slot
+// before the point states).
+TEST(CompleteBasis, RatioTestWithoutEnteringPointIsAnInternalError) {
+  SearchFixture f;
+  set_up_entry(f, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {0.0, 0.5, 0.7, 2.0});
+  for (int t = 5; t <= 7; ++t) f.s.rhs.vec()(t) = std::nan("");
+  EXPECT_EXIT(complete_basis(f.s, 1), testing::ExitedWithCode(kErrorInternal),
+              "severe \\(99\\): internal error: basis completion found no "
+              "entering point");
 }
 
 }  // namespace
