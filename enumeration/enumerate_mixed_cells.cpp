@@ -9,6 +9,7 @@
 #include "common/int32.hpp"
 #include "enumeration/search_data.hpp"
 #include "relation/build_relation_table.hpp"
+#include "simplex/decisions.hpp"
 
 namespace brevanto {
 
@@ -83,7 +84,7 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
         for (int a = 1; a <= N; ++a) probe(a) = wrap_add(c(a, t), c(a, u));
         probe_candidate(s, L);
         const double value = column_dot(probe.p, x.p, N);
-        if (std::fabs(value - (r(t) + r(u))) <= kTightTolerance) {
+        if (is_tight(value, r(t) + r(u))) {
           if (pending(t, u) == -1) {
             pending(t, u) = ++s.node_counter;
             save_node(s, L, s.node_counter);

@@ -4,6 +4,7 @@
 #include "common/constants.hpp"
 #include "enumeration/real_pairs.hpp"
 #include "enumeration/search_data.hpp"
+#include "simplex/decisions.hpp"
 
 namespace brevanto {
 
@@ -141,9 +142,9 @@ std::int32_t select_next_support(SearchData& s, int L) {
         const double* dj = entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
         bool dominates = true;
         for (int q = movable_rows; q < direction_rows; ++q)
-          dominates &= !(std::fabs(dj[q] - dk[q]) > kSignTolerance);
+          dominates &= agrees_within_tolerance(dj[q], dk[q]);
         for (int q = 0; q < movable_rows; ++q)
-          dominates &= !(dj[q] - dk[q] > kSignTolerance);
+          dominates &= not_above_by_tolerance(dj[q], dk[q]);
         dominated |= dominates;
       }
       // A candidate's mask entry is 1; a dominated one drops to 0.

@@ -1,9 +1,9 @@
 #include "relation/relate_across_supports.hpp"
 
 #include "common/constants.hpp"
-#include "simplex/complete_start_basis.hpp"
 #include "relation/mark_related.hpp"
 #include "relation/relate_within_support.hpp"
+#include "simplex/complete_start_basis.hpp"
 #include "simplex/walk_to_optimum.hpp"
 
 namespace brevanto {

@@ -3,16 +3,16 @@
 #include <cmath>
 
 #include "common/constants.hpp"
-#include "simplex/complete_start_basis.hpp"
-#include "simplex/start_vertex.hpp"
 #include "relation/mark_related.hpp"
+#include "simplex/complete_start_basis.hpp"
+#include "simplex/decisions.hpp"
+#include "simplex/start_vertex.hpp"
 #include "simplex/walk_to_optimum.hpp"
 
 namespace brevanto {
 
 bool pair_is_tight(int N, CDVec g, CDVec y, double c_i, double c_j) {
-  const double s = sum_products(1, N, g, y);
-  return std::fabs((c_i + c_j) - s) <= kTightTolerance;
+  return is_tight(sum_products(1, N, g, y), c_i + c_j);
 }
 
 void form_pair_objective(int N, CDMat A, int i, int j, DVec g) {

@@ -5,6 +5,8 @@
 
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
+#include "simplex/decisions.hpp"
+#include "simplex/ratio_test.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -20,15 +22,8 @@ std::int64_t walk_pivot_cap(int N, int M) {
 
 int find_release_row(int N, const VertexState& state, CDVec g,
                      double& reduced_cost) {
-  const DMat W = state.inverse;
-  for (int i = 1; i <= N; ++i) {
-    const double r = sum_products(1, N, W.col(i), g);
-    if (r < -kSignTolerance) {
-      reduced_cost = r;
-      return i;
-    }
-  }
-  return 0;
+  return first_negative_cost(
+      N, N, [](int row) { return row; }, state.inverse, g.p, reduced_cost);
 }
 
 void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds) {
@@ -293,7 +288,7 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
   double best = kSearchStart;
   int e = 0;
   if (own_point != kNoOwnPoint && free_flags(own_point) == 1) {
-    best = (c(own_point) - height(own_point)) / reduced_cost;
+    best = ratio_of(c(own_point), height(own_point), reduced_cost);
     e = own_point;
   }
 
@@ -305,9 +300,10 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
   const bool screen_on = tau <= kScreenTauLimit;
   double scale = screen_scale(best, screen_on);
   const auto consider = [&](int l) {
-    if (free_flags(l) != 1 || l == own_point || !(delta(l) < tau)) return;
-    const double ratio = (c(l) - height(l)) / delta(l);
-    if (ratio < best) {
+    if (free_flags(l) != 1 || l == own_point || !blocks_move(delta(l), tau))
+      return;
+    const double ratio = ratio_of(c(l), height(l), delta(l));
+    if (improves_ratio(ratio, best)) {
       best = ratio;
       e = l;
       scale = screen_scale(best, screen_on);
