@@ -236,11 +236,18 @@ int find_screened_group_4(int l0, int limit, const double* d, const double* h,
 }
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
-const bool kHaveAvx = __builtin_cpu_supports("avx");
+// Whether the ratio test takes the 256-bit path: the processor has AVX,
+// the build does not force the 128-bit path, and no test has switched it.
+bool avx_available() {
+#if defined(BREVANTO_FORCE_128BIT)
+  return false;
+#elif defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx");
 #else
-const bool kHaveAvx = false;
+  return false;
 #endif
+}
+bool use_avx = avx_available();
 
 bool is_finite(double x) { return x - x == 0.0; }
 
@@ -279,8 +286,9 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
     height(l) = hs;
   };
 
+  const bool wide = use_avx;
   const int n_blocks = M / kPointBlock;
-  (kHaveAvx ? form_block_products_4 : form_block_products_2)(
+  (wide ? form_block_products_4 : form_block_products_2)(
       N, n_blocks, rows, ld, &row_kinds(1, 1), row_kinds.ld, finite, w, y,
       &delta(1), &height(1));
   for (int l = n_blocks * kPointBlock + 1; l <= M; ++l) form_one(l);
@@ -309,11 +317,11 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
       scale = screen_scale(best, screen_on);
     }
   };
-  const int group = kHaveAvx ? 8 : 4;
+  const int group = wide ? 8 : 4;
   const int limit = M - M % group;
   for (int l0 = 0;;) {
     int bits = 0;
-    l0 = (kHaveAvx ? find_screened_group_4 : find_screened_group_2)(
+    l0 = (wide ? find_screened_group_4 : find_screened_group_2)(
         l0, limit, &delta(1), &height(1), &c(1), tau, scale, bits);
     if (l0 == limit) break;
     for (int q = 0; q < group; ++q) {
@@ -324,6 +332,11 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
   for (int l = limit + 1; l <= M; ++l) consider(l);
   step = best;
   return e;
+}
+
+bool use_256bit_ratio_test(bool on) {
+  use_avx = on && avx_available();
+  return use_avx;
 }
 
 void stop_at_pivot_cap(int N, int M, std::int64_t cap) {
