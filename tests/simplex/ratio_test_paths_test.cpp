@@ -20,10 +20,8 @@ namespace {
 // rows are -1.0 or 0.0 on whole blocks (row kinds) and general on mixed
 // ones; integer coordinates in -range..range, liftings in [0, 1).
 struct Program {
-  int N = 0;
-  int M = 0;
-  std::vector<double> a;
-  std::vector<double> c;
+  int N = 0, M = 0;
+  std::vector<double> a, c;  // N x M column-major; M right-hand sides
 };
 
 Program random_program(int n, int mk, int ml, int range, unsigned seed) {
