@@ -10,21 +10,6 @@ double max_of(double a, double b) { return b > a ? b : a; }
 
 }  // namespace
 
-double inverse_residual(int N, CDMat A, const VertexState& state) {
-  double worst = 0.0;
-  for (int q = 1; q <= N; ++q) {
-    const int b = state.basis(q);
-    for (int rho = 1; rho <= N; ++rho) {
-      const double want = q == rho ? 1.0 : 0.0;
-      const double got =
-          b != 0 ? sum_products(1, N, A.col(b), state.inverse.col(rho))
-                 : state.inverse(q, rho);
-      worst = max_of(worst, std::fabs(got - want));
-    }
-  }
-  return worst;
-}
-
 double tightness_residual(int N, CDMat A, CDVec c, const VertexState& state) {
   double worst = 0.0;
   for (int q = 1; q <= N; ++q) {

@@ -2,7 +2,10 @@
 // kernel never calls them.
 #pragma once
 
+#include <cmath>
+
 #include "common/arrays.hpp"
+#include "simplex/constraint_columns.hpp"
 #include "simplex/vertex_state.hpp"
 
 namespace brevanto {
@@ -13,8 +16,26 @@ inline constexpr double kWalkStateResidual = 1e-9;
 // Largest deviation of W from the inverse of the basis matrix: over every
 // occupied row q and every column rho, |a_basis(q) . W(:, rho) - [q = rho]|;
 // over every empty row q, |W(q, l) - [q = l]| for every column l.
-//   A: N x M (ld N).
-double inverse_residual(int N, CDMat A, const VertexState& state);
+//   A: a constraint source (constraint_columns.hpp) or N x M reals (ld N).
+template <class Columns>
+double inverse_residual(int N, const Columns& A, const VertexState& state) {
+  double worst = 0.0;
+  for (int q = 1; q <= N; ++q) {
+    const int b = state.basis(q);
+    for (int rho = 1; rho <= N; ++rho) {
+      const double want = q == rho ? 1.0 : 0.0;
+      const double got = b != 0 ? sum_products(1, N, CDVec{A.column(b)},
+                                               state.inverse.col(rho))
+                                : state.inverse(q, rho);
+      const double deviation = std::fabs(got - want);
+      worst = deviation > worst ? deviation : worst;
+    }
+  }
+  return worst;
+}
+inline double inverse_residual(int N, CDMat A, const VertexState& state) {
+  return inverse_residual(N, RealColumns{A}, state);
+}
 
 // Largest of |a_basis(q) . y - c_basis(q)| over occupied rows q and |y(q)|
 // over empty rows q.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "enumeration/search_data.hpp"
+#include "simplex/check_invariants.hpp"
 
 namespace brevanto {
 
@@ -43,27 +44,10 @@ inline void make_fixture(
                      CIMat{f.points.data(), f.n}, CDVec{f.lifting.data()});
 }
 
-// Largest |c_{basis(q)} . W(:, rho) - delta(q, rho)| over all rows, an empty
-// row q standing for the unit row e_q.
+// The kernel's inverse residual of the search's vertex (the real copies of
+// the columns must be written).
 inline double inverse_residual(const SearchData& s) {
-  const int N = s.N;
-  const CIMat c = s.columns.mat(N);
-  const CDMat W = s.inverse.mat(N);
-  double worst = 0.0;
-  for (int q = 1; q <= N; ++q) {
-    const int held = s.basis.vec()(q);
-    for (int rho = 1; rho <= N; ++rho) {
-      double value = 0.0;
-      for (int a = 1; a <= N; ++a) {
-        const double entry = held == 0 ? (a == q ? 1.0 : 0.0) : c(a, held);
-        value += entry * W(a, rho);
-      }
-      const double deviation = value - (q == rho ? 1.0 : 0.0);
-      if (deviation > worst) worst = deviation;
-      if (-deviation > worst) worst = -deviation;
-    }
-  }
-  return worst;
+  return inverse_residual(s.N, search_columns(s), search_vertex(s));
 }
 
 }  // namespace brevanto
