@@ -33,16 +33,15 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   const std::int64_t m1 = s.m1;
   std::int64_t capacity = m1 * (m1 - 1) / 2;
   if (capacity < 1) capacity = 1;
-  s.edge_number.allocate(sz(m1 * m1));
-  s.edge_state.allocate(sz(m1 * capacity));
-  s.edge_point.allocate(sz(N * capacity));
-  s.edge_inverse.allocate(sz(static_cast<std::int64_t>(N) * N * capacity));
-  s.edge_basis.allocate(sz(N * capacity));
-  s.edges.number = s.edge_number.mat(s.m1);
-  s.edges.state = s.edge_state.mat(s.m1);
-  s.edges.point = s.edge_point.mat(N);
-  s.edges.inverse = s.edge_inverse.mat(N);
-  s.edges.basis = s.edge_basis.mat(N);
+  EdgeStore& edges = s.edges;
+  edges.number.allocate(sz(m1 * m1));
+  edges.state.allocate(sz(m1 * capacity));
+  edges.point.allocate(sz(N * capacity));
+  edges.inverse.allocate(sz(static_cast<std::int64_t>(N) * N * capacity));
+  edges.basis.allocate(sz(N * capacity));
+  edges.views =
+      EdgeTables{edges.number.mat(s.m1), edges.state.mat(s.m1),
+                 edges.point.mat(N), edges.inverse.mat(N), edges.basis.mat(N)};
 
   // Node store: one growable store per level 2..n.
   s.nodes.clear();
@@ -64,7 +63,6 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.level_filled.allocate(sz(n));
   s.mask.allocate(sz(T));
   s.level_masks.allocate(sz(static_cast<std::int64_t>(T) * n));
-  s.candidate_counts.allocate(sz(n));
   s.columns.allocate(sz(static_cast<std::int64_t>(N) * T));
   s.columns_real.allocate(sz(static_cast<std::int64_t>(N) * T));
   s.rhs.allocate(sz(T));
@@ -88,8 +86,6 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   }
   s.pair_counts.allocate(sz(n));
   s.pair_cursors.allocate(sz(n));
-  s.probe.allocate(sz(N));
-  s.probe_real.allocate(sz(N));
   s.points_real.allocate(sz(static_cast<std::int64_t>(n) * T));
   {
     double* real = s.points_real.data();
@@ -97,22 +93,25 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
     for (std::int64_t a = 0; a < count; ++a)
       real[a] = static_cast<double>(points.p[a]);
   }
-  s.best_label.allocate(sz(n));
-  s.best_value.allocate(sz(n));
-  s.values.allocate(sz(T));
-  s.directions.allocate(sz((static_cast<std::int64_t>(N) + 3) *
-                           (static_cast<std::int64_t>(T) + 1)));
-  s.candidate_list.allocate(sz(T));
-  s.candidate_slots.allocate(sz(T));
-  s.open_directions.allocate(sz(static_cast<std::int64_t>(n) * (N + 3)));
-  s.sign_marks.allocate(sz(T));
-  s.slopes.allocate(sz(T));
-  s.product.allocate(sz(N));
-  s.excluded.allocate(sz(T));
-  s.available.allocate(sz(T));
-  s.deltas.allocate(sz(T));
-  s.blockers.allocate(sz(T));
-  s.slacks.allocate(sz(T));
+  SelectWork& select = s.select_work;
+  select.candidate_counts.allocate(sz(n));
+  select.best_label.allocate(sz(n));
+  select.best_value.allocate(sz(n));
+  select.values.allocate(sz(T));
+  select.directions.allocate(sz((static_cast<std::int64_t>(N) + 3) *
+                                (static_cast<std::int64_t>(T) + 1)));
+  select.candidate_list.allocate(sz(T));
+  select.candidate_slots.allocate(sz(T));
+  select.open_directions.allocate(sz(static_cast<std::int64_t>(n) * (N + 3)));
+  s.pivot_work.sign_marks.allocate(sz(T));
+  s.pivot_work.slopes.allocate(sz(T));
+  s.pivot_work.product.allocate(sz(N));
+  s.expand_work.probe.allocate(sz(N));
+  s.entry_work.excluded.allocate(sz(T));
+  s.probe_work.available.allocate(sz(T));
+  s.probe_work.deltas.allocate(sz(T));
+  s.probe_work.blockers.allocate(sz(T));
+  s.probe_work.slacks.allocate(sz(T));
 
   s.filled_row_count = 0;
   s.base_row = 0;

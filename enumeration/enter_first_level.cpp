@@ -7,7 +7,7 @@ namespace brevanto {
 
 bool enter_first_level(SearchData& s, int i, int j) {
   const int N = s.N;
-  const EdgeTables& edges = s.edges;
+  const EdgeTables& edges = s.edges.views;
   const std::int32_t e = edges.number(i, j);
   if (e <= 0) return false;
 

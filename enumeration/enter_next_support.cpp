@@ -71,7 +71,7 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   }
   const int i = s.chosen.mat(n)(1, 1);
   const int j = s.chosen.mat(n)(1, 2);
-  const IVec excluded = s.excluded.vec();
+  const IVec excluded = s.entry_work.excluded.vec();
   for (int t = first; t <= last; ++t) {
     const bool out =
         M == 2 ? relation(t + off, i) == 0 || relation(t + off, j) == 0

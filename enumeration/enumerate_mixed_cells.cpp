@@ -57,15 +57,16 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
   const DVec r = s.rhs.vec();
   const IVec states = s.states.vec();
   const PairTable pending = pair_table(s);
-  const IVec probe = s.probe.vec();
+  const DMat creal = s.columns_real.mat(N);
+  const DVec probe = s.expand_work.probe.vec();
   const DVec x = s.x.vec();
 
   // One-point probes: a point that cannot be made tight is excluded with
   // all its pairs.
   for (int t = first; t <= last; ++t) {
     if (states(t) <= 0) continue;
-    for (int a = 1; a <= N; ++a) probe(a) = c(a, t);
-    probe_candidate(s, L);
+    for (int a = 1; a <= N; ++a) probe(a) = creal(a, t);
+    probe_candidate(s, L, probe);
     if (states(t) > 0) {
       states(t) = -1;
       for (int u = t; u <= last; ++u) pending(t, u) = 0;
@@ -81,9 +82,10 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
   for (int t = first; t < last; ++t) {
     for (int u = t + 1; u <= last; ++u) {
       if (pending(t, u) == -1) {
-        for (int a = 1; a <= N; ++a) probe(a) = wrap_add(c(a, t), c(a, u));
-        probe_candidate(s, L);
-        const double value = column_dot(probe.p, x.p, N);
+        for (int a = 1; a <= N; ++a)
+          probe(a) = static_cast<double>(wrap_add(c(a, t), c(a, u)));
+        probe_candidate(s, L, probe);
+        const double value = sum_products(1, N, probe, x);
         if (is_tight(value, r(t) + r(u))) {
           if (pending(t, u) == -1) {
             pending(t, u) = ++s.node_counter;
@@ -190,7 +192,8 @@ void enumerate_mixed_cells(int n, int point_count, CIVec last_labels,
                      vertex_counts, points, lifting);
   const int T = point_count;
   build_relation_table(n, T, first_labels, vertex_counts, points, lifting,
-                       s.relation.mat(T), s.level_filled.vec()(1), s.edges);
+                       s.relation.mat(T), s.level_filled.vec()(1),
+                       s.edges.views);
 
   if (n == 1) {
     enumerate_segments(s, cells, cell_count);

@@ -15,7 +15,7 @@ namespace brevanto {
 //   W(:, rho) := W(:, rho) / (c_e . W(:, rho)),
 //   W(:, kappa) := W(:, kappa) - (c_e . W(:, kappa)) W(:, rho)  (kappa != rho,
 //   products taken with column kappa before it changes).
-void probe_candidate(SearchData& s, int L) {
+void probe_candidate(SearchData& s, int L, CDVec probe) {
   const int N = s.N;
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
@@ -25,16 +25,14 @@ void probe_candidate(SearchData& s, int L) {
   const IVec basis = state.basis;
   const IVec movable = s.movable.vec();
   const PairTable pending = pair_table(s);
-  // The probe column as reals (exact), so every product below is a pure
-  // double sum equal to the integer-column one.
-  double* g = s.probe_real.data();
-  for (int a = 0; a < N; ++a) g[a] = static_cast<double>(s.probe.data()[a]);
+  const double* g = probe.p;
   const int movable_count = s.movable_count;
   const std::int64_t cap =
       kProbePivotCapBase +
       kProbePivotCapFactor * static_cast<std::int64_t>(N) * s.T;
-  const GatherWork work{s.available.data(), s.deltas.data(), s.blockers.data(),
-                        s.slacks.data()};
+  const ProbeWork& scratch = s.probe_work;
+  const GatherWork work{scratch.available.data(), scratch.deltas.data(),
+                        scratch.blockers.data(), scratch.slacks.data()};
 
   std::int64_t pivots = 0;
   for (;;) {
@@ -57,7 +55,7 @@ void probe_candidate(SearchData& s, int L) {
       fatal_internal("pivot cap of the candidate probe reached");
 
     // Exchange, move, pivot.
-    pivot_row(N, A, state, rho, e, lambda, s.product.vec());
+    pivot_row(N, A, state, rho, e, lambda, s.pivot_work.product.vec());
 
     // Recording: untested pairs of e with the points of the other movable
     // rows become pending under one new node number for this vertex.

@@ -52,6 +52,62 @@ struct NodeLevel {
   Table<std::int32_t> ints;   // (N + T) x capacity: basis list, then states
 };
 
+// Work arrays of one operation each, allocated once per search
+// (create_search_data) and owned by the SearchData; no operation reads what
+// another one left in them.
+
+// select_next_support: ranking and pruning of the candidates of the
+// supports not yet placed.
+struct SelectWork {
+  Table<std::int32_t> candidate_counts;  // n: candidates per level
+  Table<std::int32_t> best_label;        // n
+  Table<double> best_value;              // n
+  Table<double> values;                  // T: lifted value per candidate place
+  Table<double> directions;              // (N + 3) x (T + 1): entries per slot
+  Table<std::int32_t> candidate_list;    // T: candidate labels by place
+  Table<std::int32_t> candidate_slots;   // T: entry slot by place
+  // n x (N + 3), row-major: W(1..n, row) per open row, then x, zero padded.
+  Table<double> open_directions;
+};
+
+// complete_basis and the pivots of the probe: the kernel's sign marks and
+// slopes of a completion and the products v of a pivot.
+struct PivotWork {
+  Table<std::int32_t> sign_marks;  // T
+  Table<double> slopes;            // T
+  Table<double> product;           // N: v of a pivot
+};
+
+// The probe column that expand_level hands to probe_candidate, as reals
+// (N; exact images of the integer column).
+struct ExpandWork {
+  Table<double> probe;
+};
+
+// probe_candidate: the gathered ratio test (simplex/ratio_test.hpp).
+struct ProbeWork {
+  Table<std::int32_t> available;  // T: available labels of one ratio test
+  Table<double> deltas;           // T: their products with W(:, rho)
+  Table<std::int32_t> blockers;   // T: places of the blocking points
+  Table<double> slacks;           // T: their products c_t . x, then ratios
+};
+
+// enter_next_support: the points excluded on entering a level.
+struct EntryWork {
+  Table<std::int32_t> excluded;  // T: 1 = point excluded
+};
+
+// The stored start vertices of the first-level edges (relation/edge_tables.hpp)
+// and the views of them.
+struct EdgeStore {
+  Table<std::int32_t> number;  // m1 x m1
+  Table<std::int32_t> state;   // m1 x capacity
+  Table<double> point;         // N x capacity
+  Table<double> inverse;       // N x (capacity N)
+  Table<std::int32_t> basis;   // N x capacity
+  EdgeTables views;
+};
+
 struct SearchData {
   // The problem, as views of the caller's arrays (read only).
   int n = 0;
@@ -64,6 +120,10 @@ struct SearchData {
   CIVec last_labels;          // n: last point label of support k
   Table<double> points_real;  // n x T: the point matrix as reals (exact)
 
+  // From the relation table builder.
+  Table<std::int32_t> relation;  // T x T, point labels
+  EdgeStore edges;
+
   // Level bookkeeping, indexed by level 1..n.
   Table<std::int32_t> level_order;   // support placed at each level
   Table<std::int32_t> level_counts;  // points of that support
@@ -72,14 +132,13 @@ struct SearchData {
   Table<std::int32_t> level_filled;  // filled row count on entering the level
 
   // Candidates, indexed by point label.
-  Table<std::int32_t> mask;              // T: 1 = may still join the cell
-  Table<std::int32_t> level_masks;       // T x n: the mask in force per level
-  Table<std::int32_t> candidate_counts;  // n (scratch)
+  Table<std::int32_t> mask;         // T: 1 = may still join the cell
+  Table<std::int32_t> level_masks;  // T x n: the mask in force per level
 
   // The linear program, indexed by search label / basis row.
   Table<std::int32_t> columns;  // N x T: c_t
   // N x T: c_t as reals, written together with `columns` by the level
-  // transitions; the probe reads it (the values are exact).
+  // transitions; the kernel reads it (the values are exact).
   Table<double> columns_real;
   Table<double> rhs;           // T: r_t
   Table<std::int32_t> states;  // T: t = available, 0 = in basis, -1 = excluded
@@ -93,9 +152,8 @@ struct SearchData {
   Table<std::int32_t> empty;  // N: rows holding no point
   std::int32_t empty_count = 0;
 
+  // The path.
   Table<std::int32_t> chosen;  // n x 2: point labels of the edge of each level
-  Table<std::int32_t> probe;   // N: constraint column handed to a probe
-  Table<double> probe_real;    // N: the probe column as reals (scratch)
   // T x T, search labels t < u: -1 = untested candidate pair, 0 = none,
   // k >= 1 = pending, explored from node k of its level. Reached through
   // pair_table (below), which keeps the partners u of one t side by side.
@@ -115,38 +173,15 @@ struct SearchData {
   Table<std::int32_t> pair_cursors;   // n: first pair not yet descended into
   std::int32_t node_counter = 0;
 
-  // From the relation table builder.
-  Table<std::int32_t> relation;     // T x T, point labels
-  Table<std::int32_t> edge_number;  // m1 x m1
-  Table<std::int32_t> edge_state;   // m1 x capacity
-  Table<double> edge_point;         // N x capacity
-  Table<double> edge_inverse;       // N x (capacity N)
-  Table<std::int32_t> edge_basis;   // N x capacity
-  EdgeTables edges;                 // views of the five tables above
-
   // Node store: nodes[L] for L = 2..n.
   std::vector<NodeLevel> nodes;
 
-  // Scratch of select_next_support.
-  Table<std::int32_t> best_label;       // n
-  Table<double> best_value;             // n
-  Table<double> values;                 // T: lifted value per candidate place
-  Table<double> directions;             // (N + 3) x (T + 1): entries per slot
-  Table<std::int32_t> candidate_list;   // T: candidate labels by place
-  Table<std::int32_t> candidate_slots;  // T: entry slot by place
-  // n x (N + 3), row-major: W(1..n, row) per open row, then x, zero padded.
-  Table<double> open_directions;
-  // Scratch of complete_basis and of the pivots.
-  Table<std::int32_t> sign_marks;  // T
-  Table<double> slopes;            // T
-  Table<double> product;           // N: v of a pivot
-  // Scratch of enter_next_support.
-  Table<std::int32_t> excluded;  // T: 1 = point excluded on entering a level
-  // Scratch of probe_candidate.
-  Table<std::int32_t> available;  // T: available labels of one ratio test
-  Table<double> deltas;           // T: their products with W(:, rho)
-  Table<std::int32_t> blockers;   // T: places of the blocking points
-  Table<double> slacks;           // T: their products c_t . x
+  // Work arrays, one struct per operation.
+  SelectWork select_work;
+  PivotWork pivot_work;
+  ExpandWork expand_work;
+  ProbeWork probe_work;
+  EntryWork entry_work;
 };
 
 // View of the pending pair table: pair (t, u) lives at p[(u - 1) + (t - 1) T]
@@ -198,9 +233,9 @@ inline VertexState search_vertex(const SearchData& s) {
 }
 inline WalkWork search_work(const SearchData& s) {
   WalkWork work;
-  work.sign_marks = s.sign_marks.vec();
-  work.slopes = s.slopes.vec();
-  work.products = s.product.vec();
+  work.sign_marks = s.pivot_work.sign_marks.vec();
+  work.slopes = s.pivot_work.slopes.vec();
+  work.products = s.pivot_work.product.vec();
   return work;
 }
 
@@ -234,18 +269,19 @@ void restore_node(SearchData& s, int L, std::int32_t k);
 // as level_filled(L + 1) and returns the number of rows filled.
 std::int32_t complete_basis(SearchData& s, int L);
 
-// probe_candidate(L): minimises probe . x from the current vertex over the
-// available points (state > 0) of levels 1..L, freeing only movable rows.
-// Pricing takes the first movable row (list order) with reduced cost
-// probe . W(:, rho) < -kSignTolerance; the ratio test takes the smallest
-// (r_t - c_t . x) / (c_t . W(:, rho)) over points with c_t . W(:, rho) <
-// -kSignTolerance, the lowest label on ties. When a point e of level L
+// probe_candidate(L, probe): minimises probe . x from the current vertex
+// (probe(1..N): the objective column as reals, exact images of an integer
+// column; read only) over the available points (state > 0) of levels 1..L,
+// freeing only movable rows. Pricing takes the first movable row (list order)
+// with reduced cost probe . W(:, rho) < -kSignTolerance; the ratio test takes
+// the smallest (r_t - c_t . x) / (c_t . W(:, rho)) over points with c_t . W(:,
+// rho) < -kSignTolerance, the lowest label on ties. When a point e of level L
 // enters, every untested pair (-1) that e forms with a point of another
 // movable row becomes pending under one new node number and the vertex is
 // saved as that node. A pricing step without an entering point ends the
 // probe as at an optimal vertex. Passing the pivot cap (kProbePivotCapBase,
 // kProbePivotCapFactor) is an internal error.
-void probe_candidate(SearchData& s, int L);
+void probe_candidate(SearchData& s, int L, CDVec probe);
 
 // select_next_support(L): for every level M = L + 1 .. n ranks the support's
 // candidates by lifted value p . alpha + w (exchange selection sort, first

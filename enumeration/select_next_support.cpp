@@ -31,14 +31,16 @@ std::int32_t select_next_support(SearchData& s, int L) {
   const IVec counts = s.level_counts.vec();
   const IVec lfirst = s.level_first.vec();
   const IVec llast = s.level_last.vec();
-  const IVec best_label = s.best_label.vec();
-  const DVec best_value = s.best_value.vec();
-  const IVec ccounts = s.candidate_counts.vec();
+  const IVec best_label = s.select_work.best_label.vec();
+  const DVec best_value = s.select_work.best_value.vec();
+  const IVec ccounts = s.select_work.candidate_counts.vec();
   const IMat level_masks = s.level_masks.mat(s.T);
-  std::int32_t* list = s.candidate_list.data();   // labels t, by place
-  std::int32_t* slot = s.candidate_slots.data();  // entry slot, by place
-  double* values = s.values.data();               // lifted value, by place
-  double* entries = s.directions.data();          // stride S, by slot
+  std::int32_t* list =
+      s.select_work.candidate_list.data();  // labels t, by place
+  std::int32_t* slot =
+      s.select_work.candidate_slots.data();           // entry slot, by place
+  double* values = s.select_work.values.data();       // lifted value, by place
+  double* entries = s.select_work.directions.data();  // stride S, by slot
 
   const int movable_rows = s.movable_count - 1;  // direction rows 0..this-1
   const int direction_rows = movable_rows + s.empty_count;
@@ -47,7 +49,7 @@ std::int32_t select_next_support(SearchData& s, int L) {
   // alpha = x(1..n), as the columns of an n x S row-major table padded with
   // zero columns to a multiple of 4: entry (a, q) at open[a * S + q].
   const int S = (direction_rows + 1 + 3) / 4 * 4;
-  double* open = s.open_directions.data();
+  double* open = s.select_work.open_directions.data();
   for (int a = 0; a < n; ++a) {
     double* row = open + static_cast<std::ptrdiff_t>(a) * S;
     for (int q = 0; q < direction_rows; ++q) {

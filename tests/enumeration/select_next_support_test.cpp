@@ -74,7 +74,7 @@ TEST(SelectNextSupport, WithoutOpenDirectionsOnlyTheBestSurvives) {
   s.x.vec()(1) = 0.1;  // values 0.9, 0.7, 0.6, 0.8
   EXPECT_EQ(select_next_support(s, 1), 6);
   EXPECT_DOUBLE_EQ(s.x.vec()(3), 0.6);
-  EXPECT_EQ(s.candidate_counts.vec()(2), 1);
+  EXPECT_EQ(s.select_work.candidate_counts.vec()(2), 1);
   EXPECT_EQ(s.mask.vec()(6), 1);
 }
 
