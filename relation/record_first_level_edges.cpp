@@ -38,12 +38,9 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
                                       const VertexState& state, IMat relation,
                                       const EdgeTables& edges,
                                       const WalkWork& work) {
-  const IVec free_flags = state.free_flags;
   const IVec basis = state.basis;
   const std::int32_t capacity = edge_entry_capacity(M);
   const std::int64_t cap = walk_pivot_cap(N, M);
-  const CDMat rows = work.point_rows;
-  const CIMat kinds = work.row_kinds;
   copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
 
   // Entry 1: the received vertex, every pair of its basis.
@@ -83,24 +80,11 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
     store_edge_entry(N, M, state, edges, entries);
   };
 
-  for (int j = 1; j <= M; ++j) {
-    if (free_flags(j) != 1) continue;
-    walk_to_optimum(N, M, A, rows, kinds, c, state, A.col(j), j, kWalkThreshold,
-                    record, cap, work);
-  }
+  walk_free_points(N, M, A, c, state, kWalkThreshold, record, cap, work);
 
-  const DVec g = work.objective;
-  for (int i = 1; i < M; ++i) {
-    for (int j = i + 1; j <= M; ++j) {
-      if (relation(i, j) != kUndecided) continue;
-      form_pair_objective(N, A, i, j, g);
-      walk_to_optimum(N, M, A, rows, kinds, c, state, g, kNoOwnPoint,
-                      kWalkThreshold, record, cap, work);
-      set_relation(
-          relation, i, j,
-          pair_is_tight(N, g, state.y, c(i), c(j)) ? kRelated : kUnrelated);
-    }
-  }
+  walk_undecided_pairs(
+      N, M, A, c, state, M - 1, 1, [](int b) { return b; }, relation, record,
+      cap, work);
   return entries;
 }
 

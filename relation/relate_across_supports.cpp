@@ -18,8 +18,6 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
   const IVec basis = state.basis;
   const int n = N - 2;
   const std::int64_t cap = walk_pivot_cap(N, M);
-  const CDMat rows = work.point_rows;
-  const CIMat kinds = work.row_kinds;
   copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
 
   // Label of local point b (1..M).
@@ -68,23 +66,10 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
     }
   };
 
-  for (int j = 1; j <= M; ++j) {
-    if (free_flags(j) != 1) continue;
-    walk_to_optimum(N, M, A, rows, kinds, c, state, A.col(j), j, kWalkThreshold,
-                    mark_entering, cap, work);
-  }
+  walk_free_points(N, M, A, c, state, kWalkThreshold, mark_entering, cap, work);
 
-  const DVec g = work.objective;
-  for (int i = 1; i <= Mk; ++i) {
-    for (int j = Mk + 1; j <= M; ++j) {
-      if (relation(i + shift_k, j + shift_l) != kUndecided) continue;
-      form_pair_objective(N, A, i, j, g);
-      walk_to_optimum(N, M, A, rows, kinds, c, state, g, kNoOwnPoint,
-                      kWalkThreshold, mark_entering, cap, work);
-      set_relation(relation, i + shift_k, j + shift_l,
-                   pair_is_tight(N, g, y, c(i), c(j)) ? kRelated : kUnrelated);
-    }
-  }
+  walk_undecided_pairs(N, M, A, c, state, Mk, Mk + 1, label, relation,
+                       mark_entering, cap, work);
 }
 
 }  // namespace brevanto

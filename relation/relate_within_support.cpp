@@ -23,12 +23,8 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
                            const VertexState& state, IMat relation,
                            std::int32_t& filled_row_count,
                            const WalkWork& work) {
-  const DVec y = state.y;
-  const IVec free_flags = state.free_flags;
   const IVec basis = state.basis;
   const std::int64_t cap = walk_pivot_cap(N, M);
-  const CDMat rows = work.point_rows;
-  const CIMat kinds = work.row_kinds;
   copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
 
   set_start_vertex(N, M, A, c, state, filled_row_count);
@@ -51,23 +47,12 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
     }
   };
 
-  for (int j = 1; j <= M; ++j) {
-    if (free_flags(j) != 1) continue;
-    walk_to_optimum(N, M, A, rows, kinds, c, state, A.col(j), j,
-                    kPointWalkThreshold, mark_entering, cap, work);
-  }
+  walk_free_points(N, M, A, c, state, kPointWalkThreshold, mark_entering, cap,
+                   work);
 
-  const DVec g = work.objective;
-  for (int i = 1; i < M; ++i) {
-    for (int j = i + 1; j <= M; ++j) {
-      if (relation(i + shift, j + shift) != kUndecided) continue;
-      form_pair_objective(N, A, i, j, g);
-      walk_to_optimum(N, M, A, rows, kinds, c, state, g, kNoOwnPoint,
-                      kWalkThreshold, mark_entering, cap, work);
-      set_relation(relation, i + shift, j + shift,
-                   pair_is_tight(N, g, y, c(i), c(j)) ? kRelated : kUnrelated);
-    }
-  }
+  walk_undecided_pairs(
+      N, M, A, c, state, M - 1, 1, [&](int b) { return b + shift; }, relation,
+      mark_entering, cap, work);
 }
 
 }  // namespace brevanto

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "common/constants.hpp"
+#include "relation/mark_related.hpp"
 #include "simplex/vertex_state.hpp"
+#include "simplex/walk_to_optimum.hpp"
 
 namespace brevanto {
 
@@ -39,5 +42,54 @@ bool pair_is_tight(int N, CDVec g, CDVec y, double c_i, double c_j);
 
 // g(1..N) = a_i + a_j, row by row.
 void form_pair_objective(int N, CDMat A, int i, int j, DVec g);
+
+// The point walks of a sweep: for every point j = 1..M still free (in index
+// order, as the walks leave it), the walk to the optimum of a_j with own
+// point j and ratio threshold tau. work.point_rows and work.row_kinds must
+// hold A by rows (copy_point_rows).
+template <class AfterPivot>
+void walk_free_points(int N, int M, CDMat A, CDVec c, const VertexState& state,
+                      double tau, AfterPivot&& after_pivot,
+                      std::int64_t pivot_cap, const WalkWork& work) {
+  for (int j = 1; j <= M; ++j) {
+    if (state.free_flags(j) != 1) continue;
+    walk_to_optimum(N, M, A, work.point_rows, work.row_kinds, c, state,
+                    A.col(j), j, tau, after_pivot, pivot_cap, work);
+  }
+}
+
+// The pair walk of points i and j: the walk to the optimum of
+// g = a_i + a_j (work.objective) without own point, threshold
+// kWalkThreshold; returns pair_is_tight at its end.
+template <class AfterPivot>
+bool walk_pair(int N, int M, CDMat A, CDVec c, const VertexState& state, int i,
+               int j, AfterPivot&& after_pivot, std::int64_t pivot_cap,
+               const WalkWork& work) {
+  const DVec g = work.objective;
+  form_pair_objective(N, A, i, j, g);
+  walk_to_optimum(N, M, A, work.point_rows, work.row_kinds, c, state, g,
+                  kNoOwnPoint, kWalkThreshold, after_pivot, pivot_cap, work);
+  return pair_is_tight(N, g, state.y, c(i), c(j));
+}
+
+// The pair walks of a sweep: for the pairs of local points i = 1..i_last
+// (outer) and j = max(i + 1, j_first)..M (inner) whose relation entry
+// (label(i), label(j)) is still kUndecided, walk_pair decides it: kRelated
+// when tight, else kUnrelated, both ways.
+template <class Label, class AfterPivot>
+void walk_undecided_pairs(int N, int M, CDMat A, CDVec c,
+                          const VertexState& state, int i_last, int j_first,
+                          Label&& label, IMat relation,
+                          AfterPivot&& after_pivot, std::int64_t pivot_cap,
+                          const WalkWork& work) {
+  for (int i = 1; i <= i_last; ++i) {
+    for (int j = i + 1 > j_first ? i + 1 : j_first; j <= M; ++j) {
+      if (relation(label(i), label(j)) != kUndecided) continue;
+      const bool tight =
+          walk_pair(N, M, A, c, state, i, j, after_pivot, pivot_cap, work);
+      set_relation(relation, label(i), label(j), tight ? kRelated : kUnrelated);
+    }
+  }
+}
 
 }  // namespace brevanto
