@@ -7,11 +7,11 @@
 
 #include "common/constants.hpp"
 #include "relation/check_invariants.hpp"
-#include "simplex/complete_start_basis.hpp"
 #include "relation/relate_within_support.hpp"
+#include "relation_fixture.hpp"
+#include "simplex/complete_start_basis.hpp"
 #include "simplex/start_vertex.hpp"
 #include "simplex/walk_to_optimum.hpp"
-#include "relation_fixture.hpp"
 
 namespace brevanto_test {
 namespace {
