@@ -266,7 +266,8 @@ void restore_node(SearchData& s, int L, std::int32_t k);
 // and (P = 0 or Q <= P), backward otherwise; the smallest ratio enters, the
 // lowest search label on ties. A filled row is appended to the movable rows.
 // Nothing is done when all N rows are filled. Stores the filled row count
-// as level_filled(L + 1) and returns the number of rows filled.
+// as level_filled(L + 1) and returns the number of rows filled. A ratio test
+// without an entering point (a NaN ratio) is a fatal internal error.
 std::int32_t complete_basis(SearchData& s, int L);
 
 // probe_candidate(L, probe): minimises probe . x from the current vertex

@@ -1,11 +1,14 @@
 // The vertex state of the linear programs and the kernel's scratch.
 //
-// Every program here has the feasible region F = { y in R^N : a_j . y >= c_j,
-// j = 1..M }, with the constraint columns a_j in an N x M column-major matrix
-// A (ld N, 1-based) and the right-hand sides c(1..M). A vertex state is a point
-// of F together with an explicit inverse of its basis matrix; the kernel
-// (complete_start_basis, pivot_row, walk_to_optimum) moves it from vertex to
-// vertex.
+// Every program of the kernel has the feasible region F = { y in R^N :
+// a_j . y >= c_j, j = 1..M }, with the constraint columns a_j read from a
+// constraint source (constraint_columns.hpp: real columns, or int32 columns
+// with exact real copies) and the right-hand sides c(1..M). A vertex state
+// is a point of F together with an explicit inverse of its basis matrix; the
+// kernel moves it from vertex to vertex: the start vertex (start_vertex.hpp),
+// the completion of empty rows (complete_start_basis.hpp), pricing and the
+// ratio tests (ratio_test.hpp, walk_to_optimum.hpp) and the pivot
+// (pivot_row.hpp). Its decisive comparisons are in decisions.hpp.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +18,13 @@
 
 namespace brevanto {
 
-// Views of one walk state, all 1-based and owned by the caller.
+// Views of one vertex state, all 1-based and owned by the caller.
 //   y(1..N)        supporting vector, feasible: a_j . y >= c_j up to rounding.
-//   free_flags(1..M)  1 = point j may enter, 0 = it holds a row of the basis.
+//   free_flags(1..M)  > 0 = point j may enter (the source's free_state: 1
+//                  for real columns, the point's own label in the search),
+//                  0 = it holds a row of the basis, < 0 = it may not enter
+//                  (the search's excluded points). The walks of
+//                  walk_to_optimum take only free flag 1.
 //   inverse        W, N x N, ld N: column rho is row rho of the inverse of the
 //                  basis matrix B (column rho of B = a_basis(rho), or e_rho
 //                  while row rho is empty). So W(:, rho) . a_basis(q) = 1 for
