@@ -18,7 +18,8 @@ namespace brevanto {
 //
 // Work data (allocated once, sized by input_total, reused per support):
 //   reference r(1..n); constraint matrix (n+1) x input_total, column j =
-//   (p_j as reals, -1.0); heights(1..m); hull flags(1..m); difference(1..n).
+//   (p_j as reals, -1.0); heights(1..m); hull flags(1..m); difference(1..n);
+//   the marking's vertex state and kernel scratch.
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts) {
@@ -30,6 +31,9 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
   Table<double> heights(total);
   Table<std::int32_t> flags(total);
   Table<double> difference(static_cast<std::size_t>(n));
+  const VertexStateStorage hull_state(N, input_total > 0 ? input_total : 0);
+  const WalkWorkStorage hull_work(N, input_total > 0 ? input_total : 0);
+  const HullWork work{hull_state.view(), hull_work.view()};
   const DVec r = reference.vec();
   const DMat A = constraints.mat(N);
   const DVec c = heights.vec();
@@ -59,7 +63,7 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
         for (int i = 1; i <= n; ++i) sum += diff(i) * diff(i);
         c(j) = std::sqrt(sum);
       }
-      mark_hull_vertices(N, m, A, c, hull);
+      mark_hull_vertices(N, m, A, c, hull, work);
       for (int j = 1; j <= m; ++j) {
         if ((hull(j) & 1) == 0) continue;
         ++kept;

@@ -51,7 +51,13 @@ void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags) {
   if (m < 1) return;
   const VertexStateStorage state(N, m);
   const WalkWorkStorage work(N, m);
-  const HullWork h{state.view(), work.view()};
+  mark_hull_vertices(N, m, A, heights, hull_flags,
+                     HullWork{state.view(), work.view()});
+}
+
+void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags,
+                        const HullWork& h) {
+  if (m < 1) return;
 
   start_hull_basis(N, m, A, heights, h);
   for (int r = N - 1; r >= 1; --r) set_up_hull_row(N, m, A, heights, r, h);

@@ -37,6 +37,12 @@ struct HullWork {
   WalkWork work;
 };
 
+// The same marking with work arrays the caller owns, sized for at least m
+// points and N rows (VertexStateStorage(N, m'), WalkWorkStorage(N, m') with
+// m' >= m), so that a caller marking many supports allocates them once.
+void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags,
+                        const HullWork& h);
+
 // start_hull_basis: j0 = the point of greatest height (a later point
 // replaces the maximum only when strictly higher); all points free but j0;
 // y = (0, .., 0, -c_j0), the horizontal hyperplane through lifted j0;

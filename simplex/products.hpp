@@ -44,18 +44,23 @@ inline void reals_dot4(const double* const c[4], const double* v, int N,
 }
 
 // inverse_products: v[k - 1] = a . W(:, k) for k = 1..N (a: N doubles; W:
-// N x N column-major, ld N; v 0-based). A short last group of four repeats
-// its first column.
+// N x N column-major, ld N; v 0-based): four columns at a time, the last
+// N mod 4 one at a time.
 inline void inverse_products(const double* a, const double* W, int N,
                              double* v) {
-  for (int k = 0; k < N; k += 4) {
-    const int lanes = N - k < 4 ? N - k : 4;
-    const double* cols[4];
-    for (int q = 0; q < 4; ++q)
-      cols[q] = W + static_cast<std::ptrdiff_t>(k + (q < lanes ? q : 0)) * N;
-    double out[4];
-    real_dot4(a, cols, N, out);
-    for (int q = 0; q < lanes; ++q) v[k + q] = out[q];
+  int k = 0;
+  for (; k + 4 <= N; k += 4) {
+    const double* cols[4] = {W + static_cast<std::ptrdiff_t>(k) * N,
+                             W + static_cast<std::ptrdiff_t>(k + 1) * N,
+                             W + static_cast<std::ptrdiff_t>(k + 2) * N,
+                             W + static_cast<std::ptrdiff_t>(k + 3) * N};
+    real_dot4(a, cols, N, v + k);
+  }
+  for (; k < N; ++k) {
+    const double* col = W + static_cast<std::ptrdiff_t>(k) * N;
+    double sum = 0.0;
+    for (int r = 0; r < N; ++r) sum += a[r] * col[r];
+    v[k] = sum;
   }
 }
 
