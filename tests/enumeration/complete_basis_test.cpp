@@ -136,5 +136,39 @@ TEST(CompleteBasis, RatioTestWithoutEnteringPointIsAnInternalError) {
               "entering point");
 }
 
+// From the completed vertex (lower facet through points 4, 5, 6), the probe
+// of point 7 = (1, 1) at height 2 walks until 7 is tight: its lifted point
+// lies above that facet, and along alpha with alpha_1 + alpha_2 <= -2 it is
+// the lowest of the four. Every pair that 7 then forms with a point of
+// another movable row is untested (-1) and becomes pending under node 1.
+TEST(ProbeCandidate, ProbeColumnIsMadeTightAndItsPairsPending) {
+  SearchFixture f;
+  set_up_entry(f, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {0.0, 0.5, 0.7, 2.0});
+  SearchData& s = f.s;
+  ASSERT_EQ(complete_basis(s, 1), 2);
+  const PairTable pending = pair_table(s);
+  for (int t = 4; t <= 7; ++t) {
+    for (int u = t + 1; u <= 7; ++u) pending(t, u) = -1;
+  }
+  const std::vector<double> probe = {1.0, 1.0, -1.0};  // c_7 as reals
+  probe_candidate(s, 2, CDVec{probe.data()});
+
+  int row_of_7 = 0;
+  for (int rho = 1; rho <= 3; ++rho) {
+    if (s.basis.vec()(rho) == 7) row_of_7 = rho;
+  }
+  ASSERT_NE(row_of_7, 0);
+  EXPECT_EQ(s.states.vec()(7), 0);
+  const IMat c = s.columns.mat(3);
+  EXPECT_NEAR(column_dot(&c(1, 7), s.x.data(), 3), s.rhs.vec()(7), 1e-12);
+  EXPECT_LT(inverse_residual(s), 1e-12);
+  ASSERT_GE(s.node_counter, 1);
+  for (int place = 1; place <= s.movable_count; ++place) {
+    const int held = s.basis.vec()(s.movable.vec()(place));
+    if (held == 7 || held <= 0) continue;
+    EXPECT_GE(pending(held < 7 ? held : 7, held < 7 ? 7 : held), 1) << held;
+  }
+}
+
 }  // namespace
 }  // namespace brevanto
