@@ -66,6 +66,10 @@ inline constexpr const char* kMessageRejectCoordinateUnset =
 inline constexpr const char* kMessageVolumeRange =
     "exact volume out of the 128-bit range for mixed cell ";
 
+// The exact arithmetic of the homotopy search left the 128-bit range.
+inline constexpr const char* kMessageHomotopyRange =
+    "exact homotopy arithmetic out of the 128-bit range";
+
 // Severity tag that opens every diagnostic line: "severe (N): message".
 inline constexpr const char* kSeverityTag = "severe";
 

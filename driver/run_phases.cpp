@@ -6,7 +6,7 @@
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
 #include "driver/run_data.hpp"
-#include "enumeration/enumerate_mixed_cells.hpp"
+#include "driver/search_engine.hpp"
 #include "lifting/random_source.hpp"
 #include "preprocess/filter_vertices.hpp"
 #include "preprocess/order_supports.hpp"
@@ -46,10 +46,10 @@ void run_phases(RunData& run) {
   // The enumeration, timed alone.
   run.cell_count = 0;
   run.cpu_first = platform_cpu_seconds();
-  enumerate_mixed_cells(n, run.point_count, run.last_labels.vec(),
-                        run.first_labels.vec(), run.vertex_counts.vec(),
-                        run.points.mat(n), run.lifting.vec(), run.cells,
-                        run.cell_count);
+  search_mixed_cells(n, run.point_count, run.last_labels.vec(),
+                     run.first_labels.vec(), run.vertex_counts.vec(),
+                     run.points.mat(n), run.lifting.vec(), run.cells,
+                     run.cell_count);
   run.cpu_second = platform_cpu_seconds();
 
   // Mixed volume: the sum of every cell's exact |det| of its edge matrix, in

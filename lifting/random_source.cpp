@@ -17,8 +17,7 @@ constexpr std::int32_t kQuotient1 = 53668;
 constexpr std::int32_t kQuotient2 = 52774;
 constexpr std::int32_t kRange1 = 2147483562;  // m1 - 1, the largest s1
 constexpr std::int32_t kRange2 = 2147483398;  // m2 - 1, the largest s2
-// The double nearest to 4.65661305739176e-10, bit pattern 0x3E0000000A9FFFFE.
-constexpr double kScale = 4.65661305739176e-10;
+constexpr double kScale = kRandomScale;
 
 // The one random state of the process.
 RandomState g_state = kInitialRandomState;

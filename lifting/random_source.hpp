@@ -12,6 +12,10 @@ struct RandomState {
   std::int32_t s2;
 };
 
+// The factor of every draw: the double nearest to 4.65661305739176e-10 (bit
+// pattern 0x3E0000000A9FFFFE), very slightly below 1 / 2147483563.
+inline constexpr double kRandomScale = 4.65661305739176e-10;
+
 // State at process start, before any seeding.
 inline constexpr RandomState kInitialRandomState{2147483562, 2147483398};
 

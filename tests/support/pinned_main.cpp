@@ -4,6 +4,7 @@
 //   --elapsed=MS          pin the elapsed-time clock (32-bit integer)
 //   --cpu=SECONDS         pin the CPU clock (a real)
 //   --cpu-step=SECONDS    advance the pinned CPU clock by this after a reading
+//   --engine=NAME         reference or homotopy: force that search engine
 //   --fault=KIND:SUFFIX   KIND one of open-denied, read-only, write-fails,
 //                         read-fails; applies to paths ending in SUFFIX
 //   --fault=alloc:BYTES   every table allocation of BYTES bytes or more is
@@ -20,6 +21,7 @@
 
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
+#include "driver/search_engine.hpp"
 
 namespace {
 
@@ -96,6 +98,14 @@ int main(int argc, char** argv) {
     } else if (option_value(arg, "--cpu-step", value)) {
       cpu_pinned = true;
       cpu_step = parse_double(arg, value);
+    } else if (option_value(arg, "--engine", value)) {
+      if (value == "reference") {
+        set_search_engine(SearchEngine::kReference);
+      } else if (value == "homotopy") {
+        set_search_engine(SearchEngine::kHomotopy);
+      } else {
+        usage(arg);
+      }
     } else if (option_value(arg, "--fault", value)) {
       const std::size_t colon = value.find(':');
       if (colon == std::string::npos) usage(arg);

@@ -1,0 +1,28 @@
+#include "driver/search_engine.hpp"
+
+#include "enumeration/enumerate_mixed_cells.hpp"
+#include "homotopy/track_mixed_cells.hpp"
+
+namespace brevanto {
+
+namespace {
+SearchEngine g_engine = SearchEngine::kAutomatic;
+}  // namespace
+
+void set_search_engine(SearchEngine engine) { g_engine = engine; }
+SearchEngine search_engine() { return g_engine; }
+
+void search_mixed_cells(int n, int point_count, CIVec last_labels,
+                        CIVec first_labels, CIVec vertex_counts, CIMat points,
+                        CDVec lifting, CellStore& cells,
+                        std::int32_t& cell_count) {
+  if (g_engine != SearchEngine::kReference &&
+      track_mixed_cells(n, point_count, last_labels, first_labels,
+                        vertex_counts, points, lifting, cells, cell_count)) {
+    return;
+  }
+  enumerate_mixed_cells(n, point_count, last_labels, first_labels,
+                        vertex_counts, points, lifting, cells, cell_count);
+}
+
+}  // namespace brevanto

@@ -1,0 +1,32 @@
+// Which search lists the mixed cells of a run.
+//
+// The reference search (enumeration/) and the homotopy search (homotopy/)
+// find the same cells for a lifting of the random source (the homotopy
+// search lists row L as support L). The automatic choice takes the homotopy
+// search; the reference search runs when a lifting value is not a draw of
+// the random source (the homotopy search needs its exact integer).
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "common/cell_store.hpp"
+
+namespace brevanto {
+
+enum class SearchEngine { kAutomatic, kReference, kHomotopy };
+
+// Test seam: forces an engine for the following runs (kAutomatic restores
+// the program's own choice).
+void set_search_engine(SearchEngine engine);
+SearchEngine search_engine();
+
+// search_mixed_cells: the arguments of enumerate_mixed_cells; runs the
+// chosen engine. A forced homotopy search whose lifting has no exact
+// integers falls back to the reference search.
+void search_mixed_cells(int n, int point_count, CIVec last_labels,
+                        CIVec first_labels, CIVec vertex_counts, CIMat points,
+                        CDVec lifting, CellStore& cells,
+                        std::int32_t& cell_count);
+
+}  // namespace brevanto

@@ -1,0 +1,698 @@
+#include "homotopy/track_mixed_cells.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "common/fatal.hpp"
+#include "lifting/random_source.hpp"
+
+namespace brevanto {
+
+namespace {
+
+// An operation of the exact arithmetic left the range of its type; the
+// traversal starts again in the next wider type.
+struct ArithmeticOverflow {};
+
+using Wide = __int128;
+
+// Products are formed in 128 bits: exact for two 64-bit factors, checked for
+// two 128-bit ones. Sums and differences of 128-bit values are checked; a
+// value is stored back in the traversal's type T through narrow (checked).
+inline Wide wmul(std::int64_t a, std::int64_t b) {
+  return static_cast<Wide>(a) * static_cast<Wide>(b);
+}
+inline Wide wmul(Wide a, Wide b) {
+  Wide r;
+  if (__builtin_mul_overflow(a, b, &r)) throw ArithmeticOverflow{};
+  return r;
+}
+inline Wide wadd(Wide a, Wide b) {
+  Wide r;
+  if (__builtin_add_overflow(a, b, &r)) throw ArithmeticOverflow{};
+  return r;
+}
+inline Wide wsub(Wide a, Wide b) {
+  Wide r;
+  if (__builtin_sub_overflow(a, b, &r)) throw ArithmeticOverflow{};
+  return r;
+}
+template <class T>
+inline T narrow(Wide v) {
+  if constexpr (sizeof(T) < sizeof(Wide)) {
+    if (v > std::numeric_limits<T>::max() || v < std::numeric_limits<T>::min())
+      throw ArithmeticOverflow{};
+  }
+  return static_cast<T>(v);
+}
+
+// sum over q = 0..n-1 of a[q] b[q], exact or ArithmeticOverflow.
+template <class T>
+inline T dot(const T* a, const T* b, int n) {
+  Wide s = 0;
+  for (int q = 0; q < n; ++q) s = wadd(s, wmul(a[q], b[q]));
+  return narrow<T>(s);
+}
+
+// The exact quotient a / b (b != 0); a remainder means the adjugate update
+// has gone wrong, which no input can cause.
+inline Wide exact_quotient(Wide a, Wide b) {
+  if (b == -1) return wsub(0, a);
+  const Wide q = a / b;
+  if (q * b != a) fatal_internal("homotopy adjugate update is not exact");
+  return q;
+}
+
+inline int sign_of(Wide v) { return (v > 0) - (v < 0); }
+
+// Fixed-seed generator of the slot liftings (splitmix64), private to the
+// engine so that the process-wide random source keeps its sequence.
+struct SlotLiftingSource {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  std::int64_t next() {  // 1 .. 2^31 - 1
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    return static_cast<std::int64_t>(z % 2147483647u) + 1;
+  }
+};
+
+// The traversal in arithmetic type T (std::int64_t or Wide).
+//
+// Supports are numbered 0..n-1 in stage order ("internal" supports). Within
+// internal support i, index 0..m_i-1 is the i-th support's point (label
+// first_i + index) and index m_i + q (q = 0..n) its corner q: during stage
+// i the corner v_i + d_i e_q lifted by d_i lambda_i(q) + t, before stage i
+// the slot point e_q lifted by lambda_i(q). At stage k the points of
+// internal support i are: indices 0..m_i-1 (i < k), 0..m_i+n (i = k),
+// m_i..m_i+n (i > k).
+template <class T>
+class Traversal {
+ public:
+  Traversal(const HomotopyProblem& p, CellStore& cells,
+            std::int32_t& cell_count, HomotopyStats& stats,
+            HomotopyObserver observer, void* context)
+      : p_(p),
+        n_(p.n),
+        cells_(cells),
+        cell_count_(cell_count),
+        stats_(stats),
+        observer_(observer),
+        context_(context) {}
+
+  void run();
+
+ private:
+  // Point tables.
+  const T* coord(int i, int idx, int k) const {
+    if (i > k) return &slot_coord_[(idx - m_[i]) * n_];
+    return &coord_[(base_[i] + idx) * n_];
+  }
+  T lift(int i, int idx, int k) const {
+    if (i > k) return slot_lift_[i * (n_ + 1) + idx - m_[i]];
+    return lift_[base_[i] + idx];
+  }
+  int delta(int i, int idx, int k) const { return i == k && idx >= m_[i]; }
+  int priority(int i, int idx) const {
+    return idx < m_[i] ? prio_base_[i] + idx
+                       : point_total_ + i * (n_ + 1) + (idx - m_[i]);
+  }
+  T weight_scale(int i, int idx, int k) const {
+    return (i == k && idx >= m_[i]) ? d_[i] : T(1);
+  }
+
+  // Stack slots: stage, 2n pair indices, D, G (n x n, column-major).
+  void reserve_slots(std::size_t count);
+  int* pairs_of(std::size_t s) { return &pairs_[s * 2 * n_]; }
+  T* adj_of(std::size_t s) { return &adj_[s * n_ * n_]; }
+  void copy_slot(std::size_t from, std::size_t to);
+
+  void setup();
+  void analyse_top();
+  bool earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d, int id, int dd,
+               const int* pairs, T D, const T* G, int k);
+  int coefficients(int i, int c, const int* pairs, T D, const T* G, int k,
+                   Wide* coef, int* prio);
+  void pivot(std::size_t s, int i, int a, int b, bool leaves_a, int c);
+  void transport(std::size_t s);
+  void record(const int* pairs);
+  void observe(std::size_t s);
+
+  const HomotopyProblem& p_;
+  const int n_;
+  CellStore& cells_;
+  std::int32_t& cell_count_;
+  HomotopyStats& stats_;
+  HomotopyObserver observer_;
+  void* context_;
+
+  std::vector<int> orig_;       // n: search support of internal support i
+  std::vector<int> m_;          // n: points of internal support i
+  std::vector<int> base_;       // n: first row of support i in coord_/lift_
+  std::vector<int> prio_base_;  // n: priority of index 0 of support i
+  int point_total_ = 0;         // points of all supports
+  std::vector<T> d_;            // n: dilation d_i of the corner simplex
+  std::vector<T> coord_;        // (m_i + n + 1) rows per support, n each
+  std::vector<T> lift_;         // lifting of each row (corners: d_i lambda)
+  std::vector<T> slot_coord_;   // (n + 1) x n: e_0 = 0, e_q
+  std::vector<T> slot_lift_;    // n x (n + 1): lambda_i(q)
+
+  // Stack.
+  std::size_t top_ = 0;  // slots in use
+  std::size_t capacity_ = 0;
+  std::vector<int> stage_;
+  std::vector<int> pairs_;
+  std::vector<T> det_;
+  std::vector<T> adj_;
+
+  // Scratch of one node.
+  std::vector<T> r0_, x0_, x1_, row_;
+  std::vector<Wide> uG_;
+  std::vector<Wide> coef_c_, coef_d_;
+  std::vector<int> prio_c_, prio_d_;
+  std::vector<std::int32_t> view_;
+};
+
+template <class T>
+void Traversal<T>::setup() {
+  const int n = n_;
+  orig_.resize(n);
+  m_.resize(n);
+  base_.resize(n);
+  prio_base_.resize(n);
+  d_.resize(n);
+  int rows = 0;
+  point_total_ = 0;
+  for (int i = 0; i < n; ++i) {
+    orig_[i] = p_.stage_order(i + 1);
+    const int s = orig_[i];
+    m_[i] = p_.last_labels(s) - p_.first_labels(s) + 1;
+    base_[i] = rows;
+    prio_base_[i] = point_total_;
+    rows += m_[i] + n + 1;
+    point_total_ += m_[i];
+  }
+  coord_.assign(static_cast<std::size_t>(rows) * n, T(0));
+  lift_.assign(static_cast<std::size_t>(rows), T(0));
+  slot_coord_.assign(static_cast<std::size_t>(n + 1) * n, T(0));
+  slot_lift_.assign(static_cast<std::size_t>(n) * (n + 1), T(0));
+  for (int q = 1; q <= n; ++q) slot_coord_[q * n + (q - 1)] = T(1);
+
+  for (int i = 0; i < n; ++i) {
+    const int s = orig_[i];
+    const int first = p_.first_labels(s);
+    // Componentwise minimum v and dilation d = max sum (a - v).
+    std::vector<T> v(n);
+    for (int r = 0; r < n; ++r) v[r] = p_.points(r + 1, first);
+    for (int idx = 0; idx < m_[i]; ++idx) {
+      for (int r = 0; r < n; ++r) {
+        const T x = p_.points(r + 1, first + idx);
+        if (x < v[r]) v[r] = x;
+      }
+    }
+    Wide d = 0;
+    for (int idx = 0; idx < m_[i]; ++idx) {
+      Wide sum = 0;
+      for (int r = 0; r < n; ++r) {
+        sum = wadd(sum, wsub(p_.points(r + 1, first + idx), v[r]));
+      }
+      if (sum > d) d = sum;
+    }
+    d_[i] = narrow<T>(d);
+    for (int idx = 0; idx < m_[i]; ++idx) {
+      T* row = &coord_[static_cast<std::size_t>(base_[i] + idx) * n];
+      for (int r = 0; r < n; ++r) row[r] = p_.points(r + 1, first + idx);
+      lift_[base_[i] + idx] = narrow<T>(p_.weights(first + idx));
+    }
+    for (int q = 0; q <= n; ++q) {
+      const int row_index = base_[i] + m_[i] + q;
+      T* row = &coord_[static_cast<std::size_t>(row_index) * n];
+      for (int r = 0; r < n; ++r) row[r] = v[r];
+      if (q > 0) row[q - 1] = narrow<T>(wadd(v[q - 1], d));
+      const T lambda = narrow<T>(p_.slot_liftings(q + 1, s));
+      lift_[row_index] = narrow<T>(wmul(d_[i], lambda));
+      slot_lift_[i * (n + 1) + q] = lambda;
+    }
+  }
+
+  r0_.assign(n, T(0));
+  x0_.assign(n, T(0));
+  x1_.assign(n, T(0));
+  row_.assign(n, T(0));
+  uG_.assign(n, Wide(0));
+  coef_c_.assign(2 * n + 1, Wide(0));
+  coef_d_.assign(2 * n + 1, Wide(0));
+  prio_c_.assign(2 * n + 1, 0);
+  prio_d_.assign(2 * n + 1, 0);
+  view_.assign(2 * n, 0);
+}
+
+template <class T>
+void Traversal<T>::reserve_slots(std::size_t count) {
+  if (count <= capacity_) return;
+  std::size_t cap = capacity_ < 16 ? 16 : capacity_;
+  while (cap < count) cap *= 2;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  stage_.resize(cap);
+  pairs_.resize(cap * 2 * n);
+  det_.resize(cap);
+  adj_.resize(cap * n * n);
+  capacity_ = cap;
+}
+
+template <class T>
+void Traversal<T>::copy_slot(std::size_t from, std::size_t to) {
+  const int n = n_;
+  stage_[to] = stage_[from];
+  det_[to] = det_[from];
+  const int* pf = pairs_of(from);
+  int* pt = pairs_of(to);
+  for (int q = 0; q < 2 * n; ++q) pt[q] = pf[q];
+  const T* gf = adj_of(from);
+  T* gt = adj_of(to);
+  for (int q = 0; q < n * n; ++q) gt[q] = gf[q];
+}
+
+// Into stage k + 1 (k = stage_[s]): the slot edge (e_p, e_q) of support k + 1
+// becomes the corner edge (s_p, s_q), its row multiplied by d = d_{k+1}:
+// D' = d D, and every column of G but column k + 1 is multiplied by d.
+template <class T>
+void Traversal<T>::transport(std::size_t s) {
+  const int n = n_;
+  const int k = ++stage_[s];
+  const T d = d_[k];
+  det_[s] = narrow<T>(wmul(det_[s], d));
+  T* G = adj_of(s);
+  for (int l = 0; l < n; ++l) {
+    if (l == k) continue;
+    for (int r = 0; r < n; ++r) G[r + l * n] = narrow<T>(wmul(G[r + l * n], d));
+  }
+}
+
+// Replaces the edge (a, b) of support i by (c, b) (leaves_a) or (a, c). Row i
+// of E changes by u' = c - a (D' = N) or u' = b - c (D' = D - N):
+//   G' = (D' G - G_col_i (u'^T G)) / D,   exact; column i is unchanged.
+template <class T>
+void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
+                         int c) {
+  const int n = n_;
+  const int k = stage_[s];
+  const T D = det_[s];
+  T* G = adj_of(s);
+  int* pairs = pairs_of(s);
+  const T* pa = coord(i, a, k);
+  const T* pb = coord(i, b, k);
+  const T* pc = coord(i, c, k);
+  for (int r = 0; r < n; ++r) {
+    row_[r] = leaves_a ? narrow<T>(wsub(pc[r], pa[r]))
+                       : narrow<T>(wsub(pb[r], pc[r]));
+  }
+  // N = <c - b, G_col_i>; D' = N or D - N.
+  Wide N = 0;
+  for (int r = 0; r < n; ++r) {
+    N = wadd(N, wmul(narrow<T>(wsub(pc[r], pb[r])), G[r + i * n]));
+  }
+  const T Dn = leaves_a ? narrow<T>(N) : narrow<T>(wsub(D, N));
+  for (int l = 0; l < n; ++l) {
+    uG_[l] = l == i ? Wide(0) : Wide(dot(row_.data(), &G[l * n], n));
+  }
+  for (int l = 0; l < n; ++l) {
+    if (l == i) continue;
+    const T ul = narrow<T>(uG_[l]);
+    for (int r = 0; r < n; ++r) {
+      const Wide num = wsub(wmul(Dn, G[r + l * n]), wmul(G[r + i * n], ul));
+      G[r + l * n] = narrow<T>(exact_quotient(num, D));
+    }
+  }
+  det_[s] = Dn;
+  if (leaves_a) {
+    pairs[2 * i] = c;
+  } else {
+    pairs[2 * i + 1] = c;
+  }
+}
+
+// The eps expansion of D * slack(c) for point c of support i (sparse): +D h(c)
+// at pi(c); -N h(a_i) at pi(a_i); (N - D) h(b_i) at pi(b_i); for j != i,
+// -Y_j h(a_j) at pi(a_j) and +Y_j h(b_j) at pi(b_j), with Y_j = <c - a_i,
+// G_col_j> and N = <c - b_i, G_col_i>. Sorted by priority; returns the count.
+template <class T>
+int Traversal<T>::coefficients(int i, int c, const int* pairs, T D, const T* G,
+                               int k, Wide* coef, int* prio) {
+  const int n = n_;
+  const int a = pairs[2 * i];
+  const int b = pairs[2 * i + 1];
+  const T* pa = coord(i, a, k);
+  const T* pb = coord(i, b, k);
+  const T* pc = coord(i, c, k);
+  int count = 0;
+  auto put = [&](int pr, Wide value) {
+    prio[count] = pr;
+    coef[count] = value;
+    ++count;
+  };
+  for (int r = 0; r < n; ++r) row_[r] = narrow<T>(wsub(pc[r], pa[r]));
+  Wide N = 0;
+  for (int r = 0; r < n; ++r) {
+    N = wadd(N, wmul(narrow<T>(wsub(pc[r], pb[r])), G[r + i * n]));
+  }
+  put(priority(i, c), wmul(D, weight_scale(i, c, k)));
+  put(priority(i, a), wsub(0, wmul(narrow<T>(N), weight_scale(i, a, k))));
+  put(priority(i, b), wmul(narrow<T>(wsub(N, D)), weight_scale(i, b, k)));
+  for (int j = 0; j < n; ++j) {
+    if (j == i) continue;
+    const T Y = dot(row_.data(), &G[j * n], n);
+    const int aj = pairs[2 * j];
+    const int bj = pairs[2 * j + 1];
+    put(priority(j, aj), wsub(0, wmul(Y, weight_scale(j, aj, k))));
+    put(priority(j, bj), wmul(Y, weight_scale(j, bj, k)));
+  }
+  for (int x = 1; x < count; ++x) {  // insertion sort by priority
+    const int pr = prio[x];
+    const Wide v = coef[x];
+    int y = x - 1;
+    while (y >= 0 && prio[y] > pr) {
+      prio[y + 1] = prio[y];
+      coef[y + 1] = coef[y];
+      --y;
+    }
+    prio[y + 1] = pr;
+    coef[y + 1] = v;
+  }
+  return count;
+}
+
+// Whether the event of c (support ic) comes strictly before that of d
+// (support id). Both slacks fall (s1 has the sign of -D for both), t_c =
+// -s0c / s1c: t_c < t_d iff s0d s1c < s0c s1d, and on equality the first
+// priority where the eps coefficients differ decides the same way.
+template <class T>
+bool Traversal<T>::earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d,
+                           int id, int dd, const int* pairs, T D, const T* G,
+                           int k) {
+  const Wide left = wmul(narrow<T>(s0d), s1c);
+  const Wide right = wmul(narrow<T>(s0c), s1d);
+  if (left != right) return left < right;
+  ++stats_.perturbation_ties;
+  const int nc =
+      coefficients(ic, c, pairs, D, G, k, coef_c_.data(), prio_c_.data());
+  const int nd =
+      coefficients(id, dd, pairs, D, G, k, coef_d_.data(), prio_d_.data());
+  int x = 0;
+  int y = 0;
+  while (x < nc || y < nd) {
+    int pr;
+    Wide cc = 0;
+    Wide cd = 0;
+    if (y >= nd || (x < nc && prio_c_[x] < prio_d_[y])) {
+      pr = prio_c_[x];
+      cc = coef_c_[x++];
+    } else if (x >= nc || prio_d_[y] < prio_c_[x]) {
+      pr = prio_d_[y];
+      cd = coef_d_[y++];
+    } else {
+      pr = prio_c_[x];
+      cc = coef_c_[x++];
+      cd = coef_d_[y++];
+    }
+    (void)pr;
+    const Wide l = wmul(cd, Wide(s1c));
+    const Wide r = wmul(cc, Wide(s1d));
+    if (l != r) return l < r;
+  }
+  fatal_internal("homotopy event times tie under the perturbation");
+}
+
+template <class T>
+void Traversal<T>::record(const int* pairs) {
+  if (cell_count_ == std::numeric_limits<std::int32_t>::max()) {
+    fatal_internal("cell count passes the 32-bit range");
+  }
+  const std::int32_t cell = ++cell_count_;
+  reserve_cell(cells_, cell);
+  const IMat store = cell_store_view(cells_);
+  const int left = 2 * cell - 1;
+  for (int i = 0; i < n_; ++i) {
+    const int s = orig_[i];
+    const std::int32_t a = p_.first_labels(s) + pairs[2 * i];
+    const std::int32_t b = p_.first_labels(s) + pairs[2 * i + 1];
+    store(s, left) = a < b ? a : b;
+    store(s, left + 1) = a < b ? b : a;
+  }
+}
+
+template <class T>
+void Traversal<T>::observe(std::size_t s) {
+  const int* pairs = pairs_of(s);
+  for (int i = 0; i < n_; ++i) {
+    const int o = orig_[i];
+    for (int e = 0; e < 2; ++e) {
+      const int idx = pairs[2 * i + e];
+      view_[2 * (o - 1) + e] =
+          idx < m_[i] ? p_.first_labels(o) + idx : -(idx - m_[i]);
+    }
+  }
+  HomotopyNode node;
+  node.stage = stage_[s] + 1;
+  node.pairs = view_.data();
+  const Wide D = det_[s];
+  node.determinant = D > INT64_MAX   ? INT64_MAX
+                     : D < INT64_MIN ? INT64_MIN
+                                     : static_cast<std::int64_t>(D);
+  observer_(context_, node);
+}
+
+// One step on the top piece: its next event, or its end.
+template <class T>
+void Traversal<T>::analyse_top() {
+  const int n = n_;
+  const std::size_t s = top_ - 1;
+  if (observer_ != nullptr) observe(s);
+  ++stats_.nodes;
+  const int k = stage_[s];
+  const int* pairs = pairs_of(s);
+  const T D = det_[s];
+  const T* G = adj_of(s);
+  const int dsign = D > 0 ? 1 : -1;
+
+  // X0 = G r0 (= D x at t = 0), r0_j = w(b_j) - w(a_j).
+  for (int j = 0; j < n; ++j) {
+    r0_[j] =
+        narrow<T>(wsub(lift(j, pairs[2 * j + 1], k), lift(j, pairs[2 * j], k)));
+  }
+  for (int r = 0; r < n; ++r) {
+    Wide sum = 0;
+    for (int j = 0; j < n; ++j) sum = wadd(sum, wmul(G[r + j * n], r0_[j]));
+    x0_[r] = narrow<T>(sum);
+  }
+  // X1 = G r1 (= D dx/dt): r1 is zero but at row k, where it is
+  // delta(b_k) - delta(a_k).
+  const int r1 = delta(k, pairs[2 * k + 1], k) - delta(k, pairs[2 * k], k);
+  const bool moving = r1 != 0;
+  if (moving) {
+    for (int r = 0; r < n; ++r) x1_[r] = r1 > 0 ? G[r + k * n] : -G[r + k * n];
+  }
+
+  // The earliest falling slack: Sigma1 = D (delta(c) - delta(a_i)) +
+  // <c - a_i, X1> with Sigma1 D < 0; Sigma0 = D (w(c) - w(a_i)) +
+  // <c - a_i, X0>.
+  bool found = false;
+  Wide best_s0 = 0;
+  T best_s1 = 0;
+  int best_i = -1;
+  int best_c = -1;
+  for (int i = 0; i < n; ++i) {
+    // Without motion only support k's falling points (its points against
+    // two corners) can be candidates.
+    if (!moving && i != k) continue;
+    const int a = pairs[2 * i];
+    const int b = pairs[2 * i + 1];
+    const int first = i > k ? m_[i] : 0;
+    const int last = i >= k ? m_[i] + n : m_[i] - 1;
+    const T* pa = coord(i, a, k);
+    const int da = delta(i, a, k);
+    const T a1 = moving ? dot(pa, x1_.data(), n) : T(0);
+    const Wide a0 = wadd(wmul(D, lift(i, a, k)), Wide(dot(pa, x0_.data(), n)));
+    for (int c = first; c <= last; ++c) {
+      if (c == a || c == b) continue;
+      const T* pc = coord(i, c, k);
+      Wide s1w = wmul(D, T(delta(i, c, k) - da));
+      if (moving) s1w = wadd(s1w, wsub(dot(pc, x1_.data(), n), a1));
+      if (sign_of(s1w) != -dsign) continue;
+      const T s1 = narrow<T>(s1w);
+      const Wide s0 =
+          wsub(wadd(wmul(D, lift(i, c, k)), Wide(dot(pc, x0_.data(), n))), a0);
+      if (!found || earlier(s0, s1, i, c, best_s0, best_s1, best_i, best_c,
+                            pairs, D, G, k)) {
+        found = true;
+        best_s0 = s0;
+        best_s1 = s1;
+        best_i = i;
+        best_c = c;
+      }
+    }
+  }
+
+  if (!found) {
+    const bool inside = pairs[2 * k] < m_[k] && pairs[2 * k + 1] < m_[k];
+    if (!inside) {
+      ++stats_.diverged;
+      --top_;
+    } else if (k == n - 1) {
+      record(pairs);
+      --top_;
+    } else {
+      ++stats_.stage_cells;
+      transport(s);
+    }
+    return;
+  }
+
+  // The event: c joins the edge (a, b) of support i. gamma = N / D with
+  // N = <c - b, G_col_i> decides (0: (a, c) goes on; 1: (c, b) goes on;
+  // between: both; below 0 or above 1: a merge, which this parent continues
+  // only when its staying point has the smaller index).
+  const int i = best_i;
+  const int c = best_c;
+  const int a = pairs[2 * i];
+  const int b = pairs[2 * i + 1];
+  const T* pb = coord(i, b, k);
+  const T* pc = coord(i, c, k);
+  Wide N = 0;
+  for (int r = 0; r < n; ++r) {
+    N = wadd(N, wmul(narrow<T>(wsub(pc[r], pb[r])), G[r + i * n]));
+  }
+  const Wide Dw = D;
+  if (N == 0) {
+    pivot(s, i, a, b, false, c);
+  } else if (N == Dw) {
+    pivot(s, i, a, b, true, c);
+  } else if (sign_of(N) == dsign && (dsign > 0 ? N < Dw : N > Dw)) {
+    ++stats_.splits;
+    reserve_slots(top_ + 1);
+    copy_slot(s, s + 1);
+    ++top_;
+    pivot(s, i, a, b, true, c);       // (c, b), followed second
+    pivot(s + 1, i, a, b, false, c);  // (a, c), followed first
+  } else if (sign_of(N) != dsign) {
+    if (a < c) {
+      ++stats_.merges_followed;
+      pivot(s, i, a, b, false, c);
+    } else {
+      ++stats_.merges_cut;
+      --top_;
+    }
+  } else {
+    if (b < c) {
+      ++stats_.merges_followed;
+      pivot(s, i, a, b, true, c);
+    } else {
+      ++stats_.merges_cut;
+      --top_;
+    }
+  }
+}
+
+template <class T>
+void Traversal<T>::run() {
+  const int n = n_;
+  setup();
+  reserve_slots(64);
+  // Stage 0: slot j uses (e_0, e_j), row -e_j: E = -I, D = (-1)^n,
+  // G = (-1)^(n-1) I; then into stage 1.
+  top_ = 1;
+  stage_[0] = -1;
+  int* pairs = pairs_of(0);
+  for (int j = 0; j < n; ++j) {
+    pairs[2 * j] = m_[j];
+    pairs[2 * j + 1] = m_[j] + j + 1;
+  }
+  det_[0] = n % 2 == 0 ? T(1) : T(-1);
+  T* G = adj_of(0);
+  for (int q = 0; q < n * n; ++q) G[q] = T(0);
+  for (int j = 0; j < n; ++j) G[j + j * n] = n % 2 == 1 ? T(1) : T(-1);
+  transport(0);
+  while (top_ > 0) analyse_top();
+}
+
+}  // namespace
+
+void track_cells(const HomotopyProblem& problem, CellStore& cells,
+                 std::int32_t& cell_count, HomotopyStats* stats,
+                 HomotopyObserver observer, void* observer_context) {
+  cell_count = 0;
+  HomotopyStats local;
+  HomotopyStats& st = stats != nullptr ? *stats : local;
+  st = HomotopyStats{};
+  const int n = problem.n;
+  if (n < 1) return;
+  // A support of fewer than two points has no edge: no mixed cell.
+  for (int k = 1; k <= n; ++k) {
+    if (problem.last_labels(k) - problem.first_labels(k) + 1 < 2) return;
+  }
+  try {
+    Traversal<std::int64_t> narrow_run(problem, cells, cell_count, st, observer,
+                                       observer_context);
+    narrow_run.run();
+    return;
+  } catch (const ArithmeticOverflow&) {
+  }
+  cell_count = 0;
+  st = HomotopyStats{};
+  st.wide = true;
+  try {
+    Traversal<Wide> wide_run(problem, cells, cell_count, st, observer,
+                             observer_context);
+    wide_run.run();
+  } catch (const ArithmeticOverflow&) {
+    fatal_stop(kErrorVolumeRange, kMessageHomotopyRange);
+  }
+}
+
+std::int64_t lifting_integer(double value) {
+  if (!(value > 0.0 && value < 1.0)) return 0;
+  const double z = std::nearbyint(value / kRandomScale);
+  if (!(z >= 1.0 && z <= 2147483562.0)) return 0;
+  if (z * kRandomScale != value) return 0;
+  return static_cast<std::int64_t>(z);
+}
+
+bool track_mixed_cells(int n, int point_count, CIVec last_labels,
+                       CIVec first_labels, CIVec vertex_counts, CIMat points,
+                       CDVec lifting, CellStore& cells,
+                       std::int32_t& cell_count, HomotopyStats* stats) {
+  cell_count = 0;
+  (void)vertex_counts;
+  if (n < 1 || point_count < 1) return true;
+  std::vector<std::int64_t> weights(static_cast<std::size_t>(point_count));
+  for (int j = 1; j <= point_count; ++j) {
+    weights[j - 1] = lifting_integer(lifting(j));
+    if (weights[j - 1] == 0) return false;
+  }
+  std::vector<std::int64_t> lambda(static_cast<std::size_t>(n + 1) * n, 0);
+  SlotLiftingSource source;
+  for (int j = 1; j <= n; ++j) {
+    for (int q = 1; q <= n; ++q) {
+      if (q != j) lambda[(j - 1) * (n + 1) + q] = source.next();
+    }
+  }
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) order[k - 1] = k;
+  HomotopyProblem problem;
+  problem.n = n;
+  problem.point_count = point_count;
+  problem.first_labels = first_labels;
+  problem.last_labels = last_labels;
+  problem.points = points;
+  problem.weights = Vec<const std::int64_t>{weights.data()};
+  problem.slot_liftings = Mat<const std::int64_t>{lambda.data(), n + 1};
+  problem.stage_order = CIVec{order.data()};
+  track_cells(problem, cells, cell_count, stats);
+  return true;
+}
+
+}  // namespace brevanto

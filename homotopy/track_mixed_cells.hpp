@@ -1,0 +1,102 @@
+// The second search engine: mixed cells by tropical homotopy
+// (regeneration).
+//
+// The supports are regenerated one after another. Stage 0 is n copies of
+// the standard simplex Delta = {0, e_1, .., e_n} ("slots", each with its own
+// lifting lambda), whose subdivision has exactly one mixed cell. Stage k
+// replaces slot k by support k: its points keep their lifting, and the n + 1
+// corners of the dilated simplex v_k + d_k Delta that holds the support get
+// d_k lambda_k + t while t runs from -inf to +inf. Every cell of the previous
+// stage starts as a cell of the corners, and is followed while t grows: at
+// every event one point becomes tight and the cell pivots (continues, splits
+// in two, or meets another cell in a merge, where only the parent with the
+// smaller staying label goes on). A piece that ends with support k's edge
+// inside support k is a cell of stage k; one that ends on a corner diverges
+// and is dropped. The pieces form a tree traversed depth first: the stack
+// holds only pending pieces, and no cell is met twice.
+//
+// Every decision is exact: integer adjugates, 64-bit arithmetic with every
+// operation checked, the whole traversal again in 128-bit arithmetic when
+// 64 bits overflow, and a fatal stop when 128 bits overflow too. Ties of
+// event times are broken by the symbolic perturbation
+// w(p) + h(p) eps^pi(p) (pi = the point's priority, h = 1, or d_k for a
+// corner of stage k), so the cells are those of the regular fine mixed
+// subdivision of the perturbed lifting.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "common/cell_store.hpp"
+
+namespace brevanto {
+
+// Counts of one traversal (for tests and benchmarks).
+struct HomotopyStats {
+  std::int64_t nodes = 0;              // pieces analysed (one scan each)
+  std::int64_t splits = 0;             // events where one piece became two
+  std::int64_t merges_followed = 0;    // merges this parent continued
+  std::int64_t merges_cut = 0;         // merges left to the other parent
+  std::int64_t diverged = 0;           // pieces dropped on a corner
+  std::int64_t stage_cells = 0;        // cells of stages 1..n-1 transported
+  std::int64_t perturbation_ties = 0;  // event times equal up to eps
+  bool wide = false;  // the traversal ran in 128-bit arithmetic
+};
+
+// What an observer sees of one node, before its scan. `pairs` has 2n
+// entries, (a_i, b_i) of support i (search order) at 2(i-1) and 2(i-1)+1,
+// in the engine's orientation (row a_i - b_i). An entry > 0 is a point
+// label; an entry <= 0 is -q for corner q of the support's simplex (q = 0
+// the vertex v, q = 1..n the vertex on axis q; a slot's e_q likewise).
+struct HomotopyNode {
+  int stage = 0;              // 1..n: the stage of the support regenerated
+  const std::int32_t* pairs;  // 2n entries
+  std::int64_t determinant;   // D, saturated to the 64-bit range
+};
+using HomotopyObserver = void (*)(void* context, const HomotopyNode& node);
+
+// Integer problem of the engine. Supports in search order: support k owns
+// labels first_labels(k)..last_labels(k) of `points` (n x T, column-major).
+struct HomotopyProblem {
+  int n = 0;
+  int point_count = 0;
+  CIVec first_labels;                     // n
+  CIVec last_labels;                      // n
+  CIMat points;                           // n x point_count
+  Vec<const std::int64_t> weights;        // point_count integer liftings
+  Mat<const std::int64_t> slot_liftings;  // (n+1) x n: column j is
+                                          // lambda_j at e_0, e_1, .., e_n;
+                                          // zero at e_0 and e_j, else > 0
+  CIVec stage_order;  // n: stage k regenerates support stage_order(k)
+};
+
+// track_cells: every mixed cell of the subdivision induced by the weights
+// (perturbed as above), appended to `cells` from cell 1 on: row L holds the
+// edge of support L, smaller label first. cell_count is set to 0 on entry.
+// Within a support the corners come after the points in label order, and
+// priorities follow the supports in stage order, their points in label
+// order, then every support's slot (or corners) in stage order. `stats` and
+// `observer` may be null.
+void track_cells(const HomotopyProblem& problem, CellStore& cells,
+                 std::int32_t& cell_count, HomotopyStats* stats,
+                 HomotopyObserver observer = nullptr,
+                 void* observer_context = nullptr);
+
+// track_mixed_cells: the engine on the program's data (the arguments of
+// enumerate_mixed_cells). The lifting values are the random source's
+// z * kRandomScale; the weights are the integers z, recovered exactly. The
+// slot liftings come from a fixed-seed generator of the engine's own (the
+// random source is not touched); the stages follow the search order.
+// Returns false, with no cell written, when a lifting value is not of that
+// form (the caller then uses the reference search).
+bool track_mixed_cells(int n, int point_count, CIVec last_labels,
+                       CIVec first_labels, CIVec vertex_counts, CIMat points,
+                       CDVec lifting, CellStore& cells,
+                       std::int32_t& cell_count,
+                       HomotopyStats* stats = nullptr);
+
+// The integer z with z * kRandomScale == value exactly and 1 <= z <=
+// 2147483562, or 0 when there is none.
+std::int64_t lifting_integer(double value);
+
+}  // namespace brevanto
