@@ -2,7 +2,8 @@
 """Supports of well-known polynomial systems, written as Brevanto input
 (bin/input.num) or as gfan --vectorinput.
 
-usage: systems.py FAMILY N [--gfan]   FAMILY: cyclic noon katsura eco random dup
+usage: systems.py FAMILY N [--gfan]   FAMILY: cyclic noon katsura eco chandra
+                                      random dup
        systems.py random N --points K --range R --seed S [--gfan]
        systems.py dup N --seed S [--gfan]
 """
@@ -62,6 +63,18 @@ def eco(n):
     return eqs
 
 
+def chandra(n):
+    # Chandrasekhar's H-equation, discretised: equation i holds h_i, every
+    # h_i h_j (j = 1..n, so also h_i^2) and the constant.
+    eqs = []
+    for i in range(n):
+        pts = {unit(n, i), tuple([0] * n)}
+        for j in range(n):
+            pts.add(unit(n, i, j))
+        eqs.append(sorted(pts))
+    return eqs
+
+
 def rand_system(n, points, rng, seed):
     r = random.Random(seed)
     return [[tuple(r.randint(0, rng) for _ in range(n)) for _ in range(points)]
@@ -108,7 +121,8 @@ def main():
     ap.add_argument("--range", type=int, default=4)
     ap.add_argument("--seed", type=int, default=1)
     a = ap.parse_args()
-    fam = {"cyclic": cyclic, "noon": noon, "katsura": katsura, "eco": eco}
+    fam = {"cyclic": cyclic, "noon": noon, "katsura": katsura, "eco": eco,
+           "chandra": chandra}
     if a.family == "random":
         eqs = rand_system(a.n, a.points, a.range, a.seed)
     elif a.family == "dup":

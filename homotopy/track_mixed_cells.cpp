@@ -1,5 +1,6 @@
 #include "homotopy/track_mixed_cells.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -49,18 +50,43 @@ inline T narrow(Wide v) {
   return static_cast<T>(v);
 }
 
-// sum over q = 0..n-1 of a[q] b[q], exact or ArithmeticOverflow.
+// A sum of products whose first factors are coordinates or coordinate
+// differences. In 64-bit traversals those stay below 2^43 (input coordinates
+// are 32-bit; corners add a dilation below n 2^33 with n < 2^9), the second
+// factors below 2^63: every product is below 2^106 and a sum of at most 2^9
+// of them below 2^115, so the 128-bit sum needs no check. A 128-bit traversal
+// checks every step.
+template <class T>
+inline Wide accumulate(Wide sum, Wide product) {
+  if constexpr (sizeof(T) < sizeof(Wide)) {
+    return sum + product;
+  } else {
+    return wadd(sum, product);
+  }
+}
+
+// sum over q = 0..n-1 of a[q] b[q] (a: coordinates), exact or
+// ArithmeticOverflow.
 template <class T>
 inline T dot(const T* a, const T* b, int n) {
   Wide s = 0;
-  for (int q = 0; q < n; ++q) s = wadd(s, wmul(a[q], b[q]));
+  for (int q = 0; q < n; ++q) s = accumulate<T>(s, wmul(a[q], b[q]));
   return narrow<T>(s);
 }
 
 // The exact quotient a / b (b != 0); a remainder means the adjugate update
-// has gone wrong, which no input can cause.
+// has gone wrong, which no input can cause. 64-bit division when both fit.
 inline Wide exact_quotient(Wide a, Wide b) {
   if (b == -1) return wsub(0, a);
+  if (a >= INT64_MIN && a <= INT64_MAX && b >= INT64_MIN && b <= INT64_MAX) {
+    const std::int64_t a64 = static_cast<std::int64_t>(a);
+    const std::int64_t b64 = static_cast<std::int64_t>(b);
+    const std::int64_t q = a64 / b64;
+    if (q * b64 != a64) {
+      fatal_internal("homotopy adjugate update is not exact");
+    }
+    return q;
+  }
   const Wide q = a / b;
   if (q * b != a) fatal_internal("homotopy adjugate update is not exact");
   return q;
@@ -112,6 +138,19 @@ class Traversal {
     if (i > k) return &slot_coord_[(idx - m_[i]) * n_];
     return &coord_[(base_[i] + idx) * n_];
   }
+  // <point, x> over the point's nonzero coordinates.
+  T point_dot(int i, int idx, int k, const T* x) const {
+    if (i > k) {
+      const int q = idx - m_[i];
+      return q > 0 ? x[q - 1] : T(0);
+    }
+    const int row = base_[i] + idx;
+    Wide sum = 0;
+    for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+      sum = accumulate<T>(sum, wmul(nz_value_[e], x[nz_index_[e]]));
+    }
+    return narrow<T>(sum);
+  }
   T lift(int i, int idx, int k) const {
     if (i > k) return slot_lift_[i * (n_ + 1) + idx - m_[i]];
     return lift_[base_[i] + idx];
@@ -158,6 +197,9 @@ class Traversal {
   std::vector<T> d_;            // n: dilation d_i of the corner simplex
   std::vector<T> coord_;        // (m_i + n + 1) rows per support, n each
   std::vector<T> lift_;         // lifting of each row (corners: d_i lambda)
+  std::vector<int> nz_start_;   // rows + 1: nonzero coordinates of row r
+  std::vector<int> nz_index_;   // are nz_start_[r] .. nz_start_[r+1]-1:
+  std::vector<T> nz_value_;     // coordinate (0-based) and value
   std::vector<T> slot_coord_;   // (n + 1) x n: e_0 = 0, e_q
   std::vector<T> slot_lift_;    // n x (n + 1): lambda_i(q)
 
@@ -233,11 +275,26 @@ void Traversal<T>::setup() {
       T* row = &coord_[static_cast<std::size_t>(row_index) * n];
       for (int r = 0; r < n; ++r) row[r] = v[r];
       if (q > 0) row[q - 1] = narrow<T>(wadd(v[q - 1], d));
-      const T lambda = narrow<T>(p_.slot_liftings(q + 1, s));
+      const T lambda = narrow<T>(p_.slot_liftings(q + 1, i + 1));
       lift_[row_index] = narrow<T>(wmul(d_[i], lambda));
       slot_lift_[i * (n + 1) + q] = lambda;
     }
   }
+
+  nz_start_.assign(static_cast<std::size_t>(rows) + 1, 0);
+  nz_index_.clear();
+  nz_value_.clear();
+  for (int row = 0; row < rows; ++row) {
+    nz_start_[row] = static_cast<int>(nz_index_.size());
+    for (int r = 0; r < n; ++r) {
+      const T x = coord_[static_cast<std::size_t>(row) * n + r];
+      if (x != 0) {
+        nz_index_.push_back(r);
+        nz_value_.push_back(x);
+      }
+    }
+  }
+  nz_start_[rows] = static_cast<int>(nz_index_.size());
 
   r0_.assign(n, T(0));
   x0_.assign(n, T(0));
@@ -394,8 +451,8 @@ template <class T>
 bool Traversal<T>::earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d,
                            int id, int dd, const int* pairs, T D, const T* G,
                            int k) {
-  const Wide left = wmul(narrow<T>(s0d), s1c);
-  const Wide right = wmul(narrow<T>(s0c), s1d);
+  const Wide left = wmul(s0d, Wide(s1c));
+  const Wide right = wmul(s0c, Wide(s1d));
   if (left != right) return left < right;
   ++stats_.perturbation_ties;
   const int nc =
@@ -513,19 +570,19 @@ void Traversal<T>::analyse_top() {
     const int b = pairs[2 * i + 1];
     const int first = i > k ? m_[i] : 0;
     const int last = i >= k ? m_[i] + n : m_[i] - 1;
-    const T* pa = coord(i, a, k);
     const int da = delta(i, a, k);
-    const T a1 = moving ? dot(pa, x1_.data(), n) : T(0);
-    const Wide a0 = wadd(wmul(D, lift(i, a, k)), Wide(dot(pa, x0_.data(), n)));
+    const T a1 = moving ? point_dot(i, a, k, x1_.data()) : T(0);
+    const Wide a0 =
+        wadd(wmul(D, lift(i, a, k)), Wide(point_dot(i, a, k, x0_.data())));
     for (int c = first; c <= last; ++c) {
       if (c == a || c == b) continue;
-      const T* pc = coord(i, c, k);
       Wide s1w = wmul(D, T(delta(i, c, k) - da));
-      if (moving) s1w = wadd(s1w, wsub(dot(pc, x1_.data(), n), a1));
+      if (moving) s1w = wadd(s1w, wsub(point_dot(i, c, k, x1_.data()), a1));
       if (sign_of(s1w) != -dsign) continue;
       const T s1 = narrow<T>(s1w);
-      const Wide s0 =
-          wsub(wadd(wmul(D, lift(i, c, k)), Wide(dot(pc, x0_.data(), n))), a0);
+      const Wide s0 = wsub(
+          wadd(wmul(D, lift(i, c, k)), Wide(point_dot(i, c, k, x0_.data()))),
+          a0);
       if (!found || earlier(s0, s1, i, c, best_s0, best_s1, best_i, best_c,
                             pairs, D, G, k)) {
         found = true;
@@ -664,7 +721,8 @@ std::int64_t lifting_integer(double value) {
 bool track_mixed_cells(int n, int point_count, CIVec last_labels,
                        CIVec first_labels, CIVec vertex_counts, CIMat points,
                        CDVec lifting, CellStore& cells,
-                       std::int32_t& cell_count, HomotopyStats* stats) {
+                       std::int32_t& cell_count, HomotopyStats* stats,
+                       StageOrder stage_rule) {
   cell_count = 0;
   (void)vertex_counts;
   if (n < 1 || point_count < 1) return true;
@@ -682,6 +740,17 @@ bool track_mixed_cells(int n, int point_count, CIVec last_labels,
   }
   std::vector<std::int32_t> order(static_cast<std::size_t>(n));
   for (int k = 1; k <= n; ++k) order[k - 1] = k;
+  if (stage_rule == StageOrder::kReversed) {
+    for (int k = 1; k <= n; ++k) order[k - 1] = n + 1 - k;
+  } else if (stage_rule == StageOrder::kLargestFirst ||
+             stage_rule == StageOrder::kSmallestFirst) {
+    const bool largest = stage_rule == StageOrder::kLargestFirst;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+      const int cx = last_labels(x) - first_labels(x);
+      const int cy = last_labels(y) - first_labels(y);
+      return largest ? cx > cy : cx < cy;
+    });
+  }
   HomotopyProblem problem;
   problem.n = n;
   problem.point_count = point_count;

@@ -60,13 +60,13 @@ using HomotopyObserver = void (*)(void* context, const HomotopyNode& node);
 struct HomotopyProblem {
   int n = 0;
   int point_count = 0;
-  CIVec first_labels;                     // n
-  CIVec last_labels;                      // n
-  CIMat points;                           // n x point_count
-  Vec<const std::int64_t> weights;        // point_count integer liftings
-  Mat<const std::int64_t> slot_liftings;  // (n+1) x n: column j is
-                                          // lambda_j at e_0, e_1, .., e_n;
-                                          // zero at e_0 and e_j, else > 0
+  CIVec first_labels;               // n
+  CIVec last_labels;                // n
+  CIMat points;                     // n x point_count
+  Vec<const std::int64_t> weights;  // point_count integer liftings
+  // (n+1) x n: column j is lambda_j, the lifting of the slot that stage j
+  // regenerates, at e_0, e_1, .., e_n; zero at e_0 and e_j, else > 0.
+  Mat<const std::int64_t> slot_liftings;
   CIVec stage_order;  // n: stage k regenerates support stage_order(k)
 };
 
@@ -82,18 +82,22 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  HomotopyObserver observer = nullptr,
                  void* observer_context = nullptr);
 
+// The order in which track_mixed_cells regenerates the supports: the search
+// order, its reverse, or by number of points (stable, ties in search order).
+enum class StageOrder { kSearch, kReversed, kLargestFirst, kSmallestFirst };
+
 // track_mixed_cells: the engine on the program's data (the arguments of
 // enumerate_mixed_cells). The lifting values are the random source's
 // z * kRandomScale; the weights are the integers z, recovered exactly. The
 // slot liftings come from a fixed-seed generator of the engine's own (the
-// random source is not touched); the stages follow the search order.
+// random source is not touched); the stages follow `stage_rule`.
 // Returns false, with no cell written, when a lifting value is not of that
 // form (the caller then uses the reference search).
 bool track_mixed_cells(int n, int point_count, CIVec last_labels,
                        CIVec first_labels, CIVec vertex_counts, CIMat points,
                        CDVec lifting, CellStore& cells,
-                       std::int32_t& cell_count,
-                       HomotopyStats* stats = nullptr);
+                       std::int32_t& cell_count, HomotopyStats* stats = nullptr,
+                       StageOrder stage_rule = StageOrder::kSearch);
 
 // The integer z with z * kRandomScale == value exactly and 1 <= z <=
 // 2147483562, or 0 when there is none.
