@@ -193,7 +193,7 @@ class Traversal {
   std::vector<int> m_;          // n: points of internal support i
   std::vector<int> base_;       // n: first row of support i in coord_/lift_
   std::vector<int> prio_base_;  // n: priority of index 0 of support i
-  int point_total_ = 0;         // points of all supports
+  int point_total_ = 0;         // largest label: first slot priority
   std::vector<T> d_;            // n: dilation d_i of the corner simplex
   std::vector<T> coord_;        // (m_i + n + 1) rows per support, n each
   std::vector<T> lift_;         // lifting of each row (corners: d_i lambda)
@@ -234,9 +234,9 @@ void Traversal<T>::setup() {
     const int s = orig_[i];
     m_[i] = p_.last_labels(s) - p_.first_labels(s) + 1;
     base_[i] = rows;
-    prio_base_[i] = point_total_;
+    prio_base_[i] = p_.first_labels(s) - 1;
     rows += m_[i] + n + 1;
-    point_total_ += m_[i];
+    point_total_ = std::max(point_total_, p_.last_labels(s));
   }
   coord_.assign(static_cast<std::size_t>(rows) * n, T(0));
   lift_.assign(static_cast<std::size_t>(rows), T(0));

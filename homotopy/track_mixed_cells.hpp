@@ -73,10 +73,12 @@ struct HomotopyProblem {
 // track_cells: every mixed cell of the subdivision induced by the weights
 // (perturbed as above), appended to `cells` from cell 1 on: row L holds the
 // edge of support L, smaller label first. cell_count is set to 0 on entry.
-// Within a support the corners come after the points in label order, and
-// priorities follow the supports in stage order, their points in label
-// order, then every support's slot (or corners) in stage order. `stats` and
-// `observer` may be null.
+// Within a support the corners come after the points in label order (the
+// order that decides which parent of a merge goes on). The priorities of the
+// perturbation are the point labels, then every support's slot (or corners)
+// in stage order; the cells depend only on the labels' priorities, so every
+// stage order and every choice of slot liftings lists the same cells.
+// `stats` and `observer` may be null.
 void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  std::int32_t& cell_count, HomotopyStats* stats,
                  HomotopyObserver observer = nullptr,
