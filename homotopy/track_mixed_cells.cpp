@@ -94,6 +94,46 @@ inline Wide exact_quotient(Wide a, Wide b) {
 
 inline int sign_of(Wide v) { return (v > 0) - (v < 0); }
 
+inline bool fits_64(Wide v) { return v >= INT64_MIN && v <= INT64_MAX; }
+
+using Unsigned = unsigned __int128;
+
+// The 256-bit product x y of two unsigned 128-bit numbers as (high, low).
+inline void multiply_256(Unsigned x, Unsigned y, Unsigned& high,
+                         Unsigned& low) {
+  const Unsigned mask = ~static_cast<std::uint64_t>(0);
+  const Unsigned x0 = x & mask, x1 = x >> 64;
+  const Unsigned y0 = y & mask, y1 = y >> 64;
+  const Unsigned p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
+  const Unsigned middle = (p00 >> 64) + (p01 & mask) + (p10 & mask);
+  low = (middle << 64) | (p00 & mask);
+  high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+}
+
+inline Unsigned magnitude(Wide v) {
+  return v < 0 ? Unsigned(0) - static_cast<Unsigned>(v)
+               : static_cast<Unsigned>(v);
+}
+
+// sign(a b - c d), exact for any 128-bit factors (a 128-bit product when all
+// four fit in 64 bits, else 256-bit magnitudes).
+inline int compare_products(Wide a, Wide b, Wide c, Wide d) {
+  if (fits_64(a) && fits_64(b) && fits_64(c) && fits_64(d)) {
+    const Wide left = a * b;
+    const Wide right = c * d;
+    return (left > right) - (left < right);
+  }
+  const int sl = sign_of(a) * sign_of(b);
+  const int sr = sign_of(c) * sign_of(d);
+  if (sl != sr) return sl > sr ? 1 : -1;
+  if (sl == 0) return 0;
+  Unsigned lh, ll, rh, rl;
+  multiply_256(magnitude(a), magnitude(b), lh, ll);
+  multiply_256(magnitude(c), magnitude(d), rh, rl);
+  const int m = lh != rh ? (lh > rh ? 1 : -1) : (ll > rl) - (ll < rl);
+  return sl > 0 ? m : -m;
+}
+
 // Fixed-seed generator of the slot liftings (splitmix64), private to the
 // engine so that the process-wide random source keeps its sequence.
 struct SlotLiftingSource {
@@ -451,9 +491,8 @@ template <class T>
 bool Traversal<T>::earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d,
                            int id, int dd, const int* pairs, T D, const T* G,
                            int k) {
-  const Wide left = wmul(s0d, Wide(s1c));
-  const Wide right = wmul(s0c, Wide(s1d));
-  if (left != right) return left < right;
+  const int first = compare_products(s0d, s1c, s0c, s1d);
+  if (first != 0) return first < 0;
   ++stats_.perturbation_ties;
   const int nc =
       coefficients(ic, c, pairs, D, G, k, coef_c_.data(), prio_c_.data());
@@ -461,25 +500,20 @@ bool Traversal<T>::earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d,
       coefficients(id, dd, pairs, D, G, k, coef_d_.data(), prio_d_.data());
   int x = 0;
   int y = 0;
+  // Walk both sorted expansions together, priority by priority.
   while (x < nc || y < nd) {
-    int pr;
     Wide cc = 0;
     Wide cd = 0;
     if (y >= nd || (x < nc && prio_c_[x] < prio_d_[y])) {
-      pr = prio_c_[x];
       cc = coef_c_[x++];
     } else if (x >= nc || prio_d_[y] < prio_c_[x]) {
-      pr = prio_d_[y];
       cd = coef_d_[y++];
     } else {
-      pr = prio_c_[x];
       cc = coef_c_[x++];
       cd = coef_d_[y++];
     }
-    (void)pr;
-    const Wide l = wmul(cd, Wide(s1c));
-    const Wide r = wmul(cc, Wide(s1d));
-    if (l != r) return l < r;
+    const int order = compare_products(cd, s1c, cc, s1d);
+    if (order != 0) return order < 0;
   }
   fatal_internal("homotopy event times tie under the perturbation");
 }

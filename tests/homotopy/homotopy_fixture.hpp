@@ -110,6 +110,12 @@ FlatProblem problem_of_run(const PipelineRun& run, Rng& rng,
   return f;
 }
 
+// The cells and counts of one traversal.
+struct HomotopyStatsRun {
+  CellSet cells;
+  brevanto::HomotopyStats stats;
+};
+
 // track_cells on `f`: the cell set (and the stats when asked for).
 inline CellSet homotopy_cells(const FlatProblem& f,
                               brevanto::HomotopyStats* stats = nullptr) {

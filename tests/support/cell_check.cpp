@@ -74,7 +74,7 @@ std::string check_cells(const PipelineRun& run) {
   };
 
   std::set<std::vector<std::pair<int, int>>> seen;
-  long long volume_sum = 0;
+  __int128 volume_sum = 0;  // exact: one cell alone may pass 64 bits
   for (int c = 1; c <= run.cell_count; ++c) {
     std::ostringstream where;
     where << "cell " << c << ": ";
@@ -106,7 +106,7 @@ std::string check_cells(const PipelineRun& run) {
       }
     }
     // Row-major here; the determinant of the transpose is the same.
-    const long long volume = static_cast<long long>(bareiss_absolute(n, edge));
+    const __int128 volume = bareiss_absolute(n, edge);
     if (volume == 0) return where.str() + "singular edge matrix";
     volume_sum += volume;
 
@@ -166,7 +166,7 @@ std::string check_cells(const PipelineRun& run) {
   }
   if (static_cast<double>(volume_sum) != run.mixed_volume) {
     std::ostringstream fault;
-    fault << "cell volumes add up to " << volume_sum
+    fault << "cell volumes add up to " << static_cast<long double>(volume_sum)
           << ", reported mixed volume " << run.mixed_volume;
     return fault.str();
   }

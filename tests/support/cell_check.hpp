@@ -12,7 +12,7 @@ namespace brevanto_test {
 // - it has one row per support: the two labels of a row are distinct points
 //   of one support, and every support owns exactly one row;
 // - its edge matrix (column i = first point of row i minus the second) is
-//   nonsingular; its volume is |det|, taken exactly in 64-bit integers;
+//   nonsingular; its volume is |det|, taken exactly in 128-bit integers;
 // - it is a genuine mixed cell of the lifting: the inner normal alpha that
 //   makes the two lifted points of every row level (an n x n linear system)
 //   makes them the lowest lifted points of their support, every other point
