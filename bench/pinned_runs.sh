@@ -7,7 +7,8 @@
 # per case, the sha256 of MixedCell.dat and of the console output. With a
 # baseline, the listing is compared with it (exit status 1 on any change);
 # SUBSET=1 compares only the cases of this run. TIMES=1 prints the CPU time
-# (user + system) of each run to standard error. JOBS sets the parallelism.
+# (user + system) of each run to standard error. JOBS sets the parallelism;
+# PINNED_OPTIONS adds options to every run (e.g. --engine=reference).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -24,7 +25,7 @@ run_case() {
   dir="$work/$name"
   mkdir -p "$dir/bin"
   make_input "$args" > "$dir/bin/input.num"
-  (cd "$dir" && /usr/bin/time -f "%U %S" -o time.txt "$bin" --wall="$wall" --elapsed=0 --cpu=0 > console.txt 2>&1; echo "status $?" >> console.txt)
+  (cd "$dir" && /usr/bin/time -f "%U %S" -o time.txt "$bin" --wall="$wall" --elapsed=0 --cpu=0 ${PINNED_OPTIONS:-} > console.txt 2>&1; echo "status $?" >> console.txt)
   local cells="missing"
   [ -f "$dir/MixedCell.dat" ] && cells=$(sha256sum < "$dir/MixedCell.dat" | cut -c1-16)
   printf '%-22s %s %s\n' "$name" "$cells" "$(sha256sum < "$dir/console.txt" | cut -c1-16)" > "$dir/line"

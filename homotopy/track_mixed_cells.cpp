@@ -185,11 +185,25 @@ class Traversal {
       return q > 0 ? x[q - 1] : T(0);
     }
     const int row = base_[i] + idx;
-    Wide sum = 0;
-    for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
-      sum = accumulate<T>(sum, wmul(nz_value_[e], x[nz_index_[e]]));
+    if constexpr (sizeof(T) == sizeof(std::int64_t)) {
+      // 64-bit steps; one check of the collected overflow flags at the end.
+      std::int64_t sum = 0;
+      bool overflow = false;
+      for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+        std::int64_t product;
+        overflow |=
+            __builtin_mul_overflow(nz_value_[e], x[nz_index_[e]], &product);
+        overflow |= __builtin_add_overflow(sum, product, &sum);
+      }
+      if (overflow) throw ArithmeticOverflow{};
+      return sum;
+    } else {
+      Wide sum = 0;
+      for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+        sum = wadd(sum, wmul(nz_value_[e], x[nz_index_[e]]));
+      }
+      return sum;
     }
-    return narrow<T>(sum);
   }
   T lift(int i, int idx, int k) const {
     if (i > k) return slot_lift_[i * (n_ + 1) + idx - m_[i]];
@@ -417,12 +431,14 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
   for (int l = 0; l < n; ++l) {
     uG_[l] = l == i ? Wide(0) : Wide(dot(row_.data(), &G[l * n], n));
   }
+  const bool unit = D == T(1) || D == T(-1);  // no division needed
   for (int l = 0; l < n; ++l) {
     if (l == i) continue;
     const T ul = narrow<T>(uG_[l]);
     for (int r = 0; r < n; ++r) {
       const Wide num = wsub(wmul(Dn, G[r + l * n]), wmul(G[r + i * n], ul));
-      G[r + l * n] = narrow<T>(exact_quotient(num, D));
+      G[r + l * n] = narrow<T>(unit ? (D > 0 ? num : wsub(0, num))
+                                    : exact_quotient(num, D));
     }
   }
   det_[s] = Dn;
@@ -596,34 +612,65 @@ void Traversal<T>::analyse_top() {
   T best_s1 = 0;
   int best_i = -1;
   int best_c = -1;
+  // Point c of support i with <c, X1> = dot1 and slack rate constant
+  // rate = D (delta(c) - delta(a_i)) - <a_i, X1>: a candidate when
+  // Sigma1 = rate + dot1 has the sign of -D.
+  auto consider = [&](int i, int c, Wide rate, T dot1, Wide a0) {
+    const Wide s1w = accumulate<T>(rate, Wide(dot1));
+    if (sign_of(s1w) != -dsign) return;
+    const T s1 = narrow<T>(s1w);
+    const Wide s0 = wsub(
+        wadd(wmul(D, lift(i, c, k)), Wide(point_dot(i, c, k, x0_.data()))), a0);
+    if (!found || earlier(s0, s1, i, c, best_s0, best_s1, best_i, best_c, pairs,
+                          D, G, k)) {
+      found = true;
+      best_s0 = s0;
+      best_s1 = s1;
+      best_i = i;
+      best_c = c;
+    }
+  };
   for (int i = 0; i < n; ++i) {
     // Without motion only support k's falling points (its points against
     // two corners) can be candidates.
     if (!moving && i != k) continue;
     const int a = pairs[2 * i];
     const int b = pairs[2 * i + 1];
-    const int first = i > k ? m_[i] : 0;
-    const int last = i >= k ? m_[i] + n : m_[i] - 1;
     const int da = delta(i, a, k);
     const T a1 = moving ? point_dot(i, a, k, x1_.data()) : T(0);
     const Wide a0 =
         wadd(wmul(D, lift(i, a, k)), Wide(point_dot(i, a, k, x0_.data())));
-    for (int c = first; c <= last; ++c) {
+    const Wide rate_points = wsub(wmul(D, T(-da)), Wide(a1));
+    if (i > k) {
+      // Slot points e_q: <e_q, X1> = X1(q).
+      for (int q = 0; q <= n; ++q) {
+        const int c = m_[i] + q;
+        if (c == a || c == b) continue;
+        consider(i, c, rate_points, q > 0 ? x1_[q - 1] : T(0), a0);
+      }
+      continue;
+    }
+    const int rows = base_[i];
+    for (int c = 0; c < m_[i]; ++c) {
       if (c == a || c == b) continue;
-      Wide s1w = wmul(D, T(delta(i, c, k) - da));
-      if (moving) s1w = wadd(s1w, wsub(point_dot(i, c, k, x1_.data()), a1));
-      if (sign_of(s1w) != -dsign) continue;
-      const T s1 = narrow<T>(s1w);
-      const Wide s0 = wsub(
-          wadd(wmul(D, lift(i, c, k)), Wide(point_dot(i, c, k, x0_.data()))),
-          a0);
-      if (!found || earlier(s0, s1, i, c, best_s0, best_s1, best_i, best_c,
-                            pairs, D, G, k)) {
-        found = true;
-        best_s0 = s0;
-        best_s1 = s1;
-        best_i = i;
-        best_c = c;
+      if (!moving) {
+        consider(i, c, rate_points, T(0), a0);
+        continue;
+      }
+      // <c, X1> over the nonzero coordinates, checked once at the end.
+      const int row = rows + c;
+      Wide dot1 = 0;
+      for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+        dot1 = accumulate<T>(dot1, wmul(nz_value_[e], x1_[nz_index_[e]]));
+      }
+      consider(i, c, rate_points, narrow<T>(dot1), a0);
+    }
+    if (i == k) {
+      const Wide rate_corners = wsub(wmul(D, T(1 - da)), Wide(a1));
+      for (int c = m_[i]; c <= m_[i] + n; ++c) {
+        if (c == a || c == b) continue;
+        consider(i, c, rate_corners,
+                 moving ? point_dot(i, c, k, x1_.data()) : T(0), a0);
       }
     }
   }
