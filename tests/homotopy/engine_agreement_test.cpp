@@ -118,9 +118,12 @@ TEST(HomotopyAgreement, StageOrderAndSlotLiftingsDoNotChangeTheCells) {
           });
         }
         f.order = stages;
-        EXPECT_EQ(homotopy_cells(f), expected)
+        brevanto::HomotopyStats stats;
+        EXPECT_EQ(homotopy_cells(f, &stats), expected)
             << where << " range " << range << " order "
             << static_cast<int>(order);
+        // Each merge is met by both of its parents, and one goes on.
+        EXPECT_EQ(stats.merges_followed, stats.merges_cut) << where;
       }
       // A random stage order too.
       std::shuffle(f.order.begin(), f.order.end(), rng);
