@@ -9,6 +9,8 @@
 # usage: bench/compare_engines.sh [PINNED_BINARY]  (default build/tests/brevanto_pinned)
 #        SYSTEMS="katsura:12 eco:15" REPEAT=3 TIMEOUT=300 JOBS=4 bench/compare_engines.sh
 # A run past TIMEOUT seconds (CPU) is reported as "> TIMEOUT" and not repeated.
+# Systems: FAMILY:N of bench/systems.py; random:N:SEED[:POINTS:RANGE] (12
+# points in 0..5 by default); dup:N:SEED.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-$root/build/tests/brevanto_pinned}"
@@ -21,19 +23,22 @@ eco:12 eco:13 eco:14 eco:15 eco:16 eco:17
 noon:12 noon:13 noon:14 noon:15 noon:16 noon:17
 cyclic:9 cyclic:10 cyclic:11 cyclic:12
 chandra:10 chandra:11 chandra:12 chandra:13 chandra:14 chandra:15
-random:6:1 random:6:2 random:7:1 random:7:2 dup:6:1 dup:7:1"
+random:6:1 random:6:2 random:7:1 random:7:2 random:8:1:10:3 random:7:2:16:3
+random:6:3:30:4 dup:6:1 dup:7:1"
 systems="${SYSTEMS:-$default_systems}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # One measurement: SYSTEM ENGINE -> "volume median_cpu" in $work/SYSTEM.ENGINE
 measure() {
-  local s="$1" engine="$2" fam n seed dir times=() out volume="" t
-  IFS=: read -r fam n seed <<< "$s"
+  local s="$1" engine="$2" fam n seed points range dir times=() out volume="" t
+  IFS=: read -r fam n seed points range <<< "$s"
   dir="$work/$s.$engine"
   mkdir -p "$dir/bin"
   local args=("$fam" "$n")
-  if [ "$fam" = random ]; then args+=(--points 12 --range 5 --seed "${seed:-1}"); fi
+  if [ "$fam" = random ]; then
+    args+=(--points "${points:-12}" --range "${range:-5}" --seed "${seed:-1}")
+  fi
   if [ "$fam" = dup ]; then args=(dup "$n" --seed "${seed:-1}"); fi
   python3 "$root/bench/systems.py" "${args[@]}" > "$dir/bin/input.num"
   python3 "$root/bench/systems.py" "${args[@]}" --gfan > "$dir/gfan.txt"
