@@ -768,9 +768,17 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
   st = HomotopyStats{};
   const int n = problem.n;
   if (n < 1) return;
-  // A support of fewer than two points has no edge: no mixed cell.
+  // A support without two distinct points has no edge: no mixed cell (and
+  // its corner simplex would have dilation 0).
   for (int k = 1; k <= n; ++k) {
-    if (problem.last_labels(k) - problem.first_labels(k) + 1 < 2) return;
+    const int first = problem.first_labels(k);
+    bool distinct = false;
+    for (int t = first + 1; t <= problem.last_labels(k) && !distinct; ++t) {
+      for (int r = 1; r <= n && !distinct; ++r) {
+        distinct = problem.points(r, t) != problem.points(r, first);
+      }
+    }
+    if (!distinct) return;
   }
   try {
     Traversal<std::int64_t> narrow_run(problem, cells, cell_count, st, observer,

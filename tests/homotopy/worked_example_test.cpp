@@ -101,6 +101,12 @@ TEST(HomotopyWorkedExample, SupportOfOnePointHasNoCell) {
   brevanto::HomotopyStats stats;
   EXPECT_TRUE(homotopy_cells(f, &stats).empty());
   EXPECT_EQ(stats.nodes, 0);
+  // The same point twice is still one point.
+  const FlatProblem twice =
+      flat_problem({{{0, 0}, {1, 0}, {0, 1}}, {{1, 1}, {1, 1}}},
+                   {1, 2, 3, 4, 5}, {{0, 0, 5}, {0, 7, 0}});
+  EXPECT_TRUE(homotopy_cells(twice, &stats).empty());
+  EXPECT_EQ(stats.nodes, 0);
 }
 
 }  // namespace
