@@ -60,11 +60,11 @@ void run_filter(benchmark::State& state, const Input& in) {
   std::vector<std::int32_t> out(in.points.size()), vertex_counts(kDimension);
   std::int32_t point_count = 0;
   for (auto _ : state) {
-    set_random_state(kInitialRandomState);
+    RandomState random = kInitialRandomState;
     filter_vertices(kDimension, total, point_count,
                     CIMat{in.points.data(), kDimension},
                     IMat{out.data(), kDimension}, CIVec{in.counts.data()},
-                    IVec{vertex_counts.data()});
+                    IVec{vertex_counts.data()}, random);
     benchmark::DoNotOptimize(point_count);
   }
   state.counters["vertices"] = point_count;

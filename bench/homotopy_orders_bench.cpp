@@ -13,7 +13,7 @@
 #include "common/cell_store.hpp"
 #include "common/platform.hpp"
 #include "driver/run_data.hpp"
-#include "driver/search_engine.hpp"
+#include "api/search_engine.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 #include "io/read_input_file.hpp"
 

@@ -22,6 +22,9 @@ enum ErrorNumber : int {
 };
 
 // Message templates. "%d" takes the unit number, "%s" the file's full path.
+// Where the same fault arises without a file (a library call), the text is
+// the template without its trailing kLocationSuffix.
+inline constexpr const char* kLocationSuffix = ", unit %d, file %s";
 inline constexpr const char* kMessageAccessDenied =
     "permission to access file denied, unit %d, file %s";
 inline constexpr const char* kMessageEndOfFile =
@@ -60,6 +63,17 @@ inline constexpr const char* kMessageRejectTotal =
     "sum of the counts %v does not fit in 32 bits, unit %d, file %s";
 inline constexpr const char* kMessageRejectCoordinateUnset =
     "coordinate %v of point %v left unset by %v, unit %d, file %s";
+
+// Rejections of a library call's arguments that a file cannot express
+// (kErrorInputRejected); "%v" as above.
+inline constexpr const char* kMessageRejectPointSize =
+    "point %v of support %v has %v coordinates, not %v";
+inline constexpr const char* kMessageRejectLiftingSupports =
+    "lifting has %v supports, not %v";
+inline constexpr const char* kMessageRejectLiftingSize =
+    "lifting of support %v has %v values, not %v";
+inline constexpr const char* kMessageRejectLiftingValue =
+    "lifting value %v of support %v is not finite";
 
 // A cell whose exact volume does not fit in 128-bit arithmetic; the cell
 // number follows the text.

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/errors.hpp"
 #include "common/platform.hpp"
 
 namespace brevanto {
+
+Error::Error(int number, const std::string& message)
+    : std::runtime_error(message), number_(number) {}
 
 std::string format_unit_message(const char* message_template, int unit,
                                 const std::string& path) {
@@ -25,19 +29,38 @@ std::string format_unit_message(const char* message_template, int unit,
   return out;
 }
 
+std::string fill_values(const char* message_template,
+                        std::initializer_list<std::string> values) {
+  std::string filled;
+  auto next = values.begin();
+  for (const char* c = message_template; *c != '\0'; ++c) {
+    if (c[0] == '%' && c[1] == 'v' && next != values.end()) {
+      filled += *next++;
+      ++c;
+    } else {
+      filled += *c;
+    }
+  }
+  return filled;
+}
+
+std::string without_location(const char* message_template) {
+  const std::string text = message_template;
+  const std::size_t tail = std::strlen(kLocationSuffix);
+  if (text.size() >= tail &&
+      text.compare(text.size() - tail, tail, kLocationSuffix) == 0) {
+    return text.substr(0, text.size() - tail);
+  }
+  return text;
+}
+
 void fatal_stop(int number, const std::string& message) {
-  std::fflush(stdout);
-  const std::string line = std::string(kSeverityTag) + " (" +
-                           std::to_string(number) + "): " + message + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  platform_close_all_files();
-  std::exit(number);
+  throw Error(number, message);
 }
 
 void fatal_stop_no_memory() {
   std::fflush(stdout);
-  // The line of fatal_stop, formatted straight into the unbuffered stream.
+  // The line of report_fatal, formatted straight into the unbuffered stream.
   std::fprintf(stderr, "%s (%d): %s\r\n", kSeverityTag,
                static_cast<int>(kErrorNoMemory), kMessageNoMemory);
   std::fflush(stderr);
@@ -52,6 +75,16 @@ void fatal_stop_unit(int number, const char* message_template, int unit,
 
 void fatal_internal(const std::string& what) {
   fatal_stop(kErrorInternal, "internal error: " + what);
+}
+
+int report_fatal(const Error& error) {
+  std::fflush(stdout);
+  // Formatted straight into the unbuffered stream: nothing to allocate.
+  std::fprintf(stderr, "%s (%d): %s\r\n", kSeverityTag, error.number(),
+               error.what());
+  std::fflush(stderr);
+  platform_close_all_files();
+  return error.number();
 }
 
 }  // namespace brevanto

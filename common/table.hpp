@@ -22,7 +22,7 @@ namespace brevanto {
 // count * size, or a fatal out-of-memory stop when the product overflows.
 inline std::size_t checked_bytes(std::size_t count, std::size_t size) {
   if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) {
-    fatal_stop_no_memory();
+    fatal_stop(kErrorNoMemory, kMessageNoMemory);
   }
   return count * size;
 }
@@ -58,7 +58,7 @@ class Table {
     checked_bytes(count, sizeof(T));
     // calloc(0) may return null; keep a valid pointer for empty tables.
     void* q = platform_allocate_zeroed(count == 0 ? 1 : count, sizeof(T));
-    if (q == nullptr) fatal_stop_no_memory();
+    if (q == nullptr) fatal_stop(kErrorNoMemory, kMessageNoMemory);
     p_ = static_cast<T*>(q);
     count_ = count;
   }
@@ -70,7 +70,7 @@ class Table {
     if (count <= count_) return;
     const std::size_t bytes = checked_bytes(count, sizeof(T));
     void* q = platform_reallocate(p_, bytes);
-    if (q == nullptr) fatal_stop_no_memory();
+    if (q == nullptr) fatal_stop(kErrorNoMemory, kMessageNoMemory);
     p_ = static_cast<T*>(q);
     count_ = count;
   }

@@ -3,9 +3,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "api/run_data.hpp"
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
-#include "driver/run_data.hpp"
 #include "io/read_input_file.hpp"
 #include "io/write_cell_file.hpp"
 #include "io/write_report.hpp"
@@ -49,6 +49,8 @@ int run_program() {
   std::set_new_handler(out_of_memory);
   try {
     return run_phases_and_report();
+  } catch (const Error& error) {
+    return report_fatal(error);
   } catch (const std::bad_alloc&) {
     fatal_stop_no_memory();
   } catch (const std::length_error&) {

@@ -3,10 +3,10 @@
 
 namespace brevanto {
 
-// Runs every phase once, in order, and returns the exit status (0); fatal
-// errors end the process from inside with their error number. First makes
-// the standard streams safe (platform_prepare_console) and turns every
-// allocation failure, of a table or of operator new, into the fatal
+// Runs every phase once, in order, and returns the exit status: 0, or the
+// error number of a fatal error after its diagnostic line (report_fatal).
+// First makes the standard streams safe (platform_prepare_console) and turns
+// every allocation failure, of a table or of operator new, into the fatal
 // out-of-memory stop (kErrorNoMemory): no exception leaves the run.
 int run_program();
 

@@ -38,17 +38,8 @@ void make_room(Table<std::int32_t>& table, std::size_t needed,
 std::string format_values_message(const char* message_template,
                                   std::initializer_list<std::string> values,
                                   int unit, const std::string& path) {
-  std::string filled;
-  auto next = values.begin();
-  for (const char* c = message_template; *c != '\0'; ++c) {
-    if (c[0] == '%' && c[1] == 'v' && next != values.end()) {
-      filled += *next++;
-      ++c;
-    } else {
-      filled += *c;
-    }
-  }
-  return format_unit_message(filled.c_str(), unit, path);
+  return format_unit_message(fill_values(message_template, values).c_str(),
+                             unit, path);
 }
 
 int parse_input(std::string_view bytes, int unit, const std::string& path,

@@ -19,9 +19,6 @@ constexpr std::int32_t kRange1 = 2147483562;  // m1 - 1, the largest s1
 constexpr std::int32_t kRange2 = 2147483398;  // m2 - 1, the largest s2
 constexpr double kScale = kRandomScale;
 
-// The one random state of the process.
-RandomState g_state = kInitialRandomState;
-
 // One multiplicative congruential step s := a s mod m, formed in 32-bit
 // wrap-around arithmetic as a s - (s / q) m with q = m / a. For 1 <= s < m
 // the true value of that expression lies strictly between -m and m, so the
@@ -47,27 +44,24 @@ std::int32_t fold_seed(std::int32_t value, std::int32_t range) {
 
 }  // namespace
 
-double next_random() {
-  g_state.s1 =
-      advance_component(g_state.s1, kMultiplier1, kQuotient1, kModulus1);
-  g_state.s2 =
-      advance_component(g_state.s2, kMultiplier2, kQuotient2, kModulus2);
-  std::int32_t z = wrap_sub(g_state.s1, g_state.s2);
+double next_random(RandomState& state) {
+  state.s1 = advance_component(state.s1, kMultiplier1, kQuotient1, kModulus1);
+  state.s2 = advance_component(state.s2, kMultiplier2, kQuotient2, kModulus2);
+  std::int32_t z = wrap_sub(state.s1, state.s2);
   if (z < 1) z = wrap_add(z, kRange1);
   return static_cast<double>(z) * kScale;
 }
 
-void seed_from_clock() {
-  const std::int32_t t =
-      wrap_add(platform_wall_seconds(), platform_elapsed_ms());
+void seed_from_value(RandomState& state, std::int32_t t) {
   const std::int32_t a = shift_right_arithmetic(t, 16) | shift_left(t, 16);
   const std::int32_t b = shift_right_arithmetic(a, 28) | shift_left(a, 4);
-  g_state.s1 = fold_seed(a, kRange1);
-  g_state.s2 = fold_seed(b, kRange2);
+  state.s1 = fold_seed(a, kRange1);
+  state.s2 = fold_seed(b, kRange2);
 }
 
-RandomState random_state() { return g_state; }
-
-void set_random_state(RandomState state) { g_state = state; }
+void seed_from_clock(RandomState& state) {
+  seed_from_value(state,
+                  wrap_add(platform_wall_seconds(), platform_elapsed_ms()));
+}
 
 }  // namespace brevanto

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "common/table.hpp"
-#include "lifting/random_source.hpp"
 #include "preprocess/mark_hull_vertices.hpp"
 
 namespace brevanto {
@@ -22,7 +21,7 @@ namespace brevanto {
 //   the marking's vertex state and kernel scratch.
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
-                     IVec vertex_counts) {
+                     IVec vertex_counts, RandomState& random) {
   const int N = n + 1;
   const std::size_t total =
       input_total > 0 ? static_cast<std::size_t>(input_total) : 0;
@@ -41,7 +40,7 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
   const DVec diff = difference.vec();
 
   // The reference point: n draws, coordinate 1 first.
-  for (int i = 1; i <= n; ++i) r(i) = next_random();
+  for (int i = 1; i <= n; ++i) r(i) = next_random(random);
 
   for (int j = 1; j <= input_total; ++j) A(N, j) = -1.0;
 

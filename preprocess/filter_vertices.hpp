@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "lifting/random_source.hpp"
 
 namespace brevanto {
 
@@ -12,10 +13,10 @@ namespace brevanto {
 // vertices of its convex hull, in input order, to point_matrix (n rows,
 // ld n), supports one after another; sets vertex_counts(k) and point_count.
 // Interior, edge and repeated points are dropped (of identical points the
-// first is kept). Draws the n coordinates of its reference point from the
-// shared random source first.
+// first is kept). Draws the n coordinates of its reference point from
+// `random` first (a run passes its source in the initial state).
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
-                     IVec vertex_counts);
+                     IVec vertex_counts, RandomState& random);
 
 }  // namespace brevanto

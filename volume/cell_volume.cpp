@@ -7,7 +7,7 @@
 namespace brevanto {
 
 bool cell_volume(int n, CIMat points, CIMat cells, int k,
-                 const CellVolumeWork& work, double& volume) {
+                 const CellVolumeWork& work, Int128& volume) {
   const auto fill = [&](auto matrix) {
     for (int i = 1; i <= n; ++i) {
       const std::int32_t a = cells(i, 2 * k - 1);
@@ -22,17 +22,25 @@ bool cell_volume(int n, CIMat points, CIMat cells, int k,
   std::int64_t wide_result = 0;
   if (determinant_steps<CheckedArithmetic<std::int64_t>>(n, work.wide,
                                                          wide_result)) {
-    volume = static_cast<double>(wide_result);
+    volume = wide_result;
     return true;
   }
   fill(work.wider);
   Int128 wider_result = 0;
   if (determinant_steps<CheckedArithmetic<Int128>>(n, work.wider,
                                                    wider_result)) {
-    volume = static_cast<double>(wider_result);
+    volume = wider_result;
     return true;
   }
   return false;
+}
+
+bool cell_volume(int n, CIMat points, CIMat cells, int k,
+                 const CellVolumeWork& work, double& volume) {
+  Int128 exact = 0;
+  if (!cell_volume(n, points, cells, k, work, exact)) return false;
+  volume = static_cast<double>(exact);
+  return true;
 }
 
 }  // namespace brevanto

@@ -25,7 +25,11 @@ struct CellVolumeWork {
 
 // cell_volume: |det| of the edge matrix of cell k of `cells` (n x 2K,
 // column i = point cells(i, 2k-1) minus point cells(i, 2k) of `points`),
-// as a double. Returns false when even 128 bits overflow.
+// exact. Returns false when even 128 bits overflow.
+bool cell_volume(int n, CIMat points, CIMat cells, int k,
+                 const CellVolumeWork& work, Int128& volume);
+
+// The same volume converted to the nearest double.
 bool cell_volume(int n, CIMat points, CIMat cells, int k,
                  const CellVolumeWork& work, double& volume);
 

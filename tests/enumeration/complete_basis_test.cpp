@@ -5,6 +5,7 @@
 
 #include "common/errors.hpp"
 #include "search_fixture.hpp"
+#include "support/expect_error.hpp"
 
 namespace brevanto {
 namespace {
@@ -131,9 +132,8 @@ TEST(CompleteBasis, RatioTestWithoutEnteringPointIsAnInternalError) {
   SearchFixture f;
   set_up_entry(f, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {0.0, 0.5, 0.7, 2.0});
   for (int t = 5; t <= 7; ++t) f.s.rhs.vec()(t) = std::nan("");
-  EXPECT_EXIT(complete_basis(f.s, 1), testing::ExitedWithCode(kErrorInternal),
-              "severe \\(99\\): internal error: basis completion found no "
-              "entering point");
+  EXPECT_ERROR(complete_basis(f.s, 1), kErrorInternal,
+               "internal error: basis completion found no entering point");
 }
 
 // From the completed vertex (lower facet through points 4, 5, 6), the probe

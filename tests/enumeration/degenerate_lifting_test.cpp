@@ -10,6 +10,7 @@
 
 #include "common/cell_store.hpp"
 #include "enumeration/enumerate_mixed_cells.hpp"
+#include "support/expect_error.hpp"
 
 namespace brevanto {
 namespace {
@@ -105,7 +106,7 @@ TEST(DegenerateLifting, TiedValuesAreSearchedWithoutFault) {
   }
 }
 
-TEST(DegenerateLiftingDeathTest, CyclingProbeStopsAtThePivotCap) {
+TEST(DegenerateLifting, CyclingProbeStopsAtThePivotCap) {
   // With every lifting value 0 and a repeated point, a probe cycles.
   const Flat f = flatten(
       {{{1, 2, 1, 0, 2}, {2, 0, 0, 0, 2}, {2, 2, 2, 2, 2}, {2, 1, 0, 1, 1}},
@@ -117,14 +118,9 @@ TEST(DegenerateLiftingDeathTest, CyclingProbeStopsAtThePivotCap) {
         {2, 0, 2, 2, 0},
         {0, 1, -1, -1, -1}}});
   const std::vector<double> zero(static_cast<std::size_t>(f.T), 0.0);
-  EXPECT_EXIT(
-      {
-        CellStore store;
-        enumerate(f, zero, store);
-      },
-      ::testing::ExitedWithCode(99),
-      "severe \\(99\\): internal error: pivot cap of the candidate probe "
-      "reached");
+  CellStore store;
+  EXPECT_ERROR(enumerate(f, zero, store), 99,
+               "internal error: pivot cap of the candidate probe reached");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/search_engine.hpp"
+#include "api/search_engine.hpp"
 #include "homotopy_fixture.hpp"
 #include "support/cell_check.hpp"
 #include "support/pipeline_run.hpp"

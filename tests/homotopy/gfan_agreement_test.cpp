@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/search_engine.hpp"
+#include "api/search_engine.hpp"
 #include "support/cell_check.hpp"
 #include "support/gfan_mixed_volume.hpp"
 #include "support/pipeline_run.hpp"

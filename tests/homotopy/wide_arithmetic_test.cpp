@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/cell_store.hpp"
-#include "driver/search_engine.hpp"
+#include "api/search_engine.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 #include "homotopy_fixture.hpp"
 #include "support/cell_check.hpp"

@@ -1,4 +1,4 @@
-// The process-wide random source: draws from known states and the seeding
+// The random source: draws from known states, the seeding from a value and
 // from pinned clocks.
 #include "lifting/random_source.hpp"
 
@@ -16,11 +16,8 @@ constexpr double kScale = 4.65661305739176e-10;
 
 class RandomSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override { set_random_state(kInitialRandomState); }
-  void TearDown() override {
-    platform_unpin_clocks();
-    set_random_state(kInitialRandomState);
-  }
+  void TearDown() override { platform_unpin_clocks(); }
+  RandomState state_ = kInitialRandomState;
 };
 
 TEST_F(RandomSourceTest, ScaleIsTheDoubleWithTheGivenBitPattern) {
@@ -43,16 +40,17 @@ TEST_F(RandomSourceTest, FirstFiveDrawsFromTheInitialState) {
       {2068145925, 1415233705, 1494571342, 0.96306},
   };
   for (const Draw& d : draws) {
-    const double value = next_random();
+    const double value = next_random(state_);
     EXPECT_EQ(value, static_cast<double>(d.z) * kScale) << "z = " << d.z;
     EXPECT_NEAR(value, d.approx, 5e-5 * d.approx);
-    EXPECT_EQ(random_state().s1, d.s1);
-    EXPECT_EQ(random_state().s2, d.s2);
+    EXPECT_EQ(state_.s1, d.s1);
+    EXPECT_EQ(state_.s2, d.s2);
   }
 }
 
 TEST_F(RandomSourceTest, ReferencePointForThreeDimensionsIsFixed) {
-  const double r1 = next_random(), r2 = next_random(), r3 = next_random();
+  const double r1 = next_random(state_), r2 = next_random(state_),
+               r3 = next_random(state_);
   EXPECT_NEAR(r1, 3.9209e-7, 1e-11);
   EXPECT_NEAR(r2, 0.025480, 1e-6);
   EXPECT_NEAR(r3, 0.35252, 1e-5);
@@ -62,17 +60,17 @@ TEST_F(RandomSourceTest, ReferencePointForThreeDimensionsIsFixed) {
 // largest z) or exceeds it by one (the smallest z): the values stay strictly
 // inside (0, 1).
 TEST_F(RandomSourceTest, ExtremeDrawsStayStrictlyInsideTheUnitInterval) {
-  set_random_state(RandomState{1150326453, 1699959089});
-  const double top = next_random();
-  EXPECT_EQ(random_state().s1, 1000);
-  EXPECT_EQ(random_state().s2, 1000);
+  state_ = RandomState{1150326453, 1699959089};
+  const double top = next_random(state_);
+  EXPECT_EQ(state_.s1, 1000);
+  EXPECT_EQ(state_.s2, 1000);
   EXPECT_EQ(top, 2147483562.0 * kScale);
   EXPECT_LT(top, 1.0);
 
-  set_random_state(RandomState{1084904789, 1699959089});
-  const double bottom = next_random();
-  EXPECT_EQ(random_state().s1, 1001);
-  EXPECT_EQ(random_state().s2, 1000);
+  state_ = RandomState{1084904789, 1699959089};
+  const double bottom = next_random(state_);
+  EXPECT_EQ(state_.s1, 1001);
+  EXPECT_EQ(state_.s2, 1000);
   EXPECT_EQ(bottom, kScale);
   EXPECT_GT(bottom, 0.0);
 }
@@ -97,27 +95,34 @@ TEST_F(RandomSourceTest, SeedFromPinnedClocks) {
       {INT32_MAX, 1, 2147450966, 499},  // the sum wraps to INT32_MIN
   };
   for (const Case& c : cases) {
-    set_random_state(kInitialRandomState);
+    state_ = kInitialRandomState;
     platform_pin_wall_seconds(c.wall);
     platform_pin_elapsed_ms(c.elapsed);
-    seed_from_clock();
-    EXPECT_EQ(random_state().s1, c.s1) << c.wall << " + " << c.elapsed;
-    EXPECT_EQ(random_state().s2, c.s2) << c.wall << " + " << c.elapsed;
+    seed_from_clock(state_);
+    EXPECT_EQ(state_.s1, c.s1) << c.wall << " + " << c.elapsed;
+    EXPECT_EQ(state_.s2, c.s2) << c.wall << " + " << c.elapsed;
+    // The same seeding from the sum given directly.
+    RandomState direct = kInitialRandomState;
+    seed_from_value(direct, static_cast<std::int32_t>(
+                                static_cast<std::uint32_t>(c.wall) +
+                                static_cast<std::uint32_t>(c.elapsed)));
+    EXPECT_EQ(direct.s1, c.s1) << c.wall << " + " << c.elapsed;
+    EXPECT_EQ(direct.s2, c.s2) << c.wall << " + " << c.elapsed;
   }
 }
 
 TEST_F(RandomSourceTest, SeedingReplacesTheStateWhateverTheDrawsBefore) {
-  next_random();
-  next_random();
+  next_random(state_);
+  next_random(state_);
   platform_pin_wall_seconds(1262304000);
   platform_pin_elapsed_ms(0);
-  seed_from_clock();
-  EXPECT_EQ(random_state().s1, 989875005);
-  EXPECT_EQ(random_state().s2, 805614797);
+  seed_from_clock(state_);
+  EXPECT_EQ(state_.s1, 989875005);
+  EXPECT_EQ(state_.s2, 805614797);
   // The lifting draws that follow the worked example's seeding.
-  EXPECT_EQ(next_random(), 2075863871.0 * kScale);
-  EXPECT_EQ(next_random(), 1844059681.0 * kScale);
-  EXPECT_EQ(next_random(), 1581138045.0 * kScale);
+  EXPECT_EQ(next_random(state_), 2075863871.0 * kScale);
+  EXPECT_EQ(next_random(state_), 1844059681.0 * kScale);
+  EXPECT_EQ(next_random(state_), 1581138045.0 * kScale);
 }
 
 }  // namespace

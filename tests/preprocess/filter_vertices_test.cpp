@@ -35,13 +35,12 @@ Filtered run_filter(int n, const std::vector<Support>& supports) {
   const int total = static_cast<int>(input.size()) / n;
   std::vector<std::int32_t> points(input.size() + 1, -77), vcounts(n, -1);
   std::int32_t point_count = -1;
-  set_random_state(kInitialRandomState);
+  RandomState random = kInitialRandomState;
   filter_vertices(n, total, point_count, CIMat{input.data(), n},
                   IMat{points.data(), n}, CIVec{counts.data()},
-                  IVec{vcounts.data()});
+                  IVec{vcounts.data()}, random);
   Filtered out;
-  out.state_after = random_state();
-  set_random_state(kInitialRandomState);
+  out.state_after = random;
   int label = 0;
   int sum = 0;
   for (int k = 0; k < n; ++k) {

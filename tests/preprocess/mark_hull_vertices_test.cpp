@@ -42,10 +42,9 @@ Lifted lift(const std::vector<std::vector<int>>& points,
 // point drawn from the initial random state.
 Lifted lift_by_distance(const std::vector<std::vector<int>>& points) {
   const int n = static_cast<int>(points.front().size());
-  set_random_state(kInitialRandomState);
+  RandomState random = kInitialRandomState;
   std::vector<double> r;
-  for (int i = 0; i < n; ++i) r.push_back(next_random());
-  set_random_state(kInitialRandomState);
+  for (int i = 0; i < n; ++i) r.push_back(next_random(random));
   std::vector<double> c;
   for (const auto& p : points) {
     double sum = 0.0;

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "common/constants.hpp"
+#include "common/errors.hpp"
 #include "relation/check_invariants.hpp"
 #include "relation/relate_within_support.hpp"
 #include "relation_fixture.hpp"
 #include "simplex/complete_start_basis.hpp"
 #include "simplex/start_vertex.hpp"
 #include "simplex/walk_to_optimum.hpp"
+#include "support/expect_error.hpp"
 
 namespace brevanto_test {
 namespace {
@@ -123,9 +125,10 @@ TEST(CompleteStartBasis, RefusesTriangularProductsOnAWarmStart) {
   const Program p = support_program({{0}, {1}}, {0.0, 1.0});
   p.state().basis(1) = 1;
   std::int32_t filled = 0;
-  EXPECT_EXIT(complete_start_basis(p.N, p.M, p.A(), p.C(), p.state(), filled,
-                                   StartProducts::kTriangular, p.work()),
-              testing::ExitedWithCode(kErrorInternal), "internal error: ");
+  EXPECT_ERROR_PREFIX(
+      complete_start_basis(p.N, p.M, p.A(), p.C(), p.state(), filled,
+                           StartProducts::kTriangular, p.work()),
+      kErrorInternal, "internal error: ");
 }
 
 // On the line, from the lowest point p = 0 the forward move (towards
@@ -294,12 +297,12 @@ TEST(WalkToOptimum, PivotCapIsAnInternalError) {
   start_and_complete(p, StartProducts::kTriangular);
   int j = 1;
   while (p.state().free_flags(j) != 1) ++j;
-  EXPECT_EXIT(walk_to_optimum(p.N, p.M, p.A(), p.C(), p.state(), p.A().col(j),
-                              j, kPointWalkThreshold, kNoStep,
-                              /*pivot_cap=*/0, p.work()),
-              testing::ExitedWithCode(kErrorInternal),
-              "severe \\(99\\): internal error: vertex walk reached its pivot "
-              "cap of 0 pivots \\(N = 3, M = 8\\)");
+  EXPECT_ERROR(walk_to_optimum(p.N, p.M, p.A(), p.C(), p.state(), p.A().col(j),
+                               j, kPointWalkThreshold, kNoStep,
+                               /*pivot_cap=*/0, p.work()),
+               kErrorInternal,
+               "internal error: vertex walk reached its pivot cap of 0 pivots "
+               "(N = 3, M = 8)");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
-#include "driver/search_engine.hpp"
+#include "api/search_engine.hpp"
 
 namespace {
 

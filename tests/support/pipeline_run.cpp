@@ -3,10 +3,9 @@
 #include <cstddef>
 #include <sstream>
 
+#include "api/run_data.hpp"
 #include "common/cell_store.hpp"
 #include "common/platform.hpp"
-#include "driver/run_data.hpp"
-#include "lifting/random_source.hpp"
 
 namespace brevanto_test {
 
@@ -33,7 +32,6 @@ void run_pipeline(const System& system, ClockPins pins, PipelineRun& out) {
     }
   }
 
-  set_random_state(kInitialRandomState);
   platform_pin_wall_seconds(pins.wall_seconds);
   platform_pin_elapsed_ms(pins.elapsed_ms);
   run_phases(run);

@@ -31,9 +31,9 @@ struct PipelineRun {
   double mixed_volume = 0.0;
 };
 
-// Resets the random source to its initial state, pins the wall and elapsed
-// clocks to `pins`, runs every phase after input through run_phases and
-// copies the results into `out`. The clocks are unpinned afterwards.
+// Pins the wall and elapsed clocks to `pins`, runs every phase after input
+// through run_phases (the run's random source starts in its initial state)
+// and copies the results into `out`. The clocks are unpinned afterwards.
 void run_pipeline(const System& system, ClockPins pins, PipelineRun& out);
 
 // Shorthand: the mixed volume alone.

@@ -1,4 +1,4 @@
-#include "driver/search_engine.hpp"
+#include "api/search_engine.hpp"
 
 #include "enumeration/enumerate_mixed_cells.hpp"
 #include "homotopy/track_mixed_cells.hpp"

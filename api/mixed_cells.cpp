@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "api/cell_normal.hpp"
+#include "api/exact_volume.hpp"
+#include "api/guard_call.hpp"
+#include "api/load_supports.hpp"
+#include "api/run_data.hpp"
+#include "api/trace_labels.hpp"
+#include "brevanto/brevanto.hpp"
+#include "common/fatal.hpp"
+
+namespace brevanto {
+namespace {
+
+// How the lifting of a call is made.
+struct LiftingChoice {
+  const Lifting* given = nullptr;  // the caller's values, or
+  std::int32_t seed = 0;           // drawn from this seed
+};
+
+// The whole call: filter, lifting, search order (traced back to the
+// caller's points), enumeration, and the cells in the caller's terms.
+MixedCells compute_cells(const Supports& supports, LiftingChoice choice) {
+  RunData run;
+  load_supports(supports, run);
+  if (choice.given != nullptr) check_lifting(supports, *choice.given);
+  filter_run_supports(run);
+  const std::vector<LabelOrigin> filtered = trace_filtered_labels(run);
+  if (choice.given != nullptr) {
+    run.lifting.allocate(filtered.size());
+    for (std::size_t j = 0; j < filtered.size(); ++j) {
+      const LabelOrigin& o = filtered[j];
+      run.lifting.vec()(static_cast<int>(j) + 1) =
+          (*choice.given)[o.support][o.index];
+    }
+  } else {
+    lift_from_seed(run, choice.seed);
+  }
+  const std::vector<std::size_t> before = trace_search_order(run);
+  order_run_supports(run);
+  create_run_cell_store(run);
+  enumerate_run_cells(run);
+
+  // origin[j - 1]: the caller's point of search label j.
+  std::vector<LabelOrigin> origin(before.size());
+  for (std::size_t j = 0; j < before.size(); ++j) {
+    origin[j] = filtered[before[j] - 1];
+  }
+
+  MixedCells result;
+  result.lifting.resize(supports.size());
+  for (std::size_t k = 0; k < supports.size(); ++k) {
+    result.lifting[k].assign(supports[k].size(),
+                             std::numeric_limits<double>::quiet_NaN());
+  }
+  for (std::size_t j = 0; j < origin.size(); ++j) {
+    result.lifting[origin[j].support][origin[j].index] =
+        run.lifting.vec()(static_cast<int>(j) + 1);
+  }
+
+  const int n = run.n;
+  const CIMat cells = cell_store_view(run.cells);
+  CellNormalWork work;
+  VolumeSum sum;
+  result.cells.resize(static_cast<std::size_t>(run.cell_count));
+  for (int k = 1; k <= run.cell_count; ++k) {
+    Cell& cell = result.cells[static_cast<std::size_t>(k - 1)];
+    cell.points.resize(static_cast<std::size_t>(n));
+    // Every support owns one row of the cell.
+    std::vector<bool> seen(static_cast<std::size_t>(n), false);
+    for (int L = 1; L <= n; ++L) {
+      const LabelOrigin& a =
+          origin[static_cast<std::size_t>(cells(L, 2 * k - 1) - 1)];
+      const LabelOrigin& b =
+          origin[static_cast<std::size_t>(cells(L, 2 * k) - 1)];
+      if (a.support != b.support || seen[a.support]) {
+        fatal_internal("a cell row does not belong to one support of its own");
+      }
+      seen[a.support] = true;
+      cell.points[a.support] = {std::min(a.index, b.index),
+                                std::max(a.index, b.index)};
+    }
+    Int128 volume = 0;
+    run_cell_volume(run, k, volume);
+    cell.volume = to_volume(static_cast<UInt128>(volume));
+    sum.add(static_cast<UInt128>(volume));
+    cell_normal(run, k, work, cell.normal);
+  }
+  result.mixed_volume = sum.value();
+  return result;
+}
+
+}  // namespace
+
+MixedCells mixed_cells(const Supports& supports, std::uint32_t seed) {
+  return guard_call([&] {
+    LiftingChoice choice;
+    choice.seed = static_cast<std::int32_t>(seed);
+    return compute_cells(supports, choice);
+  });
+}
+
+MixedCells mixed_cells(const Supports& supports, const Lifting& lifting) {
+  return guard_call([&] {
+    LiftingChoice choice;
+    choice.given = &lifting;
+    return compute_cells(supports, choice);
+  });
+}
+
+}  // namespace brevanto

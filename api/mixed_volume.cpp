@@ -1,0 +1,28 @@
+#include "api/exact_volume.hpp"
+#include "api/guard_call.hpp"
+#include "api/load_supports.hpp"
+#include "api/run_data.hpp"
+#include "brevanto/brevanto.hpp"
+
+namespace brevanto {
+
+Volume mixed_volume(const Supports& supports) {
+  return guard_call([&] {
+    RunData run;
+    load_supports(supports, run);
+    filter_run_supports(run);
+    lift_from_seed(run, 0);
+    order_run_supports(run);
+    create_run_cell_store(run);
+    enumerate_run_cells(run);
+    VolumeSum sum;
+    for (int k = 1; k <= run.cell_count; ++k) {
+      Int128 volume = 0;
+      run_cell_volume(run, k, volume);
+      sum.add(static_cast<UInt128>(volume));
+    }
+    return sum.value();
+  });
+}
+
+}  // namespace brevanto

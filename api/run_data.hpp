@@ -1,0 +1,77 @@
+// Every array of one run and the phases that fill them, shared by the
+// program and the library calls. Shapes are 1-based and column-major (see
+// common/arrays.hpp).
+#pragma once
+
+#include <cstdint>
+
+#include "common/cell_store.hpp"
+#include "common/table.hpp"
+#include "lifting/random_source.hpp"
+#include "volume/cell_volume.hpp"
+
+namespace brevanto {
+
+struct RunData {
+  std::int32_t n = 0;                    // dimension = number of supports
+  Table<std::int32_t> input_counts;      // n: points of support i in input
+  std::int32_t input_total = 0;          // sum of the input counts (32-bit)
+  Table<std::int32_t> input_points;      // n x input_total, input order
+  Table<std::int32_t> points;            // n x input_total; 1..point_count used
+  Table<std::int32_t> vertex_counts;     // n: kept points per support
+  std::int32_t point_count = 0;          // sum of the vertex counts
+  Table<double> lifting;                 // point_count lifting values
+  Table<std::int32_t> first_labels;      // n: first label of support k
+  Table<std::int32_t> last_labels;       // n: last label of support k
+  CellStore cells;                       // n x 2 per cell
+  Table<std::int64_t> edge_matrix_wide;  // n x n, rebuilt per cell
+  Table<Int128> edge_matrix_wider;       // n x n, when 64 bits overflow
+  std::int32_t cell_count = 0;
+  double mixed_volume = 0.0;
+  double cpu_first = 0.0;                    // CPU clock before the enumeration
+  double cpu_second = 0.0;                   // CPU clock after the enumeration
+  RandomState random = kInitialRandomState;  // the run's random source
+};
+
+// The phases in run order; each expects what the ones before it set, the
+// first n, input_counts, input_total and input_points (n >= 1, counts >= 0).
+
+// Vertex filter: allocates points and vertex_counts, keeps the hull vertices
+// and sets point_count. Draws its reference point from `random`.
+void filter_run_supports(RunData& run);
+
+// Lifting: allocates `lifting` and seeds `random` from the clocks (or from
+// t), then draws one value per label in label order.
+void lift_from_clock(RunData& run);
+void lift_from_seed(RunData& run, std::int32_t t);
+
+// Search order of the supports (points, vertex counts and lifting permuted
+// together) and the label ranges first_labels, last_labels.
+void order_run_supports(RunData& run);
+
+// The cell store (zero pages) and the edge matrices of the volume sum.
+void create_run_cell_store(RunData& run);
+
+// The enumeration: sets cell_count and fills the cell store.
+void enumerate_run_cells(RunData& run);
+
+// mixed_volume: the sum of every cell's exact |det| of its edge matrix, each
+// as a double, in cell order (checked 64-bit arithmetic, 128-bit when that
+// overflows; beyond 128 bits the fatal kErrorVolumeRange stop).
+void sum_run_volumes(RunData& run);
+
+// The exact volume of cell k (1-based) into `volume`; beyond 128 bits the
+// fatal kErrorVolumeRange stop.
+void run_cell_volume(const RunData& run, int k, Int128& volume);
+
+// The program's sequence after input: vertex filter, clock seeding and
+// lifting, support ordering, cell store, the enumeration between two CPU
+// clock readings, and the volume sum.
+void run_phases(RunData& run);
+
+// The running time of the report: second CPU reading minus the first.
+inline double running_time(const RunData& run) {
+  return run.cpu_second - run.cpu_first;
+}
+
+}  // namespace brevanto

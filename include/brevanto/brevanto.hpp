@@ -1,0 +1,143 @@
+// Brevanto as a library: the mixed volume of n lattice supports in Z^n, the
+// mixed cells of the fine mixed subdivision that a lifting induces, and the
+// vertex filter on its own.
+//
+// Every call is independent of every other: it owns all its working data,
+// so calls may run at the same time in different threads. Errors are thrown
+// as brevanto::Error, never a process exit.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#if defined(__GNUC__)
+#define BREVANTO_API __attribute__((visibility("default")))
+#else
+#define BREVANTO_API
+#endif
+
+namespace brevanto {
+
+// A point of Z^n: n coordinates.
+using Point = std::vector<std::int32_t>;
+// A support: a finite list of points (repeats allowed).
+using Support = std::vector<Point>;
+// n supports, every point with n coordinates (n >= 1).
+using Supports = std::vector<Support>;
+// One real per point, shaped like the supports: lifting[i][j] lifts
+// supports[i][j].
+using Lifting = std::vector<std::vector<double>>;
+
+// A failed call: the error number and the message text of the program's
+// diagnostic line for the same fault (without the unit and file that only a
+// file names). Supports and points are counted from 1 in messages, as the
+// program counts them. Numbers: 41 out of memory, 95 input that no step can
+// handle (no support, an empty support, a point with the wrong number of
+// coordinates, a lifting of the wrong shape or not finite, more than
+// 2^31 - 1 points), 98 a cell volume beyond 128 bits, 99 a safeguard of a
+// numerical kernel, 179 n of 269 or more.
+class BREVANTO_API Error : public std::runtime_error {
+ public:
+  Error(int number, const std::string& message);
+  int number() const noexcept { return number_; }
+
+ private:
+  int number_;
+};
+
+// An exact non-negative integer of any size: mixed volumes and cell
+// volumes. A cell volume is below 2^127 (larger is error 98) and a run has
+// fewer than 2^31 cells, so a mixed volume stays below 2^158; the type has
+// no upper limit and never overflows. Its value is held as base-2^32 limbs.
+class BREVANTO_API Volume {
+ public:
+  Volume() = default;           // 0
+  Volume(std::uint64_t value);  // NOLINT: implicit, so v == 70 reads well
+
+  // From base-2^32 limbs, least significant first (leading zeros allowed).
+  static Volume from_limbs(std::vector<std::uint32_t> limbs);
+
+  Volume& operator+=(const Volume& other);
+
+  // Decimal digits, no sign, no leading zeros ("0" for zero).
+  std::string to_string() const;
+  // Whether the value fits in std::int64_t, and the value (std::overflow_error
+  // when it does not fit).
+  bool fits_int64() const;
+  std::int64_t to_int64() const;
+  // The nearest double (ties to even); +infinity past the double range.
+  double to_double() const;
+
+  // Base-2^32 limbs, least significant first, without leading zeros (empty
+  // for zero).
+  const std::vector<std::uint32_t>& limbs() const { return limbs_; }
+
+  friend bool operator==(const Volume& a, const Volume& b) {
+    return a.limbs_ == b.limbs_;
+  }
+  friend bool operator!=(const Volume& a, const Volume& b) { return !(a == b); }
+  friend BREVANTO_API bool operator<(const Volume& a, const Volume& b);
+
+ private:
+  std::vector<std::uint32_t> limbs_;
+};
+
+BREVANTO_API std::ostream& operator<<(std::ostream& out, const Volume& v);
+
+// One mixed cell.
+struct Cell {
+  // points[i]: the two points of supports[i] that the cell takes, as
+  // indices into supports[i] (0-based, the smaller first).
+  std::vector<std::array<std::size_t, 2>> points;
+  // The inner normal v (n reals): for every support i the lifted value
+  // <a, v> + lifting of a is least, over the hull vertices a of supports[i],
+  // at the cell's two points of supports[i]. Solved in long double by
+  // Gaussian elimination with partial pivoting from the cell's edges and
+  // lifting values, then rounded to double.
+  std::vector<double> normal;
+  // |det| of the n x n matrix whose column i is the first point of support i
+  // minus the second.
+  Volume volume;
+};
+
+// The mixed cells of one lifting.
+struct MixedCells {
+  std::vector<Cell> cells;  // in the order the search finds them
+  Volume mixed_volume;      // the sum of the cell volumes
+  // The lifting the cells belong to, shaped like the supports: the value of
+  // every point that the vertex filter kept, NaN for the points it dropped.
+  Lifting lifting;
+};
+
+// The mixed volume of the supports (exact). The cells are taken from a
+// fixed lifting (seed 0), so the same supports always cost the same time.
+BREVANTO_API Volume mixed_volume(const Supports& supports);
+
+// The mixed cells of the lifting drawn from `seed`: the same lifting, and
+// the same cells in the same order, as the program's run on these supports
+// when its wall-clock seconds plus elapsed milliseconds add up to `seed`
+// (32-bit wrap-around).
+BREVANTO_API MixedCells mixed_cells(const Supports& supports,
+                                    std::uint32_t seed);
+
+// The mixed cells of the caller's lifting (finite values, shaped like the
+// supports). Only the hull vertices of each support take part: the values of
+// the other points are not used, and of repeated points the first is used.
+// The lifting should be generic (random values are): for a lifting with
+// ties the subdivision may not be fine and the cells need not add up to the
+// mixed volume.
+BREVANTO_API MixedCells mixed_cells(const Supports& supports,
+                                    const Lifting& lifting);
+
+// The vertex filter: for every support the indices (0-based, increasing) of
+// the vertices of its convex hull; of repeated points the first is listed.
+// These are the points that mixed_cells uses.
+BREVANTO_API std::vector<std::vector<std::size_t>> hull_vertices(
+    const Supports& supports);
+
+}  // namespace brevanto
