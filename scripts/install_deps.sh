@@ -7,8 +7,11 @@
 # bench/verify_*.sh). The libFuzzer build also needs clang, which is not
 # installed here.
 set -euo pipefail
+# pybind11-dev, python3-dev: the Python module; python3-pytest, python3-numpy:
+# its tests (all for the system interpreter /usr/bin/python3).
 packages=(cmake g++ make libgtest-dev libssl-dev python3 clang-format gfan
-          libbenchmark-dev bc time)
+          libbenchmark-dev bc time pybind11-dev python3-dev python3-pytest
+          python3-numpy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

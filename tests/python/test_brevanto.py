@@ -1,0 +1,204 @@
+"""The Python module: volumes, cells, the vertex filter and errors, with
+points given as lists, tuples or numpy arrays."""
+import math
+import threading
+
+import numpy as np
+import pytest
+
+import brevanto
+
+TRIANGLES = [[(0, 0), (1, 0), (0, 1)], [(0, 0), (1, 0), (0, 1)]]
+
+
+def cyclic(n):
+    """Supports of the cyclic-n system."""
+    supports = []
+    for k in range(1, n):
+        support = []
+        for i in range(n):
+            p = [0] * n
+            for a in range(k):
+                p[(i + a) % n] = 1
+            support.append(p)
+        supports.append(support)
+    supports.append([[1] * n, [0] * n])
+    return supports
+
+
+def scaled_simplices(n, d):
+    return [[[0] * n] + [[d if a == i else 0 for a in range(n)]
+                         for i in range(n)] for _ in range(n)]
+
+
+def check_cells(supports, result):
+    """Every cell genuine in the caller's indices; volumes add up."""
+    n = len(supports)
+    total = 0
+    for cell in result.cells:
+        assert len(cell.points) == n and len(cell.normal) == n
+        edges = []
+        for i, (p, q) in enumerate(cell.points):
+            assert 0 <= p < q < len(supports[i])
+            edges.append([supports[i][p][r] - supports[i][q][r]
+                          for r in range(n)])
+        assert cell.volume == round(abs(np.linalg.det(np.array(edges,
+                                                               float))))
+        for i, (p, q) in enumerate(cell.points):
+            w = result.lifting[i]
+
+            def lifted(j):
+                return w[j] + sum(c * v for c, v in
+                                  zip(supports[i][j], cell.normal))
+            assert lifted(q) == pytest.approx(lifted(p), abs=1e-9)
+            for j in range(len(supports[i])):
+                if not math.isnan(w[j]):
+                    assert lifted(j) >= lifted(p) - 1e-9
+        total += cell.volume
+    assert total == result.mixed_volume
+
+
+def test_the_unit_triangles_have_mixed_volume_one():
+    volume = brevanto.mixed_volume(TRIANGLES)
+    assert volume == 1 and type(volume) is int
+
+
+@pytest.mark.parametrize("n, expected", [(5, 70), (6, 156), (7, 924)])
+def test_cyclic_systems(n, expected):
+    assert brevanto.mixed_volume(cyclic(n)) == expected
+
+
+@pytest.mark.parametrize("shape", [
+    lambda s: s,
+    lambda s: tuple(tuple(tuple(p) for p in support) for support in s),
+    lambda s: [np.array(support, dtype=np.int64) for support in s],
+    lambda s: [np.array(support, dtype=np.int32) for support in s],
+    lambda s: [[np.array(p, dtype=np.int16) for p in support]
+               for support in s],
+])
+def test_points_as_lists_tuples_or_numpy_arrays(shape):
+    supports = cyclic(5)
+    assert brevanto.mixed_volume(shape(supports)) == 70
+    expected = brevanto.mixed_cells(supports, seed=11)
+    got = brevanto.mixed_cells(shape(supports), seed=11)
+    assert [c.points for c in got] == [c.points for c in expected]
+
+
+def test_one_numpy_array_for_all_supports():
+    assert brevanto.mixed_volume(np.array(TRIANGLES)) == 1
+
+
+def test_volumes_past_64_bits_are_exact_ints():
+    assert brevanto.mixed_volume(scaled_simplices(4, 70001)) == 70001 ** 4
+
+
+@pytest.mark.parametrize("seed", [0, 1, 2 ** 32 - 1])
+def test_seeded_cells_are_genuine(seed):
+    supports = cyclic(5)
+    result = brevanto.mixed_cells(supports, seed=seed)
+    assert len(result) == len(result.cells) > 0
+    assert result.mixed_volume == 70
+    check_cells(supports, result)
+    assert all(isinstance(p, tuple) for p in result[0].points)
+    assert all(isinstance(v, float) for v in result[-1].normal)
+
+
+def test_default_lifting_is_seed_zero():
+    a = brevanto.mixed_cells(cyclic(5))
+    b = brevanto.mixed_cells(cyclic(5), seed=0)
+    assert [c.points for c in a] == [c.points for c in b]
+
+
+def test_callers_lifting_reproduces_the_seeded_cells():
+    supports = [[(0, 0), (2, 0), (0, 2), (1, 1)], [(0, 0), (1, 0), (1, 1)]]
+    seeded = brevanto.mixed_cells(supports, seed=7)
+    lifting = [[0.0 if math.isnan(w) else w for w in values]
+               for values in seeded.lifting]
+    given = brevanto.mixed_cells(supports, lifting=lifting)
+    assert [(c.points, c.normal, c.volume) for c in given] == \
+        [(c.points, c.normal, c.volume) for c in seeded]
+    check_cells(supports, given)
+    # The inner point (1, 1) of the first support is not a vertex.
+    assert math.isnan(seeded.lifting[0][3])
+
+
+def test_callers_lifting_as_numpy_arrays():
+    supports = [np.array([[0], [1], [3]])]
+    result = brevanto.mixed_cells(supports, lifting=[np.array([0.0, -9.0,
+                                                               5.0])])
+    assert [c.points for c in result] == [[(0, 2)]]
+    assert result[0].volume == 3
+    assert result[0].normal == pytest.approx([-5.0 / 3.0])
+
+
+def test_hull_vertices():
+    supports = [[(0, 0), (2, 0), (0, 2), (1, 0), (1, 1)],
+                [(1, 0), (0, 1), (1, 0), (0, 0), (0, 1)]]
+    assert brevanto.hull_vertices(supports) == [[0, 1, 2], [0, 1, 3]]
+
+
+@pytest.mark.parametrize("supports, number, message", [
+    ([], 95, "dimension 0 is not positive"),
+    ([[(0, 0), (1, 0)], []], 95,
+     "count 0 of support 2 leaves the support empty"),
+    ([[(0, 0), (1, 0)], [(0, 0), (1,)]], 95,
+     "point 2 of support 2 has 1 coordinates, not 2"),
+    ([[(0,), (2 ** 31,)]], 64, "input conversion error"),
+    ([[(0,), (-2 ** 31 - 1,)]], 64, "input conversion error"),
+])
+def test_bad_supports_raise_value_error_with_the_programs_message(
+        supports, number, message):
+    for call in (brevanto.mixed_volume, brevanto.mixed_cells,
+                 brevanto.hull_vertices):
+        with pytest.raises(ValueError) as raised:
+            call(supports)
+        assert str(raised.value) == message
+        assert raised.value.number == number
+        assert isinstance(raised.value, brevanto.Error)
+
+
+@pytest.mark.parametrize("lifting, message", [
+    ([[0.1, 0.2, 0.3]], "lifting has 1 supports, not 2"),
+    ([[0.1, 0.2, 0.3], [0.1, 0.2]], "lifting of support 2 has 2 values, not 3"),
+    ([[0.1, math.inf, 0.3], [0.1, 0.2, 0.3]],
+     "lifting value 2 of support 1 is not finite"),
+    ([[0.1, 0.2, 0.3], [0.1, 0.2, math.nan]],
+     "lifting value 3 of support 2 is not finite"),
+])
+def test_bad_lifting_raises_value_error(lifting, message):
+    with pytest.raises(brevanto.Error, match="^" + message + "$") as raised:
+        brevanto.mixed_cells(TRIANGLES, lifting=lifting)
+    assert raised.value.number == 95
+
+
+@pytest.mark.parametrize("supports", [
+    [[(0, 0), (1.5, 0)], [(0, 0), (0, 1)]],
+    [[(0, 0), ("1", 0)], [(0, 0), (0, 1)]],
+    [[(0, 0), (1, 0)], "ab"],
+    5,
+])
+def test_non_integer_points_raise_type_error(supports):
+    with pytest.raises(TypeError):
+        brevanto.mixed_volume(supports)
+
+
+def test_lifting_and_seed_together_raise_type_error():
+    with pytest.raises(TypeError):
+        brevanto.mixed_cells(TRIANGLES, lifting=[[0, 0, 0], [0, 0, 0]], seed=1)
+
+
+def test_two_threads_at_once_match_one_at_a_time():
+    jobs = [(cyclic(6), 3), (cyclic(5), 4)]
+    alone = [brevanto.mixed_cells(s, seed=t) for s, t in jobs]
+    together = [None, None]
+
+    def run(k):
+        together[k] = brevanto.mixed_cells(jobs[k][0], seed=jobs[k][1])
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for a, b in zip(alone, together):
+        assert [(c.points, c.normal, c.volume) for c in a] == \
+            [(c.points, c.normal, c.volume) for c in b]
