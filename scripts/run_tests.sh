@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the format of the tracked C++ sources, then builds (warnings are
 # errors) and runs the whole test suite twice: a Release build, and a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then the library's
+# thread tests under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install_deps.sh"
@@ -26,3 +27,14 @@ for variant in release sanitize; do
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 done
+# The library's thread tests once more under ThreadSanitizer: two
+# computations at once must share no state.
+dir="$root/build-test-thread"
+tsan=-fsanitize=thread
+echo "== thread-sanitizer build (library threads)"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_PYTHON=OFF -DBREVANTO_WERROR=ON \
+  -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build "$dir" -j "$jobs" --target test_api
+echo "== thread-sanitizer tests"
+"$dir/tests/test_api" --gtest_filter='LibraryThreads.*' --gtest_brief=1
