@@ -88,6 +88,24 @@ brevanto::Lifting to_lifting(py::handle lifting) {
   return to_list<std::vector<double>>(lifting, "lifting", to_values);
 }
 
+// A seed: an integer from 0 to 2^32 - 1.
+std::uint32_t to_seed(py::handle value) {
+  if (!PyIndex_Check(value.ptr())) {
+    throw py::type_error("the seed must be an integer, not " +
+                         std::string(Py_TYPE(value.ptr())->tp_name));
+  }
+  py::object index =
+      py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) throw py::error_already_set();
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow != 0 || v < 0 || v > 0xFFFFFFFFll) {
+    throw py::value_error("the seed must be in 0 .. 2^32 - 1");
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
 py::int_ to_int(const brevanto::Volume& v) {
   return py::reinterpret_steal<py::int_>(
       PyLong_FromString(v.to_string().c_str(), nullptr, 10));
@@ -201,8 +219,7 @@ PYBIND11_MODULE(brevanto, m) {
           py::gil_scoped_release unlocked;
           result = brevanto::mixed_cells(s, l);
         } else {
-          const std::uint32_t t =
-              seed.is_none() ? 0u : seed.cast<std::uint32_t>();
+          const std::uint32_t t = seed.is_none() ? 0u : to_seed(seed);
           py::gil_scoped_release unlocked;
           result = brevanto::mixed_cells(s, t);
         }

@@ -182,6 +182,14 @@ def test_non_integer_points_raise_type_error(supports):
         brevanto.mixed_volume(supports)
 
 
+@pytest.mark.parametrize("seed, error", [(-1, ValueError),
+                                         (2 ** 32, ValueError),
+                                         (1.0, TypeError)])
+def test_seeds_outside_32_bits_are_refused(seed, error):
+    with pytest.raises(error):
+        brevanto.mixed_cells(TRIANGLES, seed=seed)
+
+
 def test_lifting_and_seed_together_raise_type_error():
     with pytest.raises(TypeError):
         brevanto.mixed_cells(TRIANGLES, lifting=[[0, 0, 0], [0, 0, 0]], seed=1)
