@@ -116,6 +116,7 @@ py::int_ to_int(const brevanto::Volume& v) {
 PYBIND11_MODULE(brevanto, m) {
   m.doc() =
       "Mixed volumes and mixed cells of lattice supports (BKK root counts).";
+  m.attr("__version__") = BREVANTO_VERSION;
 
   static py::exception<brevanto::Error> error(m, "Error", PyExc_ValueError);
   error.doc() =
