@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brevanto/brevanto.hpp"
+#include "common/platform.hpp"
 #include "support/expect_error.hpp"
 
 namespace {
@@ -77,6 +78,18 @@ TEST(LibraryErrors, LiftingOfTheWrongShapeOrNotFinite) {
     SCOPED_TRACE(c.name);
     EXPECT_ERROR(brevanto::mixed_cells(kTriangles, c.lifting), 95, c.message);
   }
+}
+
+// A table the allocator refuses (the cell store here) is error 41 thrown
+// to the caller; the process goes on, and the next call succeeds.
+TEST(LibraryErrors, RefusedAllocationIsThrownNotAnExit) {
+  brevanto::platform_refuse_allocations_from(std::size_t{1} << 20);
+  EXPECT_ERROR(brevanto::mixed_volume(kTriangles), 41,
+               "insufficient virtual memory");
+  EXPECT_ERROR(brevanto::mixed_cells(kTriangles, 0u), 41,
+               "insufficient virtual memory");
+  brevanto::platform_refuse_allocations_from(0);
+  EXPECT_EQ(brevanto::mixed_volume(kTriangles), brevanto::Volume(1));
 }
 
 TEST(LibraryErrors, ErrorIsARuntimeErrorWithItsNumber) {
