@@ -66,12 +66,13 @@ MixedCells compute_cells(const Supports& supports, LiftingChoice choice) {
   const CIMat cells = cell_store_view(run.cells);
   CellNormalWork work;
   VolumeSum sum;
+  std::vector<bool> seen(static_cast<std::size_t>(n));  // supports of a cell
   result.cells.resize(static_cast<std::size_t>(run.cell_count));
   for (int k = 1; k <= run.cell_count; ++k) {
     Cell& cell = result.cells[static_cast<std::size_t>(k - 1)];
     cell.points.resize(static_cast<std::size_t>(n));
     // Every support owns one row of the cell.
-    std::vector<bool> seen(static_cast<std::size_t>(n), false);
+    seen.assign(seen.size(), false);
     for (int L = 1; L <= n; ++L) {
       const LabelOrigin& a =
           origin[static_cast<std::size_t>(cells(L, 2 * k - 1) - 1)];
