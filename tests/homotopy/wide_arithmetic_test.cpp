@@ -4,11 +4,12 @@
 
 #include <vector>
 
-#include "common/cell_store.hpp"
 #include "api/search_engine.hpp"
+#include "common/cell_store.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 #include "homotopy_fixture.hpp"
 #include "support/cell_check.hpp"
+#include "support/expect_error.hpp"
 #include "support/pipeline_run.hpp"
 #include "support/pipeline_systems.hpp"
 
@@ -63,16 +64,12 @@ TEST(HomotopyWideArithmetic, LargeVolumesRunIn128Bits) {
 }
 
 // Eight simplices of side 2^20: the mixed volume 2^160 is past 128 bits.
-TEST(HomotopyWideArithmeticDeathTest, PastOneHundredTwentyEightBitsStops) {
+TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsStops) {
   const System system = scaled_simplex_system(std::vector<int>(8, 1 << 20));
   brevanto::set_search_engine(brevanto::SearchEngine::kHomotopy);
-  EXPECT_EXIT(
-      {
-        PipelineRun run;
-        run_pipeline(system, ClockPins{}, run);
-      },
-      testing::ExitedWithCode(98),
-      "severe \\(98\\): exact homotopy arithmetic out of the 128-bit range");
+  PipelineRun run;
+  EXPECT_ERROR(run_pipeline(system, ClockPins{}, run), 98,
+               "exact homotopy arithmetic out of the 128-bit range");
   brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
 }
 

@@ -19,9 +19,9 @@
 #include <new>
 #include <string>
 
+#include "api/search_engine.hpp"
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
-#include "api/search_engine.hpp"
 
 namespace {
 
