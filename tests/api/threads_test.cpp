@@ -17,22 +17,35 @@ namespace {
 
 using brevanto::MixedCells;
 
+// The seeded calls take the homotopy search, a caller's lifting (not draws
+// of the random source) the reference search: both run at once here.
 TEST(LibraryThreads, TwoComputationsAtOnceMatchOneAtATime) {
   std::mt19937 rng(7);
   const System first = cyclic_system(7);
   const System second = random_system(rng, 6, SystemKind::kMixed);
+  brevanto::Lifting lifting;
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  for (const Support& support : second) {
+    lifting.emplace_back();
+    for (std::size_t j = 0; j < support.size(); ++j) {
+      lifting.back().push_back(uniform(rng));
+    }
+  }
   const MixedCells first_alone = brevanto::mixed_cells(first, 2024u);
   const MixedCells second_alone = brevanto::mixed_cells(second, 99u);
-  const brevanto::Volume volume_alone = brevanto::mixed_volume(second);
+  const MixedCells given_alone = brevanto::mixed_cells(second, lifting);
+  const brevanto::Volume volume_alone = brevanto::mixed_volume(first);
 
   for (int round = 0; round < 4; ++round) {
-    MixedCells first_together, second_together;
+    MixedCells first_together, second_together, given_together;
     brevanto::Volume volume_together;
-    std::thread a(
-        [&] { first_together = brevanto::mixed_cells(first, 2024u); });
+    std::thread a([&] {
+      first_together = brevanto::mixed_cells(first, 2024u);
+      volume_together = brevanto::mixed_volume(first);
+    });
     std::thread b([&] {
+      given_together = brevanto::mixed_cells(second, lifting);
       second_together = brevanto::mixed_cells(second, 99u);
-      volume_together = brevanto::mixed_volume(second);
     });
     a.join();
     b.join();
@@ -40,9 +53,13 @@ TEST(LibraryThreads, TwoComputationsAtOnceMatchOneAtATime) {
         << "round " << round;
     EXPECT_EQ(compare_results(second_together, second_alone), "")
         << "round " << round;
+    EXPECT_EQ(compare_results(given_together, given_alone), "")
+        << "round " << round;
     EXPECT_EQ(volume_together, volume_alone) << "round " << round;
   }
   EXPECT_EQ(first_alone.mixed_volume, brevanto::Volume(924));
+  EXPECT_EQ(given_alone.mixed_volume, second_alone.mixed_volume);
+  EXPECT_EQ(check_mixed_cells(second, given_alone), "");
 }
 
 // A call that fails in one thread leaves the other's computation alone.
