@@ -19,4 +19,16 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random);
 
+// Whether filter_vertices first drops, by screen_interior_points, the points
+// certainly strictly inside their support's hull. Both give the same
+// vertices; kOff passes every point to the marking, for tests and
+// benchmarks that compare the two.
+enum class InteriorScreen { kOn, kOff };
+
+// filter_vertices with the screen chosen; filter_vertices itself is kOn.
+void filter_vertices(int n, int input_total, std::int32_t& point_count,
+                     CIMat input_points, IMat point_matrix, CIVec input_counts,
+                     IVec vertex_counts, RandomState& random,
+                     InteriorScreen screen);
+
 }  // namespace brevanto

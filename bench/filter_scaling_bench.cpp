@@ -1,0 +1,141 @@
+// Vertex filter on one large support (the other supports are single points)
+// in dimensions 3 to 6, for 1,000 to 1,000,000 points, in three clouds:
+//   box:        uniform integer points in [0, 1000]^n (few vertices);
+//   ball:       uniform integer points in the ball of radius 10^6;
+//   paraboloid: (x, |x|^2) for distinct uniform integer x in [0, 3000]^(n-1),
+//               so that every point is a hull vertex (the costly case).
+// Arguments: cloud (0 box, 1 ball, 2 paraboloid), dimension, points,
+// screen (1 on, 0 off). Counters: points, vertices, and the points the
+// screen keeps for the marking.
+//
+// With BREVANTO_DUMP_POINTS=DIR set, each case first writes its support to
+// DIR/<cloud>-d<n>-<points>.txt in qhull's input format (dimension, count,
+// one point per line) and exits the case untimed, for
+// bench/filter_scaling_vs_qhull.sh.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lifting/random_source.hpp"
+#include "preprocess/filter_vertices.hpp"
+#include "preprocess/screen_interior_points.hpp"
+
+namespace {
+
+const char* const kCloudNames[] = {"box", "ball", "paraboloid"};
+
+// Support 1 of the case, n x size, column-major.
+std::vector<std::int32_t> make_support(int cloud, int n, int size) {
+  std::mt19937_64 gen(1000003u * static_cast<unsigned>(cloud) +
+                      7919u * static_cast<unsigned>(n) +
+                      static_cast<unsigned>(size));
+  std::vector<std::int32_t> p;
+  p.reserve(static_cast<std::size_t>(n) * size);
+  if (cloud == 0) {
+    std::uniform_int_distribution<int> coord(0, 1000);
+    for (int j = 0; j < size * n; ++j) p.push_back(coord(gen));
+  } else if (cloud == 1) {
+    const double radius = 1e6;
+    std::uniform_int_distribution<int> coord(-1000000, 1000000);
+    std::vector<std::int32_t> x(static_cast<std::size_t>(n));
+    while (static_cast<int>(p.size()) < size * n) {
+      double norm = 0.0;
+      for (std::int32_t& v : x) {
+        v = coord(gen);
+        norm += static_cast<double>(v) * v;
+      }
+      if (norm > radius * radius) continue;
+      p.insert(p.end(), x.begin(), x.end());
+    }
+  } else {
+    std::uniform_int_distribution<int> coord(0, 3000);
+    std::set<std::vector<std::int32_t>> seen;
+    std::vector<std::int32_t> x(static_cast<std::size_t>(n));
+    while (static_cast<int>(p.size()) < size * n) {
+      std::int64_t square = 0;
+      for (int i = 0; i + 1 < n; ++i) {
+        x[i] = coord(gen);
+        square += static_cast<std::int64_t>(x[i]) * x[i];
+      }
+      x[n - 1] = static_cast<std::int32_t>(square);
+      if (!seen.insert(x).second) continue;
+      p.insert(p.end(), x.begin(), x.end());
+    }
+  }
+  return p;
+}
+
+void BM_FilterScaling(benchmark::State& state) {
+  using namespace brevanto;
+  const int cloud = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  const int size = static_cast<int>(state.range(2));
+  const bool screen = state.range(3) != 0;
+  std::vector<std::int32_t> points = make_support(cloud, n, size);
+  if (const char* dir = std::getenv("BREVANTO_DUMP_POINTS")) {
+    const std::string path = std::string(dir) + "/" + kCloudNames[cloud] +
+                             "-d" + std::to_string(n) + "-" +
+                             std::to_string(size) + ".txt";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+      std::fprintf(f, "%d\n%d\n", n, size);
+      for (int j = 0; j < size; ++j) {
+        for (int i = 0; i < n; ++i) {
+          std::fprintf(f, i + 1 < n ? "%d " : "%d\n", points[j * n + i]);
+        }
+      }
+      std::fclose(f);
+    }
+    for (auto _ : state) {
+    }
+    return;
+  }
+  // Supports 2..n: one point each.
+  std::vector<std::int32_t> counts(n, 1);
+  counts[0] = size;
+  points.resize(points.size() + static_cast<std::size_t>(n) * (n - 1), 0);
+  const int total = size + n - 1;
+  std::vector<std::int32_t> out(points.size()), vertex_counts(n);
+  std::vector<std::int32_t> keep(static_cast<std::size_t>(size));
+  std::int32_t point_count = 0;
+  for (auto _ : state) {
+    set_random_state(kInitialRandomState);
+    filter_vertices(n, total, point_count, CIMat{points.data(), n},
+                    IMat{out.data(), n}, CIVec{counts.data()},
+                    IVec{vertex_counts.data()},
+                    screen ? InteriorScreen::kOn : InteriorScreen::kOff);
+    benchmark::DoNotOptimize(point_count);
+  }
+  state.counters["points"] = size;
+  state.counters["vertices"] = vertex_counts[0];
+  state.counters["marked"] =
+      screen ? screen_interior_points(n, size, CIMat{points.data(), n},
+                                      IVec{keep.data()})
+             : size;
+  state.SetLabel(std::string(kCloudNames[cloud]) + "-d" + std::to_string(n) +
+                 "-" + std::to_string(size));
+}
+
+// Every case runs once: the large ones take seconds to minutes.
+void Cases(benchmark::internal::Benchmark* b) {
+  for (int cloud = 0; cloud <= 2; ++cloud) {
+    for (int n = 3; n <= 6; ++n) {
+      for (int size : {1000, 10000, 100000, 1000000}) {
+        b->Args({cloud, n, size, 1});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FilterScaling)
+    ->Apply(Cases)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
