@@ -1,7 +1,7 @@
 // Vertex filter on one large support (the other supports are single points)
 // in dimensions 3 to 6, for 1,000 to 1,000,000 points, in three clouds:
 //   box:        uniform integer points in [0, 1000]^n (few vertices);
-//   ball:       uniform integer points in the ball of radius 10^6;
+//   ball:       uniform integer points in the ball of radius 1000;
 //   paraboloid: (x, |x|^2) for distinct uniform integer x in [0, 3000]^(n-1),
 //               so that every point is a hull vertex (the costly case).
 // Arguments: cloud (0 box, 1 ball, 2 paraboloid), dimension, points,
@@ -14,6 +14,7 @@
 // bench/filter_scaling_vs_qhull.sh.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,8 +43,8 @@ std::vector<std::int32_t> make_support(int cloud, int n, int size) {
     std::uniform_int_distribution<int> coord(0, 1000);
     for (int j = 0; j < size * n; ++j) p.push_back(coord(gen));
   } else if (cloud == 1) {
-    const double radius = 1e6;
-    std::uniform_int_distribution<int> coord(-1000000, 1000000);
+    const double radius = 1000.0;
+    std::uniform_int_distribution<int> coord(-1000, 1000);
     std::vector<std::int32_t> x(static_cast<std::size_t>(n));
     while (static_cast<int>(p.size()) < size * n) {
       double norm = 0.0;
@@ -114,10 +115,15 @@ void BM_FilterScaling(benchmark::State& state) {
   }
   state.counters["points"] = size;
   state.counters["vertices"] = vertex_counts[0];
+  const auto t0 = std::chrono::steady_clock::now();
   state.counters["marked"] =
       screen ? screen_interior_points(n, size, CIMat{points.data(), n},
                                       IVec{keep.data()})
              : size;
+  state.counters["screen_ms"] =
+      std::chrono::duration<double, std::milli>(
+          std::chrono::steady_clock::now() - t0)
+          .count();
   state.SetLabel(std::string(kCloudNames[cloud]) + "-d" + std::to_string(n) +
                  "-" + std::to_string(size));
 }

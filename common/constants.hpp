@@ -27,13 +27,15 @@ inline constexpr double kSearchStart = 1e300;
 inline constexpr std::int64_t kHullWalkPivotCapBase = 1000;
 inline constexpr std::int64_t kHullWalkPivotCapFactor = 4;
 
-// Interior screen of the vertex filter: the screen polytope has the
-// largest number K of extreme points with C(K, n) <= kScreenSubsetCap (its
-// planes are found among all n-subsets of them); at most
-// kScreenDirectionFactor * K directions are searched for them. Sign vectors
-// serve as directions up to dimension kScreenSignDimensionCap, the other
-// vectors of {-1, 0, 1}^n up to kScreenMixedDimensionCap.
-inline constexpr std::int64_t kScreenSubsetCap = 50000;
+// Interior screen of the vertex filter: its hull takes at most
+// kScreenHullPointCap points as vertices and stops growing once it has
+// made kScreenHullFacetCap facets; its first simplex is sought
+// among the extreme points of kScreenDirectionFactor * (n + 1) directions
+// first. Sign vectors serve as directions up to dimension
+// kScreenSignDimensionCap, the other vectors of {-1, 0, 1}^n up to
+// kScreenMixedDimensionCap.
+inline constexpr std::int64_t kScreenHullPointCap = 4000;
+inline constexpr std::int64_t kScreenHullFacetCap = 400000;
 inline constexpr int kScreenDirectionFactor = 3;
 inline constexpr int kScreenSignDimensionCap = 20;
 inline constexpr int kScreenMixedDimensionCap = 10;

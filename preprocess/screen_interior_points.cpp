@@ -1,5 +1,6 @@
 #include "preprocess/screen_interior_points.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,20 +17,6 @@ using Int128 = __int128;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 Int128 abs128(Int128 v) { return v < 0 ? -v : v; }
-
-// Largest K with C(K, n) <= kScreenSubsetCap, at least n + 1 (C(n + 1, n) =
-// n + 1 is always small enough).
-int screen_point_cap(int n) {
-  int K = n + 1;
-  for (;;) {
-    // C(K + 1, n) = C(K, n) (K + 1) / (K + 1 - n), built from 1 in doubles:
-    // a bound, exact enough for a size choice.
-    double c = 1.0;
-    for (int i = 1; i <= n; ++i) c = c * (K + 1 - n + i) / i;
-    if (c > static_cast<double>(kScreenSubsetCap)) return K;
-    ++K;
-  }
-}
 
 // det of the k x k matrix a (column-major, ld k, 1-based, overwritten) by
 // fraction-free elimination (Bareiss) with checked 128-bit steps; the
@@ -80,118 +67,119 @@ Int128 gcd128(Int128 a, Int128 b) {
   return a;
 }
 
-// The screen planes nu . x <= b, nu in 64 bits, b in 128 bits.
-struct Planes {
-  int n = 0;
-  std::vector<std::int64_t> nu;  // plane f: nu[f * n .. f * n + n - 1]
-  std::vector<Int128> b;
-  std::size_t count() const { return b.size(); }
+
+// plane_through: the integer plane nu . x = b through the n points
+// points(:, v[0..n-1]), nu = the cofactor vector of the differences
+// p_(v[i]) - p_(v[0]) reduced by its gcd, oriented so that the reference
+// point G / (n + 1) lies strictly below (nu . G < (n + 1) b). Returns false
+// when an operation overflows or nu does not fit in 64 bits; sets flat when
+// the points are affinely dependent or G lies on the plane.
+struct PlaneWork {
+  std::vector<Int128> diff;   // (n - 1) x n, column-major
+  std::vector<Int128> minor;  // (n - 1) x (n - 1)
+  std::vector<Int128> normal;
 };
 
-enum class PlaneSearch { kDone, kGiveUp };
-
-// Every supporting plane of conv(E) spanned by n points of E, each once,
-// oriented so that E lies in nu . x <= b. E: the columns ext(1..K) of
-// points. kGiveUp when an operation overflows, when a spanned plane holds
-// all of E (conv(E) is flat) or when no plane is found.
-PlaneSearch find_screen_planes(int n, CIMat points, const std::vector<int>& ext,
-                               Planes& planes) {
-  const int K = static_cast<int>(ext.size());
-  planes.n = n;
-  if (K < n + 1) return PlaneSearch::kGiveUp;
+bool plane_through(int n, CIMat points, const int* v, const Int128* G,
+                   PlaneWork& w, std::int64_t* nu, Int128& b, bool& flat) {
   const int k = n - 1;
-  // diff: k x n, row i = p_(s_(i+1)) - p_(s_1) (|entries| < 2^33).
-  std::vector<Int128> diff(static_cast<std::size_t>(k) * n);
-  std::vector<Int128> minor(static_cast<std::size_t>(k) * k + 1);
-  std::vector<Int128> normal(static_cast<std::size_t>(n));
-  std::vector<int> s(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) s[i] = i;
-  for (;;) {
-    // The subset s[0] < .. < s[n-1] of 0..K-1.
-    const CIVec base = points.col(ext[s[0]]);
-    for (int i = 1; i <= k; ++i) {
-      const CIVec q = points.col(ext[s[i]]);
-      for (int c = 1; c <= n; ++c) {
-        diff[(i - 1) + (c - 1) * k] =
-            static_cast<Int128>(q(c)) - static_cast<Int128>(base(c));
-      }
-    }
-    // normal(c) = (-1)^(c+1) det(diff without column c): orthogonal to
-    // every row of diff.
-    bool zero = true;
+  flat = false;
+  const CIVec base = points.col(v[0]);
+  for (int i = 1; i <= k; ++i) {
+    const CIVec q = points.col(v[i]);
     for (int c = 1; c <= n; ++c) {
-      int to = 0;
-      for (int cc = 1; cc <= n; ++cc) {
-        if (cc == c) continue;
-        for (int i = 1; i <= k; ++i) minor[to++] = diff[(i - 1) + (cc - 1) * k];
-      }
-      Int128 det = 0;
-      if (k == 0) {
-        det = 1;
-      } else if (!checked_determinant(k, Mat<Int128>{minor.data(), k}, det)) {
-        return PlaneSearch::kGiveUp;
-      }
-      normal[c - 1] = (c % 2 == 1) ? det : -det;
-      if (det != 0) zero = false;
+      w.diff[(i - 1) + (c - 1) * k] =
+          static_cast<Int128>(q(c)) - static_cast<Int128>(base(c));
     }
-    if (!zero) {
-      Int128 g = 0;
-      for (int c = 0; c < n; ++c) g = gcd128(g, normal[c]);
-      bool fits = true;
-      for (int c = 0; c < n; ++c) {
-        normal[c] /= g;
-        if (abs128(normal[c]) > kInt64Max) fits = false;
-      }
-      if (!fits) return PlaneSearch::kGiveUp;
-      // b = nu . p_(s_1); |nu_c p_c| < 2^94, so n < 2^32 terms fit.
-      Int128 b = 0;
-      for (int c = 1; c <= n; ++c) b += normal[c - 1] * base(c);
-      bool above = false, below = false;
-      for (int e = 0; e < K && !(above && below); ++e) {
-        const CIVec q = points.col(ext[e]);
-        Int128 v = -b;
-        for (int c = 1; c <= n; ++c) v += normal[c - 1] * q(c);
-        if (v > 0) above = true;
-        if (v < 0) below = true;
-      }
-      if (!above && !below) return PlaneSearch::kGiveUp;
-      if (!(above && below)) {
-        const Int128 sign = above ? -1 : 1;
-        for (int c = 0; c < n; ++c) {
-          planes.nu.push_back(static_cast<std::int64_t>(sign * normal[c]));
-        }
-        planes.b.push_back(sign * b);
-      }
-    }
-    // Next subset in lexicographic order.
-    int i = n - 1;
-    while (i >= 0 && s[i] == K - n + i) --i;
-    if (i < 0) break;
-    ++s[i];
-    for (int j = i + 1; j < n; ++j) s[j] = s[j - 1] + 1;
   }
-  if (planes.count() == 0) return PlaneSearch::kGiveUp;
+  // normal(c) = (-1)^(c+1) det(diff without column c): orthogonal to every
+  // row of diff.
+  bool zero = true;
+  for (int c = 1; c <= n; ++c) {
+    int to = 0;
+    for (int cc = 1; cc <= n; ++cc) {
+      if (cc == c) continue;
+      for (int i = 1; i <= k; ++i) w.minor[to++] = w.diff[(i - 1) + (cc - 1) * k];
+    }
+    Int128 det = 1;
+    if (k > 0 && !checked_determinant(k, Mat<Int128>{w.minor.data(), k}, det)) {
+      return false;
+    }
+    w.normal[c - 1] = (c % 2 == 1) ? det : -det;
+    if (det != 0) zero = false;
+  }
+  if (zero) return flat = true, true;
+  Int128 g = 0;
+  for (int c = 0; c < n; ++c) g = gcd128(g, w.normal[c]);
+  for (int c = 0; c < n; ++c) {
+    w.normal[c] /= g;
+    if (abs128(w.normal[c]) > kInt64Max) return false;
+  }
+  // |nu_c p_c| < 2^94 and |nu_c G_c| < 2^95 (n + 1 < 2^32 points summed).
+  b = 0;
+  Int128 at_g = 0;
+  for (int c = 1; c <= n; ++c) {
+    b += w.normal[c - 1] * base(c);
+    at_g += w.normal[c - 1] * G[c - 1];
+  }
+  Int128 scaled_b;
+  if (__builtin_mul_overflow(b, static_cast<Int128>(n + 1), &scaled_b)) {
+    return false;
+  }
+  if (at_g == scaled_b) return flat = true, true;
+  const Int128 sign = at_g < scaled_b ? 1 : -1;
+  for (int c = 0; c < n; ++c) {
+    nu[c] = static_cast<std::int64_t>(sign * w.normal[c]);
+  }
+  b *= sign;
+  return true;
+}
 
-  // Each facet with more than n points of E was found once per spanning
-  // subset: keep the first copy of every plane.
-  Planes unique;
-  unique.n = n;
-  for (std::size_t f = 0; f < planes.count(); ++f) {
-    bool seen = false;
-    for (std::size_t g = 0; g < unique.count() && !seen; ++g) {
-      if (unique.b[g] != planes.b[f]) continue;
-      seen = true;
-      for (int c = 0; c < n; ++c) {
-        if (unique.nu[g * n + c] != planes.nu[f * n + c]) seen = false;
-      }
+// nu . p - b, exactly (|nu_c p_c| < 2^94).
+Int128 plane_excess(int n, const std::int64_t* nu, Int128 b, CIVec p) {
+  Int128 v = -b;
+  for (int c = 0; c < n; ++c) v += static_cast<Int128>(nu[c]) * p(c + 1);
+  return v;
+}
+
+// rank_is_full: whether the s points points(:, v[0..s-1]) are affinely
+// independent (their s - 1 differences have rank s - 1), by fraction-free
+// elimination in checked 128-bit steps. Returns false on overflow too.
+bool affinely_independent(int n, CIMat points, const std::vector<int>& v) {
+  const int rows = static_cast<int>(v.size()) - 1;
+  if (rows <= 0) return true;
+  std::vector<Int128> a(static_cast<std::size_t>(rows) * n);
+  const auto at = [&](int i, int c) -> Int128& {
+    return a[(i - 1) + (c - 1) * rows];
+  };
+  for (int i = 1; i <= rows; ++i) {
+    for (int c = 1; c <= n; ++c) {
+      at(i, c) = static_cast<Int128>(points(c, v[i])) - points(c, v[0]);
     }
-    if (seen) continue;
-    unique.nu.insert(unique.nu.end(), planes.nu.begin() + f * n,
-                     planes.nu.begin() + (f + 1) * n);
-    unique.b.push_back(planes.b[f]);
   }
-  planes = std::move(unique);
-  return PlaneSearch::kDone;
+  int rank = 0;
+  Int128 previous = 1;
+  for (int c = 1; c <= n && rank < rows; ++c) {
+    int p = rank + 1;
+    while (p <= rows && at(p, c) == 0) ++p;
+    if (p > rows) continue;
+    ++rank;
+    for (int j = 1; j <= n; ++j) std::swap(at(rank, j), at(p, j));
+    for (int i = rank + 1; i <= rows; ++i) {
+      for (int j = c + 1; j <= n; ++j) {
+        Int128 x, y, d;
+        if (__builtin_mul_overflow(at(i, j), at(rank, c), &x) ||
+            __builtin_mul_overflow(at(i, c), at(rank, j), &y) ||
+            __builtin_sub_overflow(x, y, &d)) {
+          return false;
+        }
+        at(i, j) = d / previous;
+      }
+      at(i, c) = 0;
+    }
+    previous = at(rank, c);
+  }
+  return rank == rows;
 }
 
 }  // namespace
@@ -253,90 +241,266 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
   for (int j = 1; j <= m; ++j) keep(j) = 1;
   if (n < 2 || m < n + 2) return m;
 
-  // E: the extreme points of the fixed directions, each once.
-  const int cap = screen_point_cap(n);
-  std::vector<int> ext;
-  Table<std::int32_t> direction(static_cast<std::size_t>(n));
-  const IVec d = direction.vec();
-  std::vector<char> in_ext(static_cast<std::size_t>(m) + 1, 0);
-  const int tries = kScreenDirectionFactor * cap;
-  for (int t = 1; t <= tries && static_cast<int>(ext.size()) < cap &&
-                  screen_direction(n, t, d);
-       ++t) {
-    // The first point of greatest d . p; |d . p| <= n 2^31 fits in 64 bits.
-    int best = 1;
-    std::int64_t best_value = std::numeric_limits<std::int64_t>::min();
-    for (int j = 1; j <= m; ++j) {
-      const CIVec p = points.col(j);
-      std::int64_t v = 0;
-      for (int i = 1; i <= n; ++i) v += static_cast<std::int64_t>(d(i)) * p(i);
-      if (v > best_value) {
-        best_value = v;
-        best = j;
+  // The first simplex: directions' extreme points, then every point in
+  // label order, each taken when affinely independent of those before.
+  std::vector<int> simplex;
+  {
+    Table<std::int32_t> direction(static_cast<std::size_t>(n));
+    const IVec d = direction.vec();
+    for (int t = 1; static_cast<int>(simplex.size()) <= n &&
+                    t <= kScreenDirectionFactor * (n + 1) &&
+                    screen_direction(n, t, d);
+         ++t) {
+      int best = 1;
+      std::int64_t best_value = std::numeric_limits<std::int64_t>::min();
+      for (int j = 1; j <= m; ++j) {
+        const CIVec p = points.col(j);
+        std::int64_t v = 0;  // |d . p| <= n 2^31
+        for (int i = 1; i <= n; ++i) v += static_cast<std::int64_t>(d(i)) * p(i);
+        if (v > best_value) best_value = v, best = j;
+      }
+      simplex.push_back(best);
+      if (!affinely_independent(n, points, simplex)) simplex.pop_back();
+    }
+    for (int j = 1; j <= m && static_cast<int>(simplex.size()) <= n; ++j) {
+      simplex.push_back(j);
+      if (!affinely_independent(n, points, simplex)) simplex.pop_back();
+    }
+    // A flat support (or an overflow): nothing is dropped.
+    if (static_cast<int>(simplex.size()) <= n) return m;
+  }
+  std::vector<Int128> G(static_cast<std::size_t>(n), 0);
+  for (int v : simplex) {
+    for (int c = 1; c <= n; ++c) G[c - 1] += points(c, v);
+  }
+
+  // Facets: verts (n sorted point numbers), plane nu . x <= b, alive flag,
+  // first point of its outside set. Point states and outside lists:
+  enum State : char { kOutside, kInterior, kOnPlane, kVertex };
+  std::vector<char> state(static_cast<std::size_t>(m) + 1, kInterior);
+  std::vector<int> next(static_cast<std::size_t>(m) + 1, 0);
+  std::vector<int> verts;
+  std::vector<std::int64_t> nus;
+  std::vector<Int128> bs;
+  std::vector<char> alive;
+  std::vector<int> head;
+  std::vector<std::size_t> adj;  // facet f: neighbour across the ridge
+                                 // without verts[f * n + i]
+  std::vector<std::int64_t> seen;  // search stamp per facet
+  PlaneWork work;
+  work.diff.resize(static_cast<std::size_t>(n) * n);
+  work.minor.resize(static_cast<std::size_t>(n) * n);
+  work.normal.resize(static_cast<std::size_t>(n));
+
+  // Appends the facet through v[0..n-1] (sorted); false on overflow or a
+  // flat facet (which a strictly visible apex never makes).
+  std::vector<std::int64_t> nu(static_cast<std::size_t>(n));
+  const auto add_facet = [&](const int* v) {
+    Int128 b;
+    bool flat;
+    if (!plane_through(n, points, v, G.data(), work, nu.data(), b, flat) ||
+        flat) {
+      return false;
+    }
+    verts.insert(verts.end(), v, v + n);
+    nus.insert(nus.end(), nu.begin(), nu.end());
+    bs.push_back(b);
+    alive.push_back(1);
+    head.push_back(0);
+    adj.insert(adj.end(), static_cast<std::size_t>(n), 0);
+    seen.push_back(0);
+    return true;
+  };
+  // Files point q under the first facet of first..last (alive ones) that it
+  // lies strictly above; otherwise it is interior, or on a plane when it
+  // lies on one of them.
+  const auto file_point = [&](int q, std::size_t first, std::size_t last) {
+    bool on_plane = false;
+    for (std::size_t f = first; f < last; ++f) {
+      if (!alive[f]) continue;
+      const Int128 e = plane_excess(n, &nus[f * n], bs[f], points.col(q));
+      if (e > 0) {
+        state[q] = kOutside;
+        next[q] = head[f];
+        head[f] = q;
+        return;
+      }
+      if (e == 0) on_plane = true;
+    }
+    state[q] = on_plane ? kOnPlane : kInterior;
+  };
+
+  std::sort(simplex.begin(), simplex.end());
+  {
+    std::vector<int> v;
+    for (int omit = 0; omit <= n; ++omit) {
+      v.clear();
+      for (int i = 0; i <= n; ++i) {
+        if (i != omit) v.push_back(simplex[i]);
+      }
+      if (!add_facet(v.data())) return m;
+    }
+    // Facet `omit` lacks simplex point omit; across its ridge without
+    // simplex point w lies facet w.
+    for (int omit = 0; omit <= n; ++omit) {
+      for (int i = 0; i < n; ++i) {
+        const int w = i < omit ? i : i + 1;
+        adj[static_cast<std::size_t>(omit) * n + i] = w;
       }
     }
-    if (!in_ext[best]) {
-      in_ext[best] = 1;
-      ext.push_back(best);
+  }
+  for (int v : simplex) state[v] = kVertex;
+  for (int q = 1; q <= m; ++q) {
+    if (state[q] != kVertex) file_point(q, 0, bs.size());
+  }
+
+  // Beneath-beyond over the outside sets: each facet in creation order,
+  // while it is alive and its outside set is not empty, takes its farthest
+  // point (greatest nu . p - b, the first found among ties) as a new hull
+  // vertex. Visible facets (p strictly above) go; every horizon ridge (in
+  // exactly one visible facet) gets the new facet ridge + p; the points of
+  // the dropped outside sets are filed again among the new facets. A point
+  // above a dropped facet and above none of the new ones is in the new
+  // hull, and strictly inside it when it lies on none of their planes.
+  std::int64_t inserted = 0;
+  std::vector<std::size_t> visible;
+  std::vector<int> ridges, order, v(static_cast<std::size_t>(n));
+  std::vector<std::size_t> horizon;
+  std::int64_t stamp = 0;
+  bool stopped = false;
+  for (std::size_t f = 0; f < bs.size() && !stopped; ++f) {
+    if (!alive[f] || head[f] == 0) continue;
+    ++stamp;
+    if (inserted >= kScreenHullPointCap ||
+        static_cast<std::int64_t>(bs.size()) >= kScreenHullFacetCap) {
+      break;
+    }
+    int apex = 0;
+    Int128 far = -1;
+    for (int q = head[f]; q != 0; q = next[q]) {
+      const Int128 e = plane_excess(n, &nus[f * n], bs[f], points.col(q));
+      if (e > far) far = e, apex = q;
+    }
+    const CIVec p = points.col(apex);
+    // The visible facets, by a search over neighbours from f: the facets
+    // that a point sees form a connected patch of the boundary.
+    visible.clear();
+    visible.push_back(f);
+    seen[f] = stamp;
+    for (std::size_t at = 0; at < visible.size(); ++at) {
+      const std::size_t g = visible[at];
+      for (int i = 0; i < n; ++i) {
+        const std::size_t h = adj[g * n + i];
+        if (seen[h] == stamp) continue;
+        seen[h] = stamp;
+        if (plane_excess(n, &nus[h * n], bs[h], p) > 0) visible.push_back(h);
+      }
+    }
+    // A horizon ridge: entry i of a visible facet g whose neighbour h is not
+    // visible. Its new facet is the ridge with the apex; across the ridge
+    // lies h, across every ridge through the apex another new facet.
+    const std::size_t first_new = bs.size();
+    horizon.clear();
+    for (std::size_t g : visible) {
+      for (int i = 0; i < n && !stopped; ++i) {
+        const std::size_t h = adj[g * n + i];
+        if (plane_excess(n, &nus[h * n], bs[h], p) > 0) continue;
+        int at = 0;
+        bool placed = false;
+        for (int t = 0; t < n; ++t) {
+          if (t == i) continue;
+          const int u = verts[g * n + t];
+          if (!placed && apex < u) v[at++] = apex, placed = true;
+          v[at++] = u;
+        }
+        if (!placed) v[at++] = apex;
+        if (!add_facet(v.data())) {
+          stopped = true;
+          break;
+        }
+        horizon.push_back(g);
+        horizon.push_back(h);
+      }
+      if (stopped) break;
+    }
+    if (stopped) {
+      // The hull stays as it was; the apex keeps its outside state.
+      verts.resize(first_new * n);
+      nus.resize(first_new * n);
+      bs.resize(first_new);
+      alive.resize(first_new);
+      head.resize(first_new);
+      adj.resize(first_new * n);
+      seen.resize(first_new);
+      break;
+    }
+    // Neighbours of the new facets. Across the ridge without the apex: h,
+    // whose entry pointing at g now points at the new facet. Across the
+    // ridge without vertex u != apex: the new facet with the same ridge,
+    // found by sorting the ridges (n - 1 sorted point numbers) of all new
+    // facets.
+    const int k = n - 1;
+    ridges.clear();
+    order.clear();
+    for (std::size_t e = first_new; e < bs.size(); ++e) {
+      const std::size_t g = horizon[2 * (e - first_new)];
+      const std::size_t h = horizon[2 * (e - first_new) + 1];
+      for (int i = 0; i < n; ++i) {
+        if (verts[e * n + i] == apex) {
+          adj[e * n + i] = h;
+        } else {
+          order.push_back(static_cast<int>(ridges.size() / (k + 2)));
+          for (int t = 0; t < n; ++t) {
+            if (t != i) ridges.push_back(verts[e * n + t]);
+          }
+          ridges.push_back(static_cast<int>(e));
+          ridges.push_back(i);
+        }
+      }
+      for (int j = 0; j < n; ++j) {
+        if (adj[h * n + j] == g) adj[h * n + j] = e;
+      }
+    }
+    const auto less = [&](int a, int b) {
+      const int* x = &ridges[static_cast<std::size_t>(a) * (k + 2)];
+      const int* y = &ridges[static_cast<std::size_t>(b) * (k + 2)];
+      return std::lexicographical_compare(x, x + k, y, y + k);
+    };
+    std::sort(order.begin(), order.end(), less);
+    for (std::size_t i = 0; i + 1 < order.size(); i += 2) {
+      const int* x = &ridges[static_cast<std::size_t>(order[i]) * (k + 2)];
+      const int* y = &ridges[static_cast<std::size_t>(order[i + 1]) * (k + 2)];
+      adj[static_cast<std::size_t>(x[k]) * n + x[k + 1]] = y[k];
+      adj[static_cast<std::size_t>(y[k]) * n + y[k + 1]] = x[k];
+    }
+    ++inserted;
+    state[apex] = kVertex;
+    for (std::size_t g : visible) {
+      alive[g] = 0;
+      for (int q = head[g]; q != 0;) {
+        const int following = next[q];
+        if (q != apex) file_point(q, first_new, bs.size());
+        q = following;
+      }
+      head[g] = 0;
     }
   }
 
-  Planes planes;
-  if (find_screen_planes(n, points, ext, planes) != PlaneSearch::kDone) {
-    return m;
-  }
-  const std::size_t F = planes.count();
-
-  // 64-bit tests when every |nu . p - b| stays below 2^63 for the support's
-  // largest coordinate size R: sum_c |nu_c| R + |b| <= INT64_MAX.
-  Int128 R = 0;
-  for (int j = 1; j <= m; ++j) {
-    for (int i = 1; i <= n; ++i) {
-      const Int128 v = abs128(points(i, j));
-      if (v > R) R = v;
-    }
-  }
-  bool narrow = true;
-  for (std::size_t f = 0; f < F && narrow; ++f) {
-    Int128 bound = abs128(planes.b[f]);
-    for (int c = 0; c < n; ++c) {
-      bound += abs128(planes.nu[f * n + c]) * R;
-      if (bound > kInt64Max) break;
-    }
-    if (bound > kInt64Max) narrow = false;
-  }
-
+  // Points on a plane when filed may be strictly inside the final hull:
+  // test them against every facet that is left.
   std::int32_t kept = 0;
-  if (narrow) {
-    std::vector<std::int64_t> b64(F);
-    for (std::size_t f = 0; f < F; ++f) {
-      b64[f] = static_cast<std::int64_t>(planes.b[f]);
-    }
-    for (int j = 1; j <= m; ++j) {
-      const CIVec p = points.col(j);
+  for (int q = 1; q <= m; ++q) {
+    if (state[q] == kOnPlane) {
       bool inside = true;
-      for (std::size_t f = 0; f < F && inside; ++f) {
-        const std::int64_t* nu = &planes.nu[f * n];
-        std::int64_t v = 0;
-        for (int c = 0; c < n; ++c) v += nu[c] * p(c + 1);
-        if (v >= b64[f]) inside = false;
+      for (std::size_t f = 0; f < bs.size() && inside; ++f) {
+        if (alive[f] && plane_excess(n, &nus[f * n], bs[f], points.col(q)) >= 0) {
+          inside = false;
+        }
       }
-      keep(j) = inside ? 0 : 1;
-      kept += keep(j);
+      if (inside) state[q] = kInterior;
     }
-  } else {
-    for (int j = 1; j <= m; ++j) {
-      const CIVec p = points.col(j);
-      bool inside = true;
-      for (std::size_t f = 0; f < F && inside; ++f) {
-        const std::int64_t* nu = &planes.nu[f * n];
-        Int128 v = 0;  // |nu_c p_c| < 2^94
-        for (int c = 0; c < n; ++c) v += static_cast<Int128>(nu[c]) * p(c + 1);
-        if (v >= planes.b[f]) inside = false;
-      }
-      keep(j) = inside ? 0 : 1;
-      kept += keep(j);
-    }
+    keep(q) = state[q] == kInterior ? 0 : 1;
+    kept += keep(q);
   }
   return kept;
 }
