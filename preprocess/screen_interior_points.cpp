@@ -92,6 +92,15 @@ bool plane_through(int n, CIMat points, const int* v, const Int128* G,
           static_cast<Int128>(q(c)) - static_cast<Int128>(base(c));
     }
   }
+  // Each row divided by the gcd of its entries: the same orthogonal
+  // direction from smaller minors.
+  for (int i = 1; i <= k; ++i) {
+    Int128 g = 0;
+    for (int c = 1; c <= n; ++c) g = gcd128(g, w.diff[(i - 1) + (c - 1) * k]);
+    if (g > 1) {
+      for (int c = 1; c <= n; ++c) w.diff[(i - 1) + (c - 1) * k] /= g;
+    }
+  }
   // normal(c) = (-1)^(c+1) det(diff without column c): orthogonal to every
   // row of diff.
   bool zero = true;
@@ -155,6 +164,11 @@ bool affinely_independent(int n, CIMat points, const std::vector<int>& v) {
   for (int i = 1; i <= rows; ++i) {
     for (int c = 1; c <= n; ++c) {
       at(i, c) = static_cast<Int128>(points(c, v[i])) - points(c, v[0]);
+    }
+    Int128 g = 0;
+    for (int c = 1; c <= n; ++c) g = gcd128(g, at(i, c));
+    if (g > 1) {
+      for (int c = 1; c <= n; ++c) at(i, c) /= g;
     }
   }
   int rank = 0;
@@ -276,7 +290,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
 
   // Facets: verts (n sorted point numbers), plane nu . x <= b, alive flag,
   // first point of its outside set. Point states and outside lists:
-  enum State : char { kOutside, kInterior, kOnPlane, kVertex };
+  enum State : char { kOutside, kInterior, kOnPlane, kVertex, kCorner };
   std::vector<char> state(static_cast<std::size_t>(m) + 1, kInterior);
   std::vector<int> next(static_cast<std::size_t>(m) + 1, 0);
   std::vector<int> verts;
@@ -486,11 +500,19 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
     }
   }
 
-  // Points on a plane when filed may be strictly inside the final hull:
-  // test them against every facet that is left.
+  // Points on a plane when filed, and apexes that are no longer a vertex of
+  // a facet, may be strictly inside the final hull: test them against every
+  // facet that is left.
+  for (std::size_t f = 0; f < bs.size(); ++f) {
+    if (!alive[f]) continue;
+    for (int i = 0; i < n; ++i) {
+      const int u = verts[f * n + i];
+      if (state[u] == kVertex) state[u] = kCorner;
+    }
+  }
   std::int32_t kept = 0;
   for (int q = 1; q <= m; ++q) {
-    if (state[q] == kOnPlane) {
+    if (state[q] == kOnPlane || state[q] == kVertex) {
       bool inside = true;
       for (std::size_t f = 0; f < bs.size() && inside; ++f) {
         if (alive[f] && plane_excess(n, &nus[f * n], bs[f], points.col(q)) >= 0) {
