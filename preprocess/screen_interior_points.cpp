@@ -151,49 +151,55 @@ Int128 plane_excess(int n, const std::int64_t* nu, Int128 b, CIVec p) {
   return v;
 }
 
-// rank_is_full: whether the s points points(:, v[0..s-1]) are affinely
-// independent (their s - 1 differences have rank s - 1), by fraction-free
-// elimination in checked 128-bit steps. Returns false on overflow too.
+// linear_rank: the rank of the rows x n integer matrix a (column-major,
+// ld rows, 1-based, overwritten) by fraction-free elimination in checked
+// 128-bit steps. Returns false on overflow.
+bool linear_rank(int rows, int n, Mat<Int128> a, int& rank) {
+  rank = 0;
+  Int128 previous = 1;
+  for (int c = 1; c <= n && rank < rows; ++c) {
+    int p = rank + 1;
+    while (p <= rows && a(p, c) == 0) ++p;
+    if (p > rows) continue;
+    ++rank;
+    for (int j = 1; j <= n; ++j) std::swap(a(rank, j), a(p, j));
+    for (int i = rank + 1; i <= rows; ++i) {
+      for (int j = c + 1; j <= n; ++j) {
+        Int128 x, y, d;
+        if (__builtin_mul_overflow(a(i, j), a(rank, c), &x) ||
+            __builtin_mul_overflow(a(i, c), a(rank, j), &y) ||
+            __builtin_sub_overflow(x, y, &d)) {
+          return false;
+        }
+        a(i, j) = d / previous;
+      }
+      a(i, c) = 0;
+    }
+    previous = a(rank, c);
+  }
+  return true;
+}
+
+// affinely_independent: whether the points points(:, v[0..s-1]) are
+// affinely independent (their s - 1 differences, each divided by the gcd
+// of its entries, have rank s - 1). False on overflow too.
 bool affinely_independent(int n, CIMat points, const std::vector<int>& v) {
   const int rows = static_cast<int>(v.size()) - 1;
   if (rows <= 0) return true;
   std::vector<Int128> a(static_cast<std::size_t>(rows) * n);
-  const auto at = [&](int i, int c) -> Int128& {
-    return a[(i - 1) + (c - 1) * rows];
-  };
+  const Mat<Int128> A{a.data(), rows};
   for (int i = 1; i <= rows; ++i) {
-    for (int c = 1; c <= n; ++c) {
-      at(i, c) = static_cast<Int128>(points(c, v[i])) - points(c, v[0]);
-    }
     Int128 g = 0;
-    for (int c = 1; c <= n; ++c) g = gcd128(g, at(i, c));
+    for (int c = 1; c <= n; ++c) {
+      A(i, c) = static_cast<Int128>(points(c, v[i])) - points(c, v[0]);
+      g = gcd128(g, A(i, c));
+    }
     if (g > 1) {
-      for (int c = 1; c <= n; ++c) at(i, c) /= g;
+      for (int c = 1; c <= n; ++c) A(i, c) /= g;
     }
   }
   int rank = 0;
-  Int128 previous = 1;
-  for (int c = 1; c <= n && rank < rows; ++c) {
-    int p = rank + 1;
-    while (p <= rows && at(p, c) == 0) ++p;
-    if (p > rows) continue;
-    ++rank;
-    for (int j = 1; j <= n; ++j) std::swap(at(rank, j), at(p, j));
-    for (int i = rank + 1; i <= rows; ++i) {
-      for (int j = c + 1; j <= n; ++j) {
-        Int128 x, y, d;
-        if (__builtin_mul_overflow(at(i, j), at(rank, c), &x) ||
-            __builtin_mul_overflow(at(i, c), at(rank, j), &y) ||
-            __builtin_sub_overflow(x, y, &d)) {
-          return false;
-        }
-        at(i, j) = d / previous;
-      }
-      at(i, c) = 0;
-    }
-    previous = at(rank, c);
-  }
-  return rank == rows;
+  return linear_rank(rows, n, A, rank) && rank == rows;
 }
 
 }  // namespace
@@ -382,11 +388,13 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
   std::vector<std::size_t> horizon;
   std::int64_t stamp = 0;
   bool stopped = false;
+  bool complete = true;  // every point of the support lies in the hull
   for (std::size_t f = 0; f < bs.size() && !stopped; ++f) {
     if (!alive[f] || head[f] == 0) continue;
     ++stamp;
     if (inserted >= kScreenHullPointCap ||
         static_cast<std::int64_t>(bs.size()) >= kScreenHullFacetCap) {
+      complete = false;
       break;
     }
     int apex = 0;
@@ -446,6 +454,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
       head.resize(first_new);
       adj.resize(first_new * n);
       seen.resize(first_new);
+      complete = false;
       break;
     }
     // Neighbours of the new facets. Across the ridge without the apex: h,
@@ -510,6 +519,34 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
       if (state[u] == kVertex) state[u] = kCorner;
     }
   }
+  // When the hull holds every point it is the support's hull. A point on
+  // its boundary is then a vertex exactly when the normals of the facets
+  // through it have rank n (the smallest face holding it is the point
+  // itself); in the relative interior of an edge or a face they have lower
+  // rank. The rank grows over the facets' planes in facet order, each plane
+  // once; an overflow counts as a vertex (the point is kept).
+  std::vector<Int128> rows(static_cast<std::size_t>(n + 1) * n);
+  std::vector<Int128> scratch(rows.size());
+  const auto is_hull_vertex = [&](int q) {
+    const CIVec p = points.col(q);
+    int rank = 0;
+    for (std::size_t f = 0; f < bs.size() && rank < n; ++f) {
+      if (!alive[f] || plane_excess(n, &nus[f * n], bs[f], p) != 0) continue;
+      // Row rank + 1 = nu_f; kept when it raises the rank.
+      const Mat<Int128> R{rows.data(), n + 1};
+      for (int c = 1; c <= n; ++c) R(rank + 1, c) = nus[f * n + c - 1];
+      const Mat<Int128> S{scratch.data(), n + 1};
+      for (int c = 1; c <= n; ++c) {
+        for (int i = 1; i <= rank + 1; ++i) S(i, c) = R(i, c);
+      }
+      int r = 0;
+      if (!linear_rank(rank + 1, n, Mat<Int128>{scratch.data(), n + 1}, r)) {
+        return true;
+      }
+      if (r == rank + 1) ++rank;
+    }
+    return rank == n;
+  };
   std::int32_t kept = 0;
   for (int q = 1; q <= m; ++q) {
     if (state[q] == kOnPlane || state[q] == kVertex) {
@@ -520,6 +557,10 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
         }
       }
       if (inside) state[q] = kInterior;
+    }
+    if (complete && state[q] != kInterior && state[q] != kOutside &&
+        !is_hull_vertex(q)) {
+      state[q] = kInterior;  // on the boundary, not a vertex
     }
     keep(q) = state[q] == kInterior ? 0 : 1;
     kept += keep(q);

@@ -1,7 +1,6 @@
-// Interior screen: drops only points strictly inside the hull, keeps every
-// point on the boundary (vertices, edge and facet points, repeats of them),
-// drops nothing from flat supports, and stays exact (no overflow, no
-// wrong drop) on coordinates of +-(2^31 - 1).
+// Interior screen: drops interior, edge and face points, keeps every copy
+// of every hull vertex, drops nothing from flat supports, and stays exact
+// (no overflow, no wrong drop) on coordinates of +-(2^31 - 1).
 #include "preprocess/screen_interior_points.hpp"
 
 #include <gtest/gtest.h>
@@ -112,29 +111,17 @@ std::vector<std::vector<Int128>> facet_planes(const std::vector<Point>& pts) {
   return planes;
 }
 
-bool strictly_inside(const std::vector<std::vector<Int128>>& planes,
-                     const Point& p) {
-  if (planes.empty()) return false;
-  const int n = static_cast<int>(p.size());
-  for (const auto& f : planes) {
-    Int128 v = -f[n];
-    for (int c = 0; c < n; ++c) v += f[c] * p[c];
-    if (v >= 0) return false;
-  }
-  return true;
-}
-
-TEST(ScreenInteriorPoints, DropsInteriorPointsAndKeepsEveryBoundaryPoint) {
+TEST(ScreenInteriorPoints, DropsEveryPointButTheCopiesOfTheVertices) {
   struct Case {
     const char* name;
     std::vector<Point> points;
     std::vector<int> keep;
   };
   const Case cases[] = {
-      {"square: corners, edge midpoints, a repeat kept; centre dropped",
+      {"square: corners and a repeated corner kept",
        {{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 0}, {4, 2}, {0, 0}, {1, 3}},
-       {1, 1, 0, 1, 1, 1, 1, 1, 0}},
-      {"cube: face centre and edge point kept",
+       {1, 1, 0, 1, 1, 0, 0, 1, 0}},
+      {"cube: centre, face centre and edge point dropped",
        {{0, 0, 0},
         {2, 0, 0},
         {0, 2, 0},
@@ -147,8 +134,8 @@ TEST(ScreenInteriorPoints, DropsInteriorPointsAndKeepsEveryBoundaryPoint) {
         {1, 1, 2},
         {2, 1, 0},
         {1, 1, 1}},
-       {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0}},
-      {"simplex in dimension 4: facet point kept, interior dropped",
+       {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0}},
+      {"simplex in dimension 4: facet and interior points dropped",
        {{0, 0, 0, 0},
         {8, 0, 0, 0},
         {0, 8, 0, 0},
@@ -158,7 +145,7 @@ TEST(ScreenInteriorPoints, DropsInteriorPointsAndKeepsEveryBoundaryPoint) {
         {2, 2, 2, 2},
         {1, 1, 1, 3},
         {0, 1, 1, 1}},
-       {1, 1, 1, 1, 1, 0, 1, 0, 1}},
+       {1, 1, 1, 1, 1, 0, 0, 0, 0}},
       {"flat support in space: nothing dropped",
        {{0, 0, 5}, {4, 0, 5}, {0, 4, 5}, {4, 4, 5}, {1, 1, 5}, {2, 2, 5}},
        {1, 1, 1, 1, 1, 1}},
@@ -189,7 +176,7 @@ TEST(ScreenInteriorPoints, IsExactOnTheLargestCoordinates) {
     Point near(n, 0);                      // just inside face x_1 = M
     near[0] = M - 1;
     pts.push_back(near);
-    Point face(n, 0);                      // on face x_1 = -M: kept
+    Point face(n, 0);                      // on face x_1 = -M
     face[0] = -M;
     pts.push_back(face);
     pts.push_back(pts[corners - 1]);       // a repeated corner: kept
@@ -200,7 +187,7 @@ TEST(ScreenInteriorPoints, IsExactOnTheLargestCoordinates) {
     for (int j = 0; j < corners; ++j) EXPECT_EQ(keep[j], 1) << "corner " << j;
     EXPECT_EQ(keep[corners], 0);
     EXPECT_EQ(keep[corners + 1], 0);
-    EXPECT_EQ(keep[corners + 2], 1);
+    EXPECT_EQ(keep[corners + 2], 0);
     EXPECT_EQ(keep[corners + 3], 1);
     EXPECT_EQ(keep[corners + 4], 0);
   }
@@ -233,10 +220,49 @@ TEST(ScreenInteriorPoints, IsExactOnTheLargestCoordinates) {
   }
 }
 
+// Is p a vertex of the full-dimensional conv(pts)? The normals of the
+// facet planes through p have rank n.
+bool is_vertex(const std::vector<std::vector<Int128>>& planes, const Point& p) {
+  const int n = static_cast<int>(p.size());
+  std::vector<std::vector<Int128>> rows;
+  for (const auto& f : planes) {
+    Int128 v = -f[n];
+    for (int c = 0; c < n; ++c) v += f[c] * p[c];
+    if (v == 0) rows.emplace_back(f.begin(), f.begin() + n);
+  }
+  // Rank by elimination over the rationals, kept integral (Bareiss-free:
+  // entries stay small here).
+  int rank = 0;
+  for (int c = 0; c < n && rank < static_cast<int>(rows.size()); ++c) {
+    std::size_t piv = rank;
+    while (piv < rows.size() && rows[piv][c] == 0) ++piv;
+    if (piv == rows.size()) continue;
+    std::swap(rows[rank], rows[piv]);
+    for (std::size_t i = rank + 1; i < rows.size(); ++i) {
+      const Int128 a = rows[i][c], b = rows[rank][c];
+      Int128 g = 0;
+      for (int j = 0; j < n; ++j) {
+        rows[i][j] = rows[i][j] * b - rows[rank][j] * a;
+        Int128 x = rows[i][j] < 0 ? -rows[i][j] : rows[i][j];
+        while (x != 0) {
+          const Int128 t = g % x;
+          g = x;
+          x = t;
+        }
+      }
+      if (g > 1) {
+        for (int j = 0; j < n; ++j) rows[i][j] /= g;
+      }
+    }
+    ++rank;
+  }
+  return rank == n;
+}
+
 // Random small supports with repeats, in small boxes (many points on edges
-// and faces) and on hyperplanes: every dropped point is strictly inside,
-// every boundary point is kept.
-TEST(ScreenInteriorPoints, DropsOnlyStrictlyInteriorPointsOnRandomSupports) {
+// and faces) and on hyperplanes: every copy of every vertex is kept, and
+// nothing of a flat support is dropped.
+TEST(ScreenInteriorPoints, KeepsEveryVertexOnRandomSupports) {
   std::mt19937 gen(4242);
   for (int n = 2; n <= 4; ++n) {
     for (int trial = 0; trial < 150; ++trial) {
@@ -258,7 +284,7 @@ TEST(ScreenInteriorPoints, DropsOnlyStrictlyInteriorPointsOnRandomSupports) {
       const std::vector<int> keep = screen(pts);
       const auto planes = facet_planes(pts);
       for (int j = 0; j < m; ++j) {
-        if (strictly_inside(planes, pts[j])) continue;
+        if (!planes.empty() && !is_vertex(planes, pts[j])) continue;
         EXPECT_EQ(keep[j], 1)
             << "n = " << n << ", trial " << trial << ", point " << j;
       }
