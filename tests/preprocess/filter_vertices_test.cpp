@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lifting/random_source.hpp"
+#include "preprocess/screen_interior_points.hpp"
 
 namespace brevanto {
 namespace {
@@ -26,7 +27,8 @@ struct Filtered {
 
 // Runs the filter on `supports` (n of them, each point n coordinates) from
 // the initial random state.
-Filtered run_filter(int n, const std::vector<Support>& supports) {
+Filtered run_filter(int n, const std::vector<Support>& supports,
+                    InteriorScreen screen = InteriorScreen::kOn) {
   std::vector<std::int32_t> input, counts;
   for (const Support& s : supports) {
     counts.push_back(static_cast<std::int32_t>(s.size()));
@@ -38,7 +40,7 @@ Filtered run_filter(int n, const std::vector<Support>& supports) {
   RandomState random = kInitialRandomState;
   filter_vertices(n, total, point_count, CIMat{input.data(), n},
                   IMat{points.data(), n}, CIVec{counts.data()},
-                  IVec{vcounts.data()}, random);
+                  IVec{vcounts.data()}, random, screen);
   Filtered out;
   out.state_after = random;
   int label = 0;
@@ -347,6 +349,110 @@ TEST(FilterVertices, AwkwardSupportsInHigherDimensionsKeepAStableVertexSet) {
       }
     }
   }
+}
+
+// One random support of m points in dimension d, of one of five kinds:
+//   0: a box of side 2 b + 1 (b = 1, 2, 3, 10 or 1000);
+//   1: collinear, a + t v for small integers t;
+//   2: on the hyperplane x_d = x_1 - 2 x_2 + 3 (a flat support);
+//   3: the corners of a cube of side 2 b, with points inside and on faces;
+//   4: a simplex with points inside, on its facets and on its edges.
+// One point in four repeats an earlier one.
+Support random_support(std::mt19937& gen, int d, int m, int kind) {
+  const int sides[] = {1, 2, 3, 10, 1000};
+  const int b = sides[gen() % 5];
+  std::uniform_int_distribution<int> coord(-b, b);
+  Support s;
+  Point a(d), v(d);
+  for (int i = 0; i < d; ++i) {
+    a[i] = coord(gen);
+    v[i] = static_cast<int>(gen() % 5) - 2;
+  }
+  if (kind == 3) {
+    for (int mask = 0; mask < (1 << d) && static_cast<int>(s.size()) < m;
+         ++mask) {
+      Point p(d);
+      for (int i = 0; i < d; ++i) p[i] = (mask >> i) & 1 ? b : -b;
+      s.push_back(p);
+    }
+  }
+  if (kind == 4) {
+    s.push_back(Point(d, 0));
+    for (int i = 0; i < d; ++i) {
+      Point p(d, 0);
+      p[i] = 6 * b;
+      s.push_back(p);
+    }
+  }
+  while (static_cast<int>(s.size()) < m) {
+    if (!s.empty() && gen() % 4 == 0) {
+      s.push_back(s[gen() % s.size()]);
+      continue;
+    }
+    Point p(d);
+    for (int& x : p) x = coord(gen);
+    if (kind == 1) {
+      const int t = static_cast<int>(gen() % 9) - 4;
+      for (int i = 0; i < d; ++i) p[i] = a[i] + t * v[i];
+    } else if (kind == 2 && d >= 3) {
+      p[d - 1] = p[0] - 2 * p[1] + 3;
+    } else if (kind == 2) {
+      p[1] = 2 * p[0] + 1;
+    } else if (kind == 3 && gen() % 2 == 0) {
+      p[gen() % d] = gen() % 2 ? b : -b;  // on a face
+    } else if (kind == 4) {
+      // Nonnegative coordinates summing to at most 6 b, often exactly
+      // (a facet), some zero (lower faces).
+      int left = 6 * b;
+      for (int i = 0; i < d; ++i) {
+        p[i] = gen() % 3 == 0 ? 0 : static_cast<int>(gen() % (left + 1));
+        left -= p[i];
+      }
+      if (gen() % 2 == 0) p[gen() % d] += left;
+    }
+    s.push_back(p);
+  }
+  return s;
+}
+
+// 2,000 random supports in dimensions 1 to 6: the filter with and without
+// its interior screen keeps the same points, and in dimensions 2 and 3
+// (small supports) exactly the oracle's vertices. The screen must take a
+// real part: it drops more than a quarter of the points the marking drops
+// (the flat, one-dimensional and tiny supports it leaves alone are many).
+TEST(FilterVertices, ScreenedFilterKeepsTheSameVerticesAsTheWholeMarking) {
+  std::mt19937 gen(90210);
+  int supports_done = 0;
+  long dropped_by_screen = 0, dropped_in_all = 0;
+  for (int trial = 0; supports_done < 2000; ++trial) {
+    const int d = 1 + trial % 6;
+    const bool oracle = (d == 2 || d == 3) && trial % 2 == 0;
+    std::vector<Support> supports(d);
+    for (int k = 0; k < d; ++k) {
+      const int m = 1 + static_cast<int>(gen() % (oracle ? 18 : 90));
+      supports[k] = random_support(gen, d, m, static_cast<int>(gen() % 5));
+    }
+    supports_done += d;
+    const Filtered screened = run_filter(d, supports, InteriorScreen::kOn);
+    const Filtered whole = run_filter(d, supports, InteriorScreen::kOff);
+    for (int k = 0; k < d; ++k) {
+      std::vector<std::int32_t> flat, keep(supports[k].size());
+      for (const Point& p : supports[k]) flat.insert(flat.end(), p.begin(), p.end());
+      const int m = static_cast<int>(supports[k].size());
+      dropped_by_screen +=
+          m - screen_interior_points(d, m, CIMat{flat.data(), d},
+                                     IVec{keep.data()});
+      dropped_in_all += m - static_cast<int>(whole.supports[k].size());
+      ASSERT_EQ(screened.supports[k], whole.supports[k])
+          << "d = " << d << ", trial " << trial << ", support " << k + 1;
+      if (oracle) {
+        ASSERT_EQ(screened.supports[k], oracle_vertices(supports[k], d))
+            << "d = " << d << ", trial " << trial << ", support " << k + 1;
+      }
+    }
+  }
+  EXPECT_GT(4 * dropped_by_screen, dropped_in_all)
+      << dropped_by_screen << " of " << dropped_in_all;
 }
 
 }  // namespace
