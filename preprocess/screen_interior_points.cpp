@@ -523,27 +523,54 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
   // its boundary is then a vertex exactly when the normals of the facets
   // through it have rank n (the smallest face holding it is the point
   // itself); in the relative interior of an edge or a face they have lower
-  // rank. The rank grows over the facets' planes in facet order, each plane
-  // once; an overflow counts as a vertex (the point is kept).
+  // rank. For a corner of the facets its own facets suffice: every facet
+  // plane through it holds one of them. The rank grows over the planes in
+  // facet order; an overflow counts as a vertex (the point is kept).
+  // incident(first(q) .. first(q + 1) - 1): the live facets with corner q.
+  std::vector<std::size_t> first(static_cast<std::size_t>(m) + 2, 0);
+  std::vector<std::size_t> incident;
+  if (complete) {
+    for (std::size_t f = 0; f < bs.size(); ++f) {
+      if (!alive[f]) continue;
+      for (int i = 0; i < n; ++i) ++first[verts[f * n + i] + 1];
+    }
+    for (int q = 1; q <= m + 1; ++q) first[q] += first[q - 1];
+    incident.resize(first[m + 1]);
+    std::vector<std::size_t> fill(first.begin(), first.end());
+    for (std::size_t f = 0; f < bs.size(); ++f) {
+      if (!alive[f]) continue;
+      for (int i = 0; i < n; ++i) incident[fill[verts[f * n + i]]++] = f;
+    }
+  }
   std::vector<Int128> rows(static_cast<std::size_t>(n + 1) * n);
   std::vector<Int128> scratch(rows.size());
+  int rank = 0;
+  // Adds the plane of facet f to the rows when it raises their rank; false
+  // on overflow.
+  const auto add_normal = [&](std::size_t f) {
+    const Mat<Int128> R{rows.data(), n + 1};
+    const Mat<Int128> S{scratch.data(), n + 1};
+    for (int c = 1; c <= n; ++c) R(rank + 1, c) = nus[f * n + c - 1];
+    for (int c = 1; c <= n; ++c) {
+      for (int i = 1; i <= rank + 1; ++i) S(i, c) = R(i, c);
+    }
+    int r = 0;
+    if (!linear_rank(rank + 1, n, S, r)) return false;
+    if (r == rank + 1) ++rank;
+    return true;
+  };
   const auto is_hull_vertex = [&](int q) {
     const CIVec p = points.col(q);
-    int rank = 0;
+    rank = 0;
+    if (state[q] == kCorner) {
+      for (std::size_t t = first[q]; t < first[q + 1] && rank < n; ++t) {
+        if (!add_normal(incident[t])) return true;
+      }
+      return rank == n;
+    }
     for (std::size_t f = 0; f < bs.size() && rank < n; ++f) {
       if (!alive[f] || plane_excess(n, &nus[f * n], bs[f], p) != 0) continue;
-      // Row rank + 1 = nu_f; kept when it raises the rank.
-      const Mat<Int128> R{rows.data(), n + 1};
-      for (int c = 1; c <= n; ++c) R(rank + 1, c) = nus[f * n + c - 1];
-      const Mat<Int128> S{scratch.data(), n + 1};
-      for (int c = 1; c <= n; ++c) {
-        for (int i = 1; i <= rank + 1; ++i) S(i, c) = R(i, c);
-      }
-      int r = 0;
-      if (!linear_rank(rank + 1, n, Mat<Int128>{scratch.data(), n + 1}, r)) {
-        return true;
-      }
-      if (r == rank + 1) ++rank;
+      if (!add_normal(f)) return true;
     }
     return rank == n;
   };

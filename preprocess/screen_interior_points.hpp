@@ -9,28 +9,37 @@
 namespace brevanto {
 
 // screen_interior_points: finds points of one support that are certainly
-// strictly inside its convex hull, so that they cannot be hull vertices nor
-// lie on the hull's boundary.
+// not vertices of its convex hull, by an exact hull of the support's own
+// points.
 //   n: dimension, at least 1.  m: points, at least 0.
 //   points: n x m integers, column-major, ld n, 1-based; column j = p_j.
-//   keep(1..m), out: 0 = p_j lies strictly inside conv(E), 1 = otherwise.
-// Returns the number of kept points.
+//   keep(1..m), out: 0 = p_j is certainly not a hull vertex, 1 = otherwise.
+// Returns the number of kept points. Every copy of every hull vertex is
+// kept.
 //
-// E is a small set of the support's own points: the first point of greatest
-// d . p (first in label order among ties) for the fixed integer directions d
-// of screen_direction, in that order, until E holds the largest count K with
-// C(K, n) <= kScreenSubsetCap. Every facet of conv(E) is spanned by n of its
-// points, so trying every n-subset of E, and keeping the integer hyperplanes
-// nu . x = b that have all of E on one closed side, gives conv(E) as
-// { x : nu . x <= b for every kept plane }. A point is dropped only when
-// nu . p < b holds strictly for every plane: then p is an interior point of
-// conv(E), a subset of the support's hull. Points on a plane are kept.
+// The hull H = conv(E) grows from a first simplex of affinely independent
+// points (extreme points of the fixed directions of screen_direction first)
+// by beneath-beyond steps: each point above a facet waits in that facet's
+// outside set; a facet's farthest waiting point joins E, the facets it sees
+// strictly (nu . p > b) are replaced by the cone from it over their horizon,
+// and the waiting points of the replaced facets are filed again among the
+// new facets only. A point above a replaced facet and above no new facet is
+// inside the new hull, strictly inside when it lies on none of the new
+// planes. Since E is a subset of the support, a point strictly inside H is
+// strictly inside the support's hull and is dropped. Points that were on a
+// plane when filed, and points of E that left the boundary, are tested
+// against every final facet. When no point waits any more (H is the
+// support's hull), a point on the boundary is dropped when the normals of
+// the facets through it have rank below n: it lies in the relative interior
+// of an edge or a face.
 //
-// All arithmetic is exact: the planes come from checked 128-bit
-// determinants, reduced by their gcd; the point tests use 64-bit sums when
-// the planes' size bound allows it and 128-bit sums otherwise. Whenever an
-// operation would overflow, conv(E) is flat (E in one hyperplane), n < 2 or
-// m < n + 2, nothing is dropped: every keep flag is 1.
+// H stops growing at kScreenHullPointCap points of E or kScreenHullFacetCap
+// facets; the points still waiting are then kept. All arithmetic is exact:
+// planes from checked 128-bit cofactors reduced by their gcd, normals in 64
+// bits, tests in 128 bits. Whenever an operation would overflow, the
+// support is flat (no simplex), n < 2 or m < n + 2, the step in hand is not
+// taken and nothing that depends on it is dropped: with no simplex every
+// keep flag is 1.
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep);
 
 // screen_direction: direction number t (1-based) of the screen, in priority
