@@ -8,6 +8,11 @@
 // screen (1 on, 0 off). Counters: points, vertices, and the points the
 // screen keeps for the marking.
 //
+// BM_FilterPathsAgree runs the filter with and without its interior screen
+// on the program input named by BREVANTO_FILTER_INPUT (the format of
+// bin/input.num) and reports identical = 1 when both keep the same points,
+// with the time of each path.
+//
 // With BREVANTO_DUMP_POINTS=DIR set, each case first writes its support to
 // DIR/<cloud>-d<n>-<points>.txt in qhull's input format (dimension, count,
 // one point per line) and exits the case untimed, for
@@ -120,12 +125,73 @@ void BM_FilterScaling(benchmark::State& state) {
       screen ? screen_interior_points(n, size, CIMat{points.data(), n},
                                       IVec{keep.data()})
              : size;
-  state.counters["screen_ms"] =
-      std::chrono::duration<double, std::milli>(
-          std::chrono::steady_clock::now() - t0)
-          .count();
+  state.counters["screen_ms"] = std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - t0)
+                                    .count();
   state.SetLabel(std::string(kCloudNames[cloud]) + "-d" + std::to_string(n) +
                  "-" + std::to_string(size));
+}
+
+void BM_FilterPathsAgree(benchmark::State& state) {
+  using namespace brevanto;
+  const char* path = std::getenv("BREVANTO_FILTER_INPUT");
+  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  if (f == nullptr) {
+    state.SkipWithError("set BREVANTO_FILTER_INPUT to an input file");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  int n = 0;
+  std::vector<std::int32_t> counts, points;
+  bool ok = std::fscanf(f, "%d", &n) == 1 && n > 0;
+  long total = 0;
+  for (int k = 0; ok && k < n; ++k) {
+    int c = 0;
+    ok = std::fscanf(f, "%d", &c) == 1;
+    counts.push_back(c);
+    total += c;
+  }
+  for (long j = 0; ok && j < total * n; ++j) {
+    int v = 0;
+    ok = std::fscanf(f, "%d", &v) == 1;
+    points.push_back(v);
+  }
+  std::fclose(f);
+  if (!ok) {
+    state.SkipWithError("unreadable input file");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  std::vector<std::int32_t> screened(points.size()), whole(points.size());
+  std::vector<std::int32_t> counts_screened(n), counts_whole(n);
+  std::int32_t count_screened = 0, count_whole = 0;
+  double seconds_screened = 0.0, seconds_whole = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    set_random_state(kInitialRandomState);
+    filter_vertices(n, static_cast<int>(total), count_screened,
+                    CIMat{points.data(), n}, IMat{screened.data(), n},
+                    CIVec{counts.data()}, IVec{counts_screened.data()},
+                    InteriorScreen::kOn);
+    const auto t1 = std::chrono::steady_clock::now();
+    set_random_state(kInitialRandomState);
+    filter_vertices(n, static_cast<int>(total), count_whole,
+                    CIMat{points.data(), n}, IMat{whole.data(), n},
+                    CIVec{counts.data()}, IVec{counts_whole.data()},
+                    InteriorScreen::kOff);
+    const auto t2 = std::chrono::steady_clock::now();
+    seconds_screened = std::chrono::duration<double>(t1 - t0).count();
+    seconds_whole = std::chrono::duration<double>(t2 - t1).count();
+  }
+  screened.resize(static_cast<std::size_t>(count_screened) * n);
+  whole.resize(static_cast<std::size_t>(count_whole) * n);
+  state.counters["identical"] =
+      counts_screened == counts_whole && screened == whole ? 1 : 0;
+  state.counters["kept"] = count_screened;
+  state.counters["screened_s"] = seconds_screened;
+  state.counters["whole_s"] = seconds_whole;
 }
 
 // Every case runs once: the large ones take seconds to minutes.
@@ -141,6 +207,7 @@ void Cases(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
+BENCHMARK(BM_FilterPathsAgree)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FilterScaling)
     ->Apply(Cases)
     ->Iterations(1)

@@ -34,8 +34,8 @@ inline constexpr std::int64_t kHullWalkPivotCapFactor = 4;
 // first. Sign vectors serve as directions up to dimension
 // kScreenSignDimensionCap, the other vectors of {-1, 0, 1}^n up to
 // kScreenMixedDimensionCap.
-inline constexpr std::int64_t kScreenHullPointCap = 4000;
-inline constexpr std::int64_t kScreenHullFacetCap = 400000;
+inline constexpr std::int64_t kScreenHullPointCap = 50000;
+inline constexpr std::int64_t kScreenHullFacetCap = 500000;
 inline constexpr int kScreenDirectionFactor = 3;
 inline constexpr int kScreenSignDimensionCap = 20;
 inline constexpr int kScreenMixedDimensionCap = 10;

@@ -67,7 +67,6 @@ Int128 gcd128(Int128 a, Int128 b) {
   return a;
 }
 
-
 // plane_through: the integer plane nu . x = b through the n points
 // points(:, v[0..n-1]), nu = the cofactor vector of the differences
 // p_(v[i]) - p_(v[0]) reduced by its gcd, oriented so that the reference
@@ -108,7 +107,8 @@ bool plane_through(int n, CIMat points, const int* v, const Int128* G,
     int to = 0;
     for (int cc = 1; cc <= n; ++cc) {
       if (cc == c) continue;
-      for (int i = 1; i <= k; ++i) w.minor[to++] = w.diff[(i - 1) + (cc - 1) * k];
+      for (int i = 1; i <= k; ++i)
+        w.minor[to++] = w.diff[(i - 1) + (cc - 1) * k];
     }
     Int128 det = 1;
     if (k > 0 && !checked_determinant(k, Mat<Int128>{w.minor.data(), k}, det)) {
@@ -267,16 +267,17 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
   {
     Table<std::int32_t> direction(static_cast<std::size_t>(n));
     const IVec d = direction.vec();
-    for (int t = 1; static_cast<int>(simplex.size()) <= n &&
-                    t <= kScreenDirectionFactor * (n + 1) &&
-                    screen_direction(n, t, d);
+    for (int t = 1;
+         static_cast<int>(simplex.size()) <= n &&
+         t <= kScreenDirectionFactor * (n + 1) && screen_direction(n, t, d);
          ++t) {
       int best = 1;
       std::int64_t best_value = std::numeric_limits<std::int64_t>::min();
       for (int j = 1; j <= m; ++j) {
         const CIVec p = points.col(j);
         std::int64_t v = 0;  // |d . p| <= n 2^31
-        for (int i = 1; i <= n; ++i) v += static_cast<std::int64_t>(d(i)) * p(i);
+        for (int i = 1; i <= n; ++i)
+          v += static_cast<std::int64_t>(d(i)) * p(i);
         if (v > best_value) best_value = v, best = j;
       }
       simplex.push_back(best);
@@ -304,8 +305,8 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
   std::vector<Int128> bs;
   std::vector<char> alive;
   std::vector<int> head;
-  std::vector<std::size_t> adj;  // facet f: neighbour across the ridge
-                                 // without verts[f * n + i]
+  std::vector<std::size_t> adj;    // facet f: neighbour across the ridge
+                                   // without verts[f * n + i]
   std::vector<std::int64_t> seen;  // search stamp per facet
   PlaneWork work;
   work.diff.resize(static_cast<std::size_t>(n) * n);
@@ -579,7 +580,8 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
     if (state[q] == kOnPlane || state[q] == kVertex) {
       bool inside = true;
       for (std::size_t f = 0; f < bs.size() && inside; ++f) {
-        if (alive[f] && plane_excess(n, &nus[f * n], bs[f], points.col(q)) >= 0) {
+        if (alive[f] &&
+            plane_excess(n, &nus[f * n], bs[f], points.col(q)) >= 0) {
           inside = false;
         }
       }

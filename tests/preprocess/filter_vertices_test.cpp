@@ -437,7 +437,8 @@ TEST(FilterVertices, ScreenedFilterKeepsTheSameVerticesAsTheWholeMarking) {
     const Filtered whole = run_filter(d, supports, InteriorScreen::kOff);
     for (int k = 0; k < d; ++k) {
       std::vector<std::int32_t> flat, keep(supports[k].size());
-      for (const Point& p : supports[k]) flat.insert(flat.end(), p.begin(), p.end());
+      for (const Point& p : supports[k])
+        flat.insert(flat.end(), p.begin(), p.end());
       const int m = static_cast<int>(supports[k].size());
       dropped_by_screen +=
           m - screen_interior_points(d, m, CIMat{flat.data(), d},

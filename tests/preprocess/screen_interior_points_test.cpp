@@ -172,15 +172,15 @@ TEST(ScreenInteriorPoints, IsExactOnTheLargestCoordinates) {
       pts.push_back(p);
     }
     const int corners = static_cast<int>(pts.size());
-    pts.push_back(Point(n, 0));           // centre: dropped
-    Point near(n, 0);                      // just inside face x_1 = M
+    pts.push_back(Point(n, 0));  // centre: dropped
+    Point near(n, 0);            // just inside face x_1 = M
     near[0] = M - 1;
     pts.push_back(near);
-    Point face(n, 0);                      // on face x_1 = -M
+    Point face(n, 0);  // on face x_1 = -M
     face[0] = -M;
     pts.push_back(face);
-    pts.push_back(pts[corners - 1]);       // a repeated corner: kept
-    Point skew(n, -M + 1);                 // just inside a corner
+    pts.push_back(pts[corners - 1]);  // a repeated corner: kept
+    Point skew(n, -M + 1);            // just inside a corner
     pts.push_back(skew);
     const std::vector<int> keep = screen(pts);
     SCOPED_TRACE("n = " + std::to_string(n));
