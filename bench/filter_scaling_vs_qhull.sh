@@ -24,6 +24,7 @@ BREVANTO_DUMP_POINTS="$work" "$bench" >/dev/null 2>&1
 
 clouds=(box ball paraboloid)
 run_line() {  # cloud-index dim: runs the sizes in order, stops at the cap
+  set -o pipefail
   local c="$1" d="$2" name="${clouds[$1]}" over=0
   for size in 1000 10000 100000 1000000; do
     local tag="$name-d$d-$size" file="$work/$name-d$d-$size.txt"
@@ -45,7 +46,8 @@ run_line() {  # cloud-index dim: runs the sizes in order, stops at the cap
     fi
     local start end
     start=$(date +%s.%N)
-    if qvert=$(timeout "$cap" qhull Fx < "$file" 2>/dev/null | head -1); then
+    if timeout "$cap" qhull Fx < "$file" > "$file.fx" 2>/dev/null; then
+      qvert=$(head -1 "$file.fx")
       end=$(date +%s.%N)
       qtime=$(echo "$end - $start" | bc | awk '{printf "%.3f", $1}')
     else
