@@ -491,9 +491,16 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
       return std::lexicographical_compare(x, x + k, y, y + k);
     };
     std::sort(order.begin(), order.end(), less);
+    // Every such ridge belongs to exactly two new facets; anything else
+    // would be a broken boundary, and then nothing is dropped.
+    if (order.size() % 2 != 0) return m;
     for (std::size_t i = 0; i + 1 < order.size(); i += 2) {
       const int* x = &ridges[static_cast<std::size_t>(order[i]) * (k + 2)];
       const int* y = &ridges[static_cast<std::size_t>(order[i + 1]) * (k + 2)];
+      if (less(order[i], order[i + 1]) ||
+          (i + 2 < order.size() && !less(order[i + 1], order[i + 2]))) {
+        return m;
+      }
       adj[static_cast<std::size_t>(x[k]) * n + x[k + 1]] = y[k];
       adj[static_cast<std::size_t>(y[k]) * n + y[k + 1]] = x[k];
     }

@@ -354,7 +354,8 @@ TEST(FilterVertices, AwkwardSupportsInHigherDimensionsKeepAStableVertexSet) {
 // One random support of m points in dimension d, of one of five kinds:
 //   0: a box of side 2 b + 1 (b = 1, 2, 3, 10 or 1000);
 //   1: collinear, a + t v for small integers t;
-//   2: on the hyperplane x_d = x_1 - 2 x_2 + 3 (a flat support);
+//   2: on the hyperplane x_d = x_1 - 2 x_2 + 3, in the plane on the line
+//      x_2 = 2 x_1 + 1 (a flat support; in dimension 1 a plain box);
 //   3: the corners of a cube of side 2 b, with points inside and on faces;
 //   4: a simplex with points inside, on its facets and on its edges.
 // One point in four repeats an earlier one.
@@ -396,7 +397,7 @@ Support random_support(std::mt19937& gen, int d, int m, int kind) {
       for (int i = 0; i < d; ++i) p[i] = a[i] + t * v[i];
     } else if (kind == 2 && d >= 3) {
       p[d - 1] = p[0] - 2 * p[1] + 3;
-    } else if (kind == 2) {
+    } else if (kind == 2 && d == 2) {
       p[1] = 2 * p[0] + 1;
     } else if (kind == 3 && gen() % 2 == 0) {
       p[gen() % d] = gen() % 2 ? b : -b;  // on a face
