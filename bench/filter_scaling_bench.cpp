@@ -111,10 +111,10 @@ void BM_FilterScaling(benchmark::State& state) {
   std::vector<std::int32_t> keep(static_cast<std::size_t>(size));
   std::int32_t point_count = 0;
   for (auto _ : state) {
-    set_random_state(kInitialRandomState);
+    RandomState random = kInitialRandomState;
     filter_vertices(n, total, point_count, CIMat{points.data(), n},
                     IMat{out.data(), n}, CIVec{counts.data()},
-                    IVec{vertex_counts.data()},
+                    IVec{vertex_counts.data()}, random,
                     screen ? InteriorScreen::kOn : InteriorScreen::kOff);
     benchmark::DoNotOptimize(point_count);
   }
@@ -170,17 +170,17 @@ void BM_FilterPathsAgree(benchmark::State& state) {
   double seconds_screened = 0.0, seconds_whole = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    set_random_state(kInitialRandomState);
+    RandomState random_screened = kInitialRandomState;
     filter_vertices(n, static_cast<int>(total), count_screened,
                     CIMat{points.data(), n}, IMat{screened.data(), n},
                     CIVec{counts.data()}, IVec{counts_screened.data()},
-                    InteriorScreen::kOn);
+                    random_screened, InteriorScreen::kOn);
     const auto t1 = std::chrono::steady_clock::now();
-    set_random_state(kInitialRandomState);
+    RandomState random_whole = kInitialRandomState;
     filter_vertices(n, static_cast<int>(total), count_whole,
                     CIMat{points.data(), n}, IMat{whole.data(), n},
                     CIVec{counts.data()}, IVec{counts_whole.data()},
-                    InteriorScreen::kOff);
+                    random_whole, InteriorScreen::kOff);
     const auto t2 = std::chrono::steady_clock::now();
     seconds_screened = std::chrono::duration<double>(t1 - t0).count();
     seconds_whole = std::chrono::duration<double>(t2 - t1).count();
