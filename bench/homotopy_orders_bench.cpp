@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "api/run_data.hpp"
 #include "api/search_engine.hpp"
 #include "common/cell_store.hpp"
 #include "common/platform.hpp"
-#include "driver/run_data.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 #include "io/read_input_file.hpp"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the format of the tracked C++ sources, then builds (warnings are
-# errors) and runs the whole test suite twice: a Release build, and a build
+# errors) and runs the whole test suite twice: a Release build (with the
+# benchmarks, so that they keep building), and a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the library's
 # thread tests under ThreadSanitizer.
 set -euo pipefail
@@ -17,7 +18,7 @@ fi
 (cd "$root" && clang-format --dry-run --Werror "${sources[@]}")
 for variant in release sanitize; do
   dir="$root/build-test-$variant"
-  flags=(-DCMAKE_BUILD_TYPE=Release -DBREVANTO_WERROR=ON)
+  flags=(-DCMAKE_BUILD_TYPE=Release -DBREVANTO_WERROR=ON -DBREVANTO_BENCH=ON)
   if [ "$variant" = sanitize ]; then
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_SANITIZE=ON -DBREVANTO_WERROR=ON)
   fi
