@@ -6,19 +6,28 @@
 #include <cstdint>
 
 #include "common/cell_store.hpp"
+#include "common/mixed_volume.hpp"
 #include "common/table.hpp"
+#include "exact/lattice_map.hpp"
 #include "lifting/random_source.hpp"
 #include "volume/cell_volume.hpp"
 
 namespace brevanto {
 
 struct RunData {
-  std::int32_t n = 0;                    // dimension = number of supports
-  Table<std::int32_t> input_counts;      // n: points of support i in input
-  std::int32_t input_total = 0;          // sum of the input counts (32-bit)
-  Table<std::int32_t> input_points;      // n x input_total, input order
-  Table<std::int32_t> points;            // n x input_total; 1..point_count used
-  Table<std::int32_t> vertex_counts;     // n: kept points per support
+  std::int32_t n = 0;                 // dimension = number of supports
+  Table<std::int32_t> input_counts;   // n: points of support i in input
+  std::int32_t input_total = 0;       // sum of the input counts (32-bit)
+  Table<std::int32_t> input_points;   // n x input_total, input order
+  Table<std::int32_t> points;         // n x input_total; 1..point_count used
+  Table<std::int32_t> vertex_counts;  // n: kept points per support
+  // Reduced coordinates (exact/lattice_map.hpp), when the run takes them:
+  // the input's images (seen by the vertex filter), and the user's points of
+  // the search order while `points` holds their images during the search.
+  LatticeMap lattice_map;
+  bool reduced = false;
+  Table<std::int32_t> reduced_input;     // n x input_total
+  Table<std::int32_t> user_points;       // n x point_count
   std::int32_t point_count = 0;          // sum of the vertex counts
   Table<double> lifting;                 // point_count lifting values
   Table<std::int32_t> first_labels;      // n: first label of support k
@@ -27,7 +36,7 @@ struct RunData {
   Table<std::int64_t> edge_matrix_wide;  // n x n, rebuilt per cell
   Table<Int128> edge_matrix_wider;       // n x n, when 64 bits overflow
   std::int32_t cell_count = 0;
-  double mixed_volume = 0.0;
+  MixedVolume mixed_volume = 0;              // exact sum of the cell volumes
   double cpu_first = 0.0;                    // CPU clock before the enumeration
   double cpu_second = 0.0;                   // CPU clock after the enumeration
   RandomState random = kInitialRandomState;  // the run's random source
@@ -37,7 +46,11 @@ struct RunData {
 // first n, input_counts, input_total and input_points (n >= 1, counts >= 0).
 
 // Vertex filter: allocates points and vertex_counts, keeps the hull vertices
-// and sets point_count. Draws its reference point from `random`.
+// and sets point_count. Draws its reference point from `random`. A large
+// input that the lattice map shrinks is filtered on its images (the kept
+// points come back in the user's coordinates); when the filter sees a
+// coordinate of kCertifyFilterMagnitude or more, every dropped point is
+// checked exactly and a missed vertex is kept.
 void filter_run_supports(RunData& run);
 
 // Lifting: allocates `lifting` and seeds `random` from the clocks (or from
@@ -52,12 +65,14 @@ void order_run_supports(RunData& run);
 // The cell store (zero pages) and the edge matrices of the volume sum.
 void create_run_cell_store(RunData& run);
 
-// The enumeration: sets cell_count and fills the cell store.
+// The enumeration: sets cell_count and fills the cell store. When the run
+// takes reduced coordinates, the search sees the images of the ordered
+// supports and `points` holds the user's points again afterwards.
 void enumerate_run_cells(RunData& run);
 
-// mixed_volume: the sum of every cell's exact |det| of its edge matrix, each
-// as a double, in cell order (checked 64-bit arithmetic, 128-bit when that
-// overflows; beyond 128 bits the fatal kErrorVolumeRange stop).
+// mixed_volume: the exact sum of every cell's |det| of its edge matrix, in
+// cell order (checked 64-bit arithmetic, 128-bit when that overflows; a cell
+// or a sum beyond 128 bits is the fatal kErrorVolumeRange stop).
 void sum_run_volumes(RunData& run);
 
 // The exact volume of cell k (1-based) into `volume`; beyond 128 bits the
@@ -66,7 +81,10 @@ void run_cell_volume(const RunData& run, int k, Int128& volume);
 
 // The program's sequence after input: vertex filter, clock seeding and
 // lifting, support ordering, cell store, the enumeration between two CPU
-// clock readings, and the volume sum.
+// clock readings, and the volume sum. The reference search on search
+// coordinates of magnitude kReduceMagnitudeFloor or more enumerates once
+// more under fresh lifting values; different volumes are the fatal
+// kErrorUndecided stop.
 void run_phases(RunData& run);
 
 // The running time of the report: second CPU reading minus the first.

@@ -1,12 +1,17 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "api/run_data.hpp"
 #include "api/search_engine.hpp"
+#include "common/constants.hpp"
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
+#include "exact/exact_lp.hpp"
+#include "exact/lattice_map.hpp"
 #include "lifting/random_source.hpp"
 #include "preprocess/filter_vertices.hpp"
 #include "preprocess/order_supports.hpp"
@@ -14,6 +19,151 @@
 
 namespace brevanto {
 namespace {
+
+// Maps every support block (counts(k) columns, one after another) of `in`
+// into `out` by the lattice map; false when a support does not fit.
+bool map_supports(const LatticeMap& map, int n, CIVec counts, CIMat in,
+                  IMat out) {
+  int first = 1;
+  for (int k = 1; k <= n; ++k) {
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(first - 1) * n;
+    if (counts(k) > 0 && !map_support(map, counts(k), CIMat{in.p + shift, n},
+                                      IMat{out.p + shift, n}))
+      return false;
+    first += counts(k);
+  }
+  return true;
+}
+
+// The kept points come back in the user's coordinates: the filter keeps a
+// support's points in input order, so each kept image is matched with the
+// next input point of its support that has the same image.
+void restore_user_coordinates(RunData& run) {
+  const int n = run.n;
+  const IMat points = run.points.mat(n);
+  const CIMat images = run.reduced_input.mat(n);
+  const CIMat input = run.input_points.mat(n);
+  int label = 1;
+  int first_input = 1;
+  for (int k = 1; k <= n; ++k) {
+    int j = first_input;
+    for (int v = 0; v < run.vertex_counts.vec()(k); ++v, ++label) {
+      const auto same = [&](int col) {
+        for (int a = 1; a <= n; ++a)
+          if (images(a, col) != points(a, label)) return false;
+        return true;
+      };
+      while (j < first_input + run.input_counts.vec()(k) && !same(j)) ++j;
+      if (j == first_input + run.input_counts.vec()(k))
+        fatal_internal("a kept point has no input point of its image");
+      for (int a = 1; a <= n; ++a) points(a, label) = input(a, j);
+      ++j;
+    }
+    first_input += run.input_counts.vec()(k);
+  }
+}
+
+// The user's points back into `points` after a search on reduced images.
+void restore_points(RunData& run) {
+  const std::size_t used = static_cast<std::size_t>(run.n) * run.point_count;
+  for (std::size_t a = 0; a < used; ++a)
+    run.points.data()[a] = run.user_points.data()[a];
+}
+
+// The exact sum of every cell's |det| of its edge matrix, in cell order, on
+// the user's points (checked 64-bit arithmetic, 128-bit when that overflows;
+// the sum in unsigned 128 bits, checked).
+MixedVolume mixed_volume_of(RunData& run, const CellStore& store,
+                            std::int32_t cell_count) {
+  const int n = run.n;
+  MixedVolume sum = 0;
+  const CellVolumeWork work{run.edge_matrix_wide.mat(n),
+                            run.edge_matrix_wider.mat(n)};
+  const CIMat points = run.points.mat(n);
+  const CIMat cells = cell_store_view(store);
+  for (int k = 1; k <= cell_count; ++k) {
+    Int128 volume = 0;
+    if (!cell_volume(n, points, cells, k, work, volume)) {
+      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
+    }
+    const MixedVolume magnitude = volume < 0 ? -static_cast<MixedVolume>(volume)
+                                             : static_cast<MixedVolume>(volume);
+    if (sum + magnitude < sum) {
+      fatal_stop(kErrorVolumeRange, kMessageMixedVolumeRange);
+    }
+    sum += magnitude;
+  }
+  return sum;
+}
+
+// The largest coordinate magnitude of the first `columns` columns of m.
+std::int64_t largest_magnitude(int n, std::int64_t columns, CIMat m) {
+  std::int64_t largest = 0;
+  const std::int64_t used = static_cast<std::int64_t>(n) * columns;
+  for (std::int64_t a = 0; a < used; ++a) {
+    const std::int64_t v = m.p[a];
+    largest = std::max(largest, v < 0 ? -v : v);
+  }
+  return largest;
+}
+
+// The exact check of the vertex filter on its input `seen` (n x
+// input_total): every input point that the filter dropped must repeat a
+// point kept before it in its support or lie in the convex hull of the kept
+// points of its support (exact_in_convex_hull); a point that does neither
+// is a vertex the filter missed and is kept as well, in input order.
+void certify_vertex_filter(RunData& run, CIMat seen) {
+  const int n = run.n;
+  const IMat points = run.points.mat(n);
+  const CIVec input_counts = run.input_counts.vec();
+  const IVec counts = run.vertex_counts.vec();
+  std::vector<std::int32_t> rebuilt;
+  std::vector<std::int32_t> new_counts(n, 0);
+  bool changed = false;
+  int label = 1;
+  int first_input = 1;
+  for (int k = 1; k <= n; ++k) {
+    const int kept = counts(k);
+    const std::int32_t* kept_block = &points(1, label);
+    const auto same = [&](const std::int32_t* a, const std::int32_t* b) {
+      for (int r = 0; r < n; ++r)
+        if (a[r] != b[r]) return false;
+      return true;
+    };
+    const std::size_t support_start = rebuilt.size();
+    int next_kept = 0;
+    for (int j = first_input; j < first_input + input_counts(k); ++j) {
+      const std::int32_t* p = &seen(1, j);
+      bool take = false;
+      if (next_kept < kept && same(p, kept_block + next_kept * n)) {
+        ++next_kept;
+        take = true;
+      } else {
+        bool repeated = false;
+        for (std::size_t q = support_start; q < rebuilt.size() && !repeated;
+             q += n)
+          repeated = same(p, &rebuilt[q]);
+        take = !repeated && !exact_in_convex_hull(n, kept, kept_block, p);
+        changed = changed || take;
+      }
+      if (take) {
+        rebuilt.insert(rebuilt.end(), p, p + n);
+        ++new_counts[k - 1];
+      }
+    }
+    if (next_kept != kept)
+      fatal_internal("a kept point has no input point in its support");
+    label += kept;
+    first_input += input_counts(k);
+  }
+  if (!changed) return;
+  std::copy(rebuilt.begin(), rebuilt.end(), run.points.data());
+  run.point_count = 0;
+  for (int k = 1; k <= n; ++k) {
+    counts(k) = new_counts[k - 1];
+    run.point_count += counts(k);
+  }
+}
 
 // One draw per label, in label order.
 void draw_lifting(RunData& run) {
@@ -26,11 +176,26 @@ void draw_lifting(RunData& run) {
 void filter_run_supports(RunData& run) {
   const int n = run.n;
   const std::size_t total = run.input_total > 0 ? run.input_total : 0;
+  // Reduced coordinates, when they pay (a large input that the lattice map
+  // shrinks); the filter then sees the images.
+  run.reduced = false;
+  run.lattice_map =
+      find_lattice_map(n, run.input_counts.vec(), run.input_points.mat(n));
+  if (lattice_map_pays(run.lattice_map)) {
+    run.reduced_input.allocate(static_cast<std::size_t>(n) * total);
+    run.reduced =
+        map_supports(run.lattice_map, n, run.input_counts.vec(),
+                     run.input_points.mat(n), run.reduced_input.mat(n));
+  }
+  const CIMat seen =
+      run.reduced ? run.reduced_input.mat(n) : run.input_points.mat(n);
   run.points.allocate(static_cast<std::size_t>(n) * total);
   run.vertex_counts.allocate(n);
-  filter_vertices(n, run.input_total, run.point_count, run.input_points.mat(n),
-                  run.points.mat(n), run.input_counts.vec(),
-                  run.vertex_counts.vec(), run.random);
+  filter_vertices(n, run.input_total, run.point_count, seen, run.points.mat(n),
+                  run.input_counts.vec(), run.vertex_counts.vec(), run.random);
+  if (largest_magnitude(n, run.input_total, seen) >= kCertifyFilterMagnitude)
+    certify_vertex_filter(run, seen);
+  if (run.reduced) restore_user_coordinates(run);
 }
 
 void lift_from_clock(RunData& run) {
@@ -61,13 +226,33 @@ void create_run_cell_store(RunData& run) {
   run.edge_matrix_wider.allocate(static_cast<std::size_t>(n) * n);
 }
 
+namespace {
+
+// The images of the ordered supports into `points`, the user's points kept
+// in user_points; run.reduced stays true only when every image fits.
+void map_search_points(RunData& run) {
+  if (!run.reduced) return;
+  const int n = run.n;
+  const std::size_t used = static_cast<std::size_t>(n) * run.point_count;
+  run.user_points.allocate(used);
+  for (std::size_t a = 0; a < used; ++a)
+    run.user_points.data()[a] = run.points.data()[a];
+  run.reduced = map_supports(run.lattice_map, n, run.vertex_counts.vec(),
+                             run.user_points.mat(n), run.points.mat(n));
+  if (!run.reduced) restore_points(run);
+}
+
+}  // namespace
+
 void enumerate_run_cells(RunData& run) {
   const int n = run.n;
+  map_search_points(run);
   run.cell_count = 0;
   search_mixed_cells(n, run.point_count, run.last_labels.vec(),
                      run.first_labels.vec(), run.vertex_counts.vec(),
                      run.points.mat(n), run.lifting.vec(), run.cells,
                      run.cell_count);
+  if (run.reduced) restore_points(run);
 }
 
 void run_cell_volume(const RunData& run, int k, Int128& volume) {
@@ -81,12 +266,7 @@ void run_cell_volume(const RunData& run, int k, Int128& volume) {
 }
 
 void sum_run_volumes(RunData& run) {
-  run.mixed_volume = 0.0;
-  for (int k = 1; k <= run.cell_count; ++k) {
-    Int128 volume = 0;
-    run_cell_volume(run, k, volume);
-    run.mixed_volume += static_cast<double>(volume);
-  }
+  run.mixed_volume = mixed_volume_of(run, run.cells, run.cell_count);
 }
 
 void run_phases(RunData& run) {
@@ -99,6 +279,36 @@ void run_phases(RunData& run) {
   enumerate_run_cells(run);
   run.cpu_second = platform_cpu_seconds();
   sum_run_volumes(run);
+
+  // The reference search on coordinates that its floating kernels are not
+  // known to decide: a second enumeration under fresh lifting values must
+  // give the same volume. (The homotopy search is exact.)
+  const int n = run.n;
+  if (search_engine() != SearchEngine::kReference) return;
+  map_search_points(run);
+  const bool confirm =
+      largest_magnitude(n, run.point_count, run.points.mat(n)) >=
+      kReduceMagnitudeFloor;
+  if (!confirm) {
+    if (run.reduced) restore_points(run);
+    return;
+  }
+  Table<double> lifting(run.point_count > 0 ? run.point_count : 0);
+  for (int j = 1; j <= run.point_count; ++j)
+    lifting.vec()(j) = next_random(run.random);
+  CellStore cells;
+  create_cell_store(cells, n);
+  std::int32_t count = 0;
+  search_mixed_cells(n, run.point_count, run.last_labels.vec(),
+                     run.first_labels.vec(), run.vertex_counts.vec(),
+                     run.points.mat(n), lifting.vec(), cells, count);
+  if (run.reduced) restore_points(run);
+  const MixedVolume second_volume = mixed_volume_of(run, cells, count);
+  if (second_volume != run.mixed_volume) {
+    fatal_stop(kErrorUndecided, std::string(kMessageUndecided) +
+                                    decimal_digits(run.mixed_volume) + " and " +
+                                    decimal_digits(second_volume));
+  }
 }
 
 }  // namespace brevanto

@@ -12,11 +12,27 @@ inline constexpr double kSignTolerance = 1e-6;
 // Tightness of a pair: |(c_i + c_j) - g . y| <= kTightTolerance.
 inline constexpr double kTightTolerance = 1e-10;
 
+// Outer window of the tightness filters (pair tests of the sweeps, two-point
+// tests of the search): a floating residual farther than this times its
+// magnitude sum from kTightTolerance decides alone.
+inline constexpr double kExactWindow = 0x1p-30;
+
 // Ratio threshold of the point walks of the single-support sweep.
 inline constexpr double kPointWalkThreshold = -1e-10;
 
 // Ratio threshold of every other walk.
 inline constexpr double kWalkThreshold = -1e-6;
+
+// Inputs with a coordinate of at least this magnitude are run in reduced
+// coordinates (exact/lattice_map.hpp) when the reduction at least halves the
+// largest magnitude; smaller inputs always run as they are.
+inline constexpr std::int64_t kReduceMagnitudeFloor = 100;
+
+// Inputs whose vertex filter sees a coordinate of at least this magnitude
+// have the filter's result checked exactly: a dropped point must lie in the
+// convex hull of the kept points of its support (or repeat one), else it is
+// kept as well.
+inline constexpr std::int64_t kCertifyFilterMagnitude = 8192;
 
 // Starting value of every minimum search.
 inline constexpr double kSearchStart = 1e300;

@@ -16,6 +16,7 @@ enum ErrorNumber : int {
   kErrorConversion = 64,     // an integer value that does not convert
   kErrorInputRejected = 95,  // well-formed input that no step can handle
   kErrorConsoleWrite = 96,   // the console report cannot be written
+  kErrorUndecided = 97,      // two liftings of a large input disagree
   kErrorVolumeRange = 98,    // a cell volume beyond 128-bit arithmetic
   kErrorInternal = 99,       // a safeguard of a numerical kernel tripped
   kErrorSizeOverflow = 179,  // byte size of an allocation exceeds 32 bits
@@ -83,6 +84,15 @@ inline constexpr const char* kMessageVolumeRange =
 // The exact arithmetic of the homotopy search left the 128-bit range.
 inline constexpr const char* kMessageHomotopyRange =
     "exact homotopy arithmetic out of the 128-bit range";
+
+// The sum of the cell volumes does not fit in unsigned 128-bit arithmetic.
+inline constexpr const char* kMessageMixedVolumeRange =
+    "exact mixed volume out of the 128-bit range";
+
+// Two enumerations of an input with large coordinates under different
+// lifting values gave different volumes; both follow the text.
+inline constexpr const char* kMessageUndecided =
+    "mixed volume not certain at these coordinates: two liftings give ";
 
 // Severity tag that opens every diagnostic line: "severe (N): message".
 inline constexpr const char* kSeverityTag = "severe";

@@ -6,10 +6,9 @@
 
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
-#include "common/int32.hpp"
+#include "enumeration/decide_probe_tightness.hpp"
 #include "enumeration/search_data.hpp"
 #include "relation/build_relation_table.hpp"
-#include "simplex/decisions.hpp"
 
 namespace brevanto {
 
@@ -53,13 +52,11 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
   const int N = s.N;
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
-  const IMat c = s.columns.mat(N);
-  const DVec r = s.rhs.vec();
+  const Mat<std::int64_t> c = s.columns.mat(N);
   const IVec states = s.states.vec();
   const PairTable pending = pair_table(s);
   const DMat creal = s.columns_real.mat(N);
   const DVec probe = s.expand_work.probe.vec();
-  const DVec x = s.x.vec();
 
   // One-point probes: a point that cannot be made tight is excluded with
   // all its pairs.
@@ -83,10 +80,9 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
     for (int u = t + 1; u <= last; ++u) {
       if (pending(t, u) == -1) {
         for (int a = 1; a <= N; ++a)
-          probe(a) = static_cast<double>(wrap_add(c(a, t), c(a, u)));
+          probe(a) = static_cast<double>(c(a, t) + c(a, u));
         probe_candidate(s, L, probe);
-        const double value = sum_products(1, N, probe, x);
-        if (is_tight(value, r(t) + r(u))) {
+        if (probe_pair_is_tight(s, probe, t, u)) {
           if (pending(t, u) == -1) {
             pending(t, u) = ++s.node_counter;
             save_node(s, L, s.node_counter);

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "common/int32.hpp"
 #include "enumeration/search_data.hpp"
 
 namespace brevanto {
@@ -19,21 +18,22 @@ inline void rebase_support(SearchData& s, int L, int b) {
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
   const int off = level_offset(s, L);
-  const IMat c = s.columns.mat(N);
+  const Mat<std::int64_t> c = s.columns.mat(N);
   const DMat creal = s.columns_real.mat(N);
   const DVec r = s.rhs.vec();
   const std::int32_t* pb = &s.points(1, b + off);
   const double wb = s.lifting(b + off);
   for (int t = first; t <= last; ++t) {
     const std::int32_t* pt = &s.points(1, t + off);
-    std::int32_t* ct = &c(1, t);
+    std::int64_t* ct = &c(1, t);
     double* rt = &creal(1, t);
     if (t == b) {
       for (int a = 0; a < n; ++a) ct[a] = pt[a];
       ct[n] = -1;
       r(t) = -wb;
     } else {
-      for (int a = 0; a < n; ++a) ct[a] = wrap_sub(pt[a], pb[a]);
+      for (int a = 0; a < n; ++a)
+        ct[a] = static_cast<std::int64_t>(pt[a]) - pb[a];
       ct[n] = 0;
       r(t) = wb - s.lifting(t + off);
     }

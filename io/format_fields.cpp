@@ -5,15 +5,25 @@
 
 namespace brevanto {
 
-void append_integer_field(std::string& out, std::int32_t value, int width) {
-  const std::string digits = std::to_string(value);
-  const int size = static_cast<int>(digits.size());
-  if (size > width) {
-    out.append(static_cast<std::size_t>(width), '*');
-    return;
-  }
-  out.append(static_cast<std::size_t>(width - size), ' ');
-  out += digits;
+namespace {
+
+// text right-justified in width columns, or one blank and text when it does
+// not fit.
+void append_justified(std::string& out, const std::string& text, int width) {
+  const int size = static_cast<int>(text.size());
+  out.append(size <= width ? static_cast<std::size_t>(width - size) : 1u, ' ');
+  out += text;
+}
+
+}  // namespace
+
+void append_integer_field(std::string& out, std::int64_t value, int width) {
+  append_justified(out, std::to_string(value), width);
+}
+
+void append_integer_fixed_field(std::string& out, const std::string& digits,
+                                int width) {
+  append_justified(out, digits + ".", width);
 }
 
 void append_fixed_field(std::string& out, double value, int width,

@@ -12,8 +12,15 @@
 namespace brevanto {
 
 // Iw: `value` right-justified in `width` columns, a minus sign directly
-// before the first digit; `width` asterisks when it needs more columns.
-void append_integer_field(std::string& out, std::int32_t value, int width);
+// before the first digit. A value that needs more columns is written at its
+// natural width with one blank before it, so no digit is lost.
+void append_integer_field(std::string& out, std::int64_t value, int width);
+
+// Fw.0 of a nonnegative integer: its digits and a decimal point,
+// right-justified in `width` columns; a value that needs more columns is
+// written at its natural width with one blank before it.
+void append_integer_fixed_field(std::string& out, const std::string& digits,
+                                int width);
 
 // Fw.d: `value` rounded to `decimals` places (round to nearest on the exact
 // binary value) in fixed point with a decimal point (also for d = 0),

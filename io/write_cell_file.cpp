@@ -51,7 +51,7 @@ void flush_records(RecordSink& sink) {
 }
 
 void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
-                              double mixed_volume, CIMat cells,
+                              MixedVolume mixed_volume, CIMat cells,
                               std::int32_t point_count, CIMat points) {
   std::string& out = sink.buffer;
   append_cell_count_record(out, cell_count);
@@ -86,7 +86,7 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
   append_free_record(out, "");
 }
 
-void write_cell_file(int n, std::int32_t cell_count, double mixed_volume,
+void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
                      CIMat cells, std::int32_t point_count, CIMat points) {
   RecordSink sink;
   sink.unit = kCellFileUnit;

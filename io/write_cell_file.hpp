@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/arrays.hpp"
+#include "common/mixed_volume.hpp"
 #include "common/platform.hpp"
 
 namespace brevanto {
@@ -35,7 +36,7 @@ void flush_records(RecordSink& sink);
 // cells: n x (2 * cell_count); points: n x point_count; both 1-based,
 // column-major. Flushes the sink whenever its buffer is large.
 void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
-                              double mixed_volume, CIMat cells,
+                              MixedVolume mixed_volume, CIMat cells,
                               std::int32_t point_count, CIMat points);
 
 // write_cell_file: writes every record into a replacement of kCellFileName
@@ -47,7 +48,7 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
 // rename is kErrorAccessDenied; a failed write, fsync or close (a full
 // device) is kErrorWrite. Every stop names kCellFileUnit and the absolute
 // path of the cell file, and removes the temporary.
-void write_cell_file(int n, std::int32_t cell_count, double mixed_volume,
+void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
                      CIMat cells, std::int32_t point_count, CIMat points);
 
 }  // namespace brevanto

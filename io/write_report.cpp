@@ -30,9 +30,9 @@ void append_cell_count_record(std::string& out, std::int32_t cell_count) {
   append_record_end(out);
 }
 
-void append_mixed_volume_record(std::string& out, double mixed_volume) {
+void append_mixed_volume_record(std::string& out, MixedVolume mixed_volume) {
   out += " The mixed volume =  ";
-  append_fixed_field(out, mixed_volume, 13, 0);
+  append_integer_fixed_field(out, decimal_digits(mixed_volume), 13);
   append_record_end(out);
 }
 
@@ -44,7 +44,7 @@ void append_contact_block(std::string& out) {
 }
 
 void append_report_head(std::string& out, std::int32_t cell_count,
-                        double mixed_volume, double running_time) {
+                        MixedVolume mixed_volume, double running_time) {
   append_free_record(out, "");
   append_cell_count_record(out, cell_count);
   append_mixed_volume_record(out, mixed_volume);
@@ -63,7 +63,7 @@ void append_report_tail(std::string& out) {
   append_free_record(out, "");
 }
 
-void write_report_head(std::int32_t cell_count, double mixed_volume,
+void write_report_head(std::int32_t cell_count, MixedVolume mixed_volume,
                        double running_time) {
   std::string out;
   append_report_head(out, cell_count, mixed_volume, running_time);

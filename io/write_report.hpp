@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/mixed_volume.hpp"
+
 namespace brevanto {
 
 // Fixed texts of the contact block and the trailer. The layout of the block
@@ -24,7 +26,7 @@ inline constexpr const char* kBanner =
 void append_cell_count_record(std::string& out, std::int32_t cell_count);
 
 // Formatted record " The mixed volume =  " + F13.0 of `mixed_volume`.
-void append_mixed_volume_record(std::string& out, double mixed_volume);
+void append_mixed_volume_record(std::string& out, MixedVolume mixed_volume);
 
 // The four free-format records of the contact block: affiliation, "Contact
 // Info: ", then per contact kContactIndent blanks, the name left-justified
@@ -34,7 +36,7 @@ void append_contact_block(std::string& out);
 // Console records 1 to 4: the empty record, the cell count, the mixed volume
 // and " The running time =  " + F16.3 of `running_time` (seconds) + " s".
 void append_report_head(std::string& out, std::int32_t cell_count,
-                        double mixed_volume, double running_time);
+                        MixedVolume mixed_volume, double running_time);
 
 // Console records 5 to 12: where the cells are listed (the cell file name in
 // double quotes), two empty records, the contact block, an empty record.
@@ -44,7 +46,7 @@ void append_report_tail(std::string& out);
 // once; the tail is the last output of the run and closes standard output.
 // A write, flush or close that fails (a full device, a closed or broken
 // standard output) is the fatal kErrorConsoleWrite stop.
-void write_report_head(std::int32_t cell_count, double mixed_volume,
+void write_report_head(std::int32_t cell_count, MixedVolume mixed_volume,
                        double running_time);
 void write_report_tail();
 

@@ -5,6 +5,7 @@
 
 #include "common/arrays.hpp"
 #include "common/constants.hpp"
+#include "relation/decide_pair_tightness.hpp"
 #include "relation/mark_related.hpp"
 #include "simplex/vertex_state.hpp"
 #include "simplex/walk_to_optimum.hpp"
@@ -60,7 +61,7 @@ void walk_free_points(int N, int M, CDMat A, CDVec c, const VertexState& state,
 
 // The pair walk of points i and j: the walk to the optimum of
 // g = a_i + a_j (work.objective) without own point, threshold
-// kWalkThreshold; returns pair_is_tight at its end.
+// kWalkThreshold; returns decide_pair_tightness at its end.
 template <class AfterPivot>
 bool walk_pair(int N, int M, CDMat A, CDVec c, const VertexState& state, int i,
                int j, AfterPivot&& after_pivot, std::int64_t pivot_cap,
@@ -69,7 +70,7 @@ bool walk_pair(int N, int M, CDMat A, CDVec c, const VertexState& state, int i,
   form_pair_objective(N, A, i, j, g);
   walk_to_optimum(N, M, A, work.point_rows, work.row_kinds, c, state, g,
                   kNoOwnPoint, kWalkThreshold, after_pivot, pivot_cap, work);
-  return pair_is_tight(N, g, state.y, c(i), c(j));
+  return decide_pair_tightness(N, M, A, c, state, i, j, g);
 }
 
 // The pair walks of a sweep: for the pairs of local points i = 1..i_last

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need,
-# when missing: the compilers and CMake, GoogleTest, OpenSSL (SHA-256 of the
+# when missing: the compilers and CMake, GoogleTest, GMP with its C++
+# interface (the exact arithmetic of exact/), OpenSSL (SHA-256 of the
 # golden listing), Python (the corpus writer bench/systems.py), clang-format
 # (the format check of scripts/run_tests.sh), gfan (the differential tests and
 # bench/compare_gfan.sh), Google Benchmark, bc and time (the benchmarks and
@@ -9,7 +10,7 @@
 set -euo pipefail
 # pybind11-dev, python3-dev: the Python module; python3-pytest, python3-numpy:
 # its tests (all for the system interpreter /usr/bin/python3).
-packages=(cmake g++ make libgtest-dev libssl-dev python3 clang-format gfan
+packages=(cmake g++ make libgtest-dev libgmp-dev libssl-dev python3 clang-format gfan
           libbenchmark-dev bc time pybind11-dev python3-dev python3-pytest
           python3-numpy)
 missing=()

@@ -64,8 +64,17 @@ TEST(HomotopyWideArithmetic, LargeVolumesRunIn128Bits) {
 }
 
 // Eight simplices of side 2^20: the mixed volume 2^160 is past 128 bits.
+// Each support also holds the point e_1 (on an edge, so the vertex filter
+// drops it), which keeps the lattice of the differences Z^8 and the search's
+// coordinates at 2^20 (the lattice map would otherwise hand the search unit
+// simplices).
 TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsStops) {
-  const System system = scaled_simplex_system(std::vector<int>(8, 1 << 20));
+  System system = scaled_simplex_system(std::vector<int>(8, 1 << 20));
+  for (Support& support : system) {
+    Point e1(8, 0);
+    e1[0] = 1;
+    support.push_back(e1);
+  }
   brevanto::set_search_engine(brevanto::SearchEngine::kHomotopy);
   PipelineRun run;
   EXPECT_ERROR(run_pipeline(system, ClockPins{}, run), 98,

@@ -14,7 +14,7 @@ namespace {
 
 TEST(FormatFields, IntegerFields) {
   struct Case {
-    std::int32_t value;
+    std::int64_t value;
     int width;
     const char* expected;
   };
@@ -23,18 +23,21 @@ TEST(FormatFields, IntegerFields) {
       {1, 8, "       1"},
       {-5, 4, "  -5"},
       {9999, 4, "9999"},
-      {10000, 4, "****"},
+      {10000, 4, " 10000"},
       {-999, 4, "-999"},
-      {-1000, 4, "****"},
+      {-1000, 4, " -1000"},
       {999999, 6, "999999"},
-      {1000000, 6, "******"},
+      {1000000, 6, " 1000000"},
       {-99999, 6, "-99999"},
-      {-100000, 6, "******"},
+      {-100000, 6, " -100000"},
       {2147483647, 12, "  2147483647"},
       {-2147483647 - 1, 12, " -2147483648"},
       {-2147483647 - 1, 11, "-2147483648"},
       {7, 1, "7"},
-      {-7, 1, "*"},
+      {-7, 1, " -7"},
+      {2147483647, 4, " 2147483647"},
+      {-2147483647, 4, " -2147483647"},
+      {123456789, 8, " 123456789"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -116,12 +119,20 @@ TEST(WriteReport, HeadAndTail) {
             " The mixed volume =             1.\r\n"
             " The running time =             0.125 s\r\n");
   std::string overflow;
-  append_report_head(overflow, 123456789, 1e12, 1e13);
+  append_report_head(overflow, 123456789, 1000000000000u, 1e13);
   EXPECT_EQ(overflow,
             " \r\n"
-            " The # of mixed cells =  ********\r\n"
-            " The mixed volume =  *************\r\n"
+            " The # of mixed cells =   123456789\r\n"
+            " The mixed volume =   1000000000000.\r\n"
             " The running time =  **************** s\r\n");
+  // A volume that fits F13.0 exactly, and one past 2^64 printed in full.
+  std::string fits;
+  append_mixed_volume_record(fits, 999999999999u);
+  EXPECT_EQ(fits, " The mixed volume =  999999999999.\r\n");
+  std::string huge;
+  append_mixed_volume_record(
+      huge, static_cast<MixedVolume>(1000000000000000000u) * 1000000000u + 7u);
+  EXPECT_EQ(huge, " The mixed volume =   1000000000000000000000000007.\r\n");
   std::string tail;
   append_report_tail(tail);
   EXPECT_EQ(tail,
@@ -130,7 +141,7 @@ TEST(WriteReport, HeadAndTail) {
 }
 
 // The cell file of `cells` (n x 2 per cell) and `points` (n per point).
-std::string cell_file(int n, std::int32_t cell_count, double volume,
+std::string cell_file(int n, std::int32_t cell_count, MixedVolume volume,
                       std::vector<std::int32_t> cells, std::int32_t point_count,
                       std::vector<std::int32_t> points) {
   cells.push_back(0);
@@ -174,7 +185,7 @@ TEST(WriteCellFile, CellsAsLabelPairsInStoreOrder) {
             "     1 :    0   0\r\n"
             "     2 :    1   0\r\n"
             "     3 :    0   1\r\n"
-            "     4 : ********\r\n"
+            "     4 :  -1000 10000\r\n"
             "     5 : -9999999\r\n"
             "     6 :   12  -7\r\n" +
                 kTrailer);
@@ -216,7 +227,8 @@ TEST(WriteCellFile, LabelListRestartsAfterFortyOneValues) {
 }
 
 TEST(WriteCellFile, CellNumbersAndLabelsOverflowTheirFields) {
-  // One million cells of n = 1: the millionth number prints as six asterisks.
+  // One million cells of n = 1: the millionth number needs seven columns and
+  // is written at that width after one blank.
   const std::int32_t count = 1000000;
   std::vector<std::int32_t> cells(2 * static_cast<std::size_t>(count), 0);
   for (std::int32_t k = 1; k <= count; ++k) {
@@ -225,9 +237,10 @@ TEST(WriteCellFile, CellNumbersAndLabelsOverflowTheirFields) {
   }
   const std::string out = cell_file(1, count, 1e6, cells, 2, {0, 1});
   EXPECT_NE(
-      out.find("\r\n999999-th cell:\r\n                 1           2\r\n \r\n"
-               "******-th cell:\r\n                 1           2\r\n \r\n \r\n"
-               "  Label:    point\r\n"),
+      out.find(
+          "\r\n999999-th cell:\r\n                 1           2\r\n \r\n"
+          " 1000000-th cell:\r\n                 1           2\r\n \r\n \r\n"
+          "  Label:    point\r\n"),
       std::string::npos);
   EXPECT_EQ(
       out.rfind(
@@ -236,10 +249,10 @@ TEST(WriteCellFile, CellNumbersAndLabelsOverflowTheirFields) {
           0),
       0u);
 
-  // One million points: the label field of the millionth shows asterisks.
+  // One million points: the millionth label is written in full.
   std::vector<std::int32_t> points(static_cast<std::size_t>(count), 3);
   const std::string labels = cell_file(1, 0, 0.0, {}, count, points);
-  EXPECT_NE(labels.find("\r\n999999 :    3\r\n****** :    3\r\n \r\n ===="),
+  EXPECT_NE(labels.find("\r\n999999 :    3\r\n 1000000 :    3\r\n \r\n ===="),
             std::string::npos);
 }
 

@@ -49,7 +49,8 @@ void run_pipeline(const System& system, ClockPins pins, PipelineRun& out) {
   const std::int32_t* cells = cell_store_view(run.cells).p;
   out.cells.assign(cells,
                    cells + static_cast<std::ptrdiff_t>(n) * 2 * run.cell_count);
-  out.mixed_volume = run.mixed_volume;
+  out.mixed_volume = static_cast<double>(run.mixed_volume);
+  out.exact_mixed_volume = run.mixed_volume;
 }
 
 double pipeline_mixed_volume(const System& system, ClockPins pins) {

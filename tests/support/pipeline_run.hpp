@@ -28,7 +28,8 @@ struct PipelineRun {
   std::vector<std::int32_t> last_labels;   // n
   std::int32_t cell_count = 0;
   std::vector<std::int32_t> cells;  // n x (2 cell_count), column-major
-  double mixed_volume = 0.0;
+  double mixed_volume = 0.0;        // the exact sum, rounded to a double
+  unsigned __int128 exact_mixed_volume = 0;
 };
 
 // Pins the wall and elapsed clocks to `pins`, runs every phase after input

@@ -1,0 +1,26 @@
+// The two-point test after a probe, with an exact re-decision when the
+// floating value is too close to the tolerance to be trusted.
+#pragma once
+
+#include "enumeration/search_data.hpp"
+
+namespace brevanto {
+
+// probe_pair_is_tight(probe, t, u): after the probe of probe(1..N) = c_t +
+// c_u (exact reals; probe_candidate), whether
+// c_t . x + c_u . x = r_t + r_u within kTightTolerance at the probe's vertex.
+//   - t and u both hold basis rows: they are tight at the vertex of the basis
+//     list exactly, so the pair is tight.
+//   - otherwise the floating residual res = (c_t + c_u) . x - (r_t + r_u)
+//     decides when | |res| - kTightTolerance | is larger than
+//     kExactWindow times the magnitude sum (the |c(a) x(a)| and |r|)
+//     that bounds its error for any x accurate to that relative width;
+//     inside that window it decides when it clears the rounding bound of the
+//     sum (rounding_gamma(N + 2) times the magnitude sum) plus the
+//     first-order error of x (twice the sum over occupied rows q of
+//     |W(:, q) . probe| times the basis residual |c_b . x - r_b| with its
+//     rounding bound); else the test is taken on the exact vertex x* of the
+//     basis list (rational arithmetic; empty rows keep their value of x).
+bool probe_pair_is_tight(const SearchData& s, CDVec probe, int t, int u);
+
+}  // namespace brevanto

@@ -1,0 +1,157 @@
+#include "exact/exact_lp.hpp"
+
+#include <gmpxx.h>
+
+#include <vector>
+
+namespace brevanto {
+
+namespace {
+
+// A dense simplex tableau over rationals for max cost . x, rows . x = rhs,
+// x >= 0, with a basis of one column per row.
+struct Tableau {
+  int rows = 0;
+  int cols = 0;
+  std::vector<mpq_class> a;    // rows x cols, row-major
+  std::vector<mpq_class> rhs;  // rows
+  std::vector<int> basis;      // rows: the basic column of each row
+
+  mpq_class& at(int r, int k) {
+    return a[static_cast<std::size_t>(r) * cols + k];
+  }
+
+  void pivot(int r, int k) {
+    const mpq_class p = at(r, k);
+    for (int q = 0; q < cols; ++q) at(r, q) /= p;
+    rhs[r] /= p;
+    for (int s = 0; s < rows; ++s) {
+      if (s == r || at(s, k) == 0) continue;
+      const mpq_class f = at(s, k);
+      for (int q = 0; q < cols; ++q) at(s, q) -= f * at(r, q);
+      rhs[s] -= f * rhs[r];
+    }
+    basis[r] = k;
+  }
+
+  // Maximises cost . x over the columns with allowed[k], from the current
+  // feasible basis, by Bland's rule (lowest entering column, lowest basic
+  // column among tied leaving rows). Returns false when unbounded.
+  bool maximise(const std::vector<mpq_class>& cost,
+                const std::vector<bool>& allowed) {
+    for (;;) {
+      int enter = -1;
+      for (int k = 0; k < cols && enter < 0; ++k) {
+        if (!allowed[k]) continue;
+        mpq_class reduced = cost[k];
+        for (int r = 0; r < rows; ++r) reduced -= cost[basis[r]] * at(r, k);
+        if (reduced > 0) enter = k;
+      }
+      if (enter < 0) return true;
+      int leave = -1;
+      mpq_class best;
+      for (int r = 0; r < rows; ++r) {
+        if (at(r, enter) <= 0) continue;
+        const mpq_class ratio = rhs[r] / at(r, enter);
+        if (leave < 0 || ratio < best ||
+            (ratio == best && basis[r] < basis[leave])) {
+          leave = r;
+          best = ratio;
+        }
+      }
+      if (leave < 0) return false;
+      pivot(leave, enter);
+    }
+  }
+};
+
+}  // namespace
+
+bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
+                             int i, int j, double threshold, bool& within) {
+  // Columns 0..M-1: lambda_l; columns M..M+N-1: one artificial per row.
+  Tableau t;
+  t.rows = N;
+  t.cols = M + N;
+  t.a.assign(static_cast<std::size_t>(t.rows) * t.cols, 0);
+  t.rhs.assign(N, 0);
+  t.basis.assign(N, 0);
+  for (int r = 0; r < N; ++r) {
+    const mpq_class g_r =
+        mpq_class(A[static_cast<std::size_t>(i - 1) * N + r]) +
+        mpq_class(A[static_cast<std::size_t>(j - 1) * N + r]);
+    const int sign = g_r < 0 ? -1 : 1;
+    for (int l = 0; l < M; ++l) {
+      const double v = A[static_cast<std::size_t>(l) * N + r];
+      if (v != 0.0) t.at(r, l) = sign * mpq_class(v);
+    }
+    t.at(r, M + r) = 1;
+    t.rhs[r] = sign * g_r;
+    t.basis[r] = M + r;
+  }
+  // Phase 1: maximise minus the sum of the artificials.
+  std::vector<mpq_class> cost(t.cols, 0);
+  for (int r = 0; r < N; ++r) cost[M + r] = -1;
+  std::vector<bool> allowed(t.cols, true);
+  t.maximise(cost, allowed);
+  for (int r = 0; r < N; ++r)
+    if (t.basis[r] >= M && t.rhs[r] != 0) return false;
+  // Artificials left in the basis at zero: pivot them out where a real
+  // column can take the row; a row where none can is redundant and stays.
+  for (int r = 0; r < N; ++r) {
+    if (t.basis[r] < M) continue;
+    for (int l = 0; l < M; ++l) {
+      if (t.at(r, l) != 0) {
+        t.pivot(r, l);
+        break;
+      }
+    }
+  }
+  // Phase 2: maximise c . lambda over the real columns.
+  for (int k = 0; k < t.cols; ++k) {
+    allowed[k] = k < M;
+    cost[k] = k < M ? mpq_class(c[k]) : mpq_class(0);
+  }
+  if (!t.maximise(cost, allowed)) return false;
+  mpq_class optimum = 0;
+  for (int r = 0; r < N; ++r) optimum += cost[t.basis[r]] * t.rhs[r];
+  optimum -= mpq_class(c[i - 1]);
+  optimum -= mpq_class(c[j - 1]);
+  within = optimum <= mpq_class(threshold);
+  return true;
+}
+
+bool exact_in_convex_hull(int n, int m, const std::int32_t* points,
+                          const std::int32_t* p) {
+  // Rows 0..n-1: coordinates, row n: the sum; columns 0..m-1: lambda,
+  // columns m..m+n: one artificial per row.
+  const int rows = n + 1;
+  Tableau t;
+  t.rows = rows;
+  t.cols = m + rows;
+  t.a.assign(static_cast<std::size_t>(t.rows) * t.cols, 0);
+  t.rhs.assign(rows, 0);
+  t.basis.assign(rows, 0);
+  for (int r = 0; r < rows; ++r) {
+    const long target = r < n ? static_cast<long>(p[r]) : 1L;
+    const int sign = target < 0 ? -1 : 1;
+    for (int l = 0; l < m; ++l) {
+      const long v =
+          r < n ? static_cast<long>(points[static_cast<std::size_t>(l) * n + r])
+                : 1L;
+      if (v != 0) t.at(r, l) = sign * v;
+    }
+    t.at(r, m + r) = 1;
+    t.rhs[r] = sign * target;
+    t.basis[r] = m + r;
+  }
+  std::vector<mpq_class> cost(t.cols, 0);
+  for (int r = 0; r < rows; ++r) cost[m + r] = -1;
+  const std::vector<bool> allowed(t.cols, true);
+  t.maximise(cost, allowed);
+  for (int r = 0; r < rows; ++r)
+    if (t.basis[r] >= m && t.rhs[r] != 0) return false;
+  return true;
+}
+
+}  // namespace brevanto

@@ -1,0 +1,41 @@
+// The exact pair program: is the optimum of min (a_i + a_j) . y over F
+// equal to c_i + c_j (both points on one lower facet)?
+#include "exact/exact_lp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace brevanto {
+namespace {
+
+TEST(ExactPairProgram, DecidesTheEdgesOfALiftedSquare) {
+  // The unit square in the plane, (1,1) lifted to 1 and the others to 0:
+  // one lower facet holds (0,0), (1,0), (0,1); (1,1) sits above it. Columns
+  // (p, -1), right-hand sides -w.
+  const std::vector<double> A = {0, 0, -1, 1, 0, -1, 0, 1, -1, 1, 1, -1};
+  struct Case {
+    int i, j;
+    double w4;
+    bool related;
+  };
+  const std::vector<Case> cases = {
+      {1, 2, 1.0, true},        // a side of the low triangle
+      {2, 3, 1.0, true},        // the diagonal that is an edge
+      {1, 4, 1.0, false},       // the other diagonal
+      {2, 4, 1.0, true},        // a side of the upper triangle
+      {1, 4, 0.0, true},        // all four on one facet: every pair related
+      {1, 4, -0x1p-40, true},   // (1,1) just below: now this diagonal
+      {2, 3, -0x1p-40, false},  // and not the other one
+  };
+  for (const Case& k : cases) {
+    const std::vector<double> c = {0.0, 0.0, 0.0, -k.w4};
+    bool within = !k.related;
+    ASSERT_TRUE(exact_pair_slack_within(3, 4, A.data(), c.data(), k.i, k.j, 0.0,
+                                        within));
+    EXPECT_EQ(within, k.related) << k.i << "-" << k.j << " w4 " << k.w4;
+  }
+}
+
+}  // namespace
+}  // namespace brevanto
