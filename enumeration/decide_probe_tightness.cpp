@@ -46,27 +46,13 @@ double vertex_error_bound(const SearchData& s, const double* g) {
 
 }  // namespace
 
-bool probe_pair_is_tight(const SearchData& s, CDVec probe, int t, int u) {
+bool probe_pair_is_tight_near(const SearchData& s, CDVec probe, int t, int u,
+                              double residual, double magnitude) {
   const int N = s.N;
-  const CIVec states = s.states.vec();
   const CDVec r = s.rhs.vec();
   const CDVec x = s.x.vec();
-  if (states(t) == 0 && states(u) == 0) return true;
-
-  // probe . x in row order (the sum of sum_products), and the magnitudes of
-  // its terms.
-  double value = 0.0;
-  double magnitude = 0.0;
-  for (int a = 1; a <= N; ++a) {
-    const double p = probe(a) * x(a);
-    value += p;
-    magnitude += std::fabs(p);
-  }
-  const double residual = value - (r(t) + r(u));
-  const bool tight = is_tight(value, r(t) + r(u));  // |residual| <= tol.
-  magnitude += std::fabs(r(t)) + std::fabs(r(u)) + std::fabs(residual);
+  const bool tight = std::fabs(residual) <= kTightTolerance;
   const double distance = std::fabs(std::fabs(residual) - kTightTolerance);
-  if (distance > kExactWindow * magnitude) return tight;
   const double rounding = rounding_gamma(N + 2) * magnitude;
   if (distance > rounding &&
       distance > rounding + vertex_error_bound(s, probe.p))

@@ -18,7 +18,7 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   const int first = s.level_first.vec()(M);
   const int last = s.level_last.vec()(M);
   const int off = level_offset(s, M);
-  const Mat<std::int64_t> c = s.columns.mat(N);
+  const IMat c = s.columns.mat(N);
   const DVec r = s.rhs.vec();
   const IVec states = s.states.vec();
   const IVec mask = s.mask.vec();
@@ -30,7 +30,7 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   // Plain constraints and point states of the new level.
   for (int t = first; t <= last; ++t) {
     const std::int32_t* p = &s.points(1, t + off);
-    std::int64_t* ct = &c(1, t);
+    std::int32_t* ct = &c(1, t);
     for (int a = 0; a < n; ++a) ct[a] = p[a];
     ct[n] = -1;
     double* real = &s.columns_real.mat(N)(1, t);

@@ -52,7 +52,6 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
   const int N = s.N;
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
-  const Mat<std::int64_t> c = s.columns.mat(N);
   const IVec states = s.states.vec();
   const PairTable pending = pair_table(s);
   const DMat creal = s.columns_real.mat(N);
@@ -80,7 +79,7 @@ bool expand_level(SearchData& s, int L, CellStore& cells,
     for (int u = t + 1; u <= last; ++u) {
       if (pending(t, u) == -1) {
         for (int a = 1; a <= N; ++a)
-          probe(a) = static_cast<double>(c(a, t) + c(a, u));
+          probe(a) = creal(a, t) + creal(a, u);  // exact: |sum| < 2^33
         probe_candidate(s, L, probe);
         if (probe_pair_is_tight(s, probe, t, u)) {
           if (pending(t, u) == -1) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/int32.hpp"
 #include "enumeration/search_data.hpp"
 
 namespace brevanto {
@@ -18,26 +19,34 @@ inline void rebase_support(SearchData& s, int L, int b) {
   const int first = s.level_first.vec()(L);
   const int last = s.level_last.vec()(L);
   const int off = level_offset(s, L);
-  const Mat<std::int64_t> c = s.columns.mat(N);
+  const IMat c = s.columns.mat(N);
   const DMat creal = s.columns_real.mat(N);
   const DVec r = s.rhs.vec();
   const std::int32_t* pb = &s.points(1, b + off);
   const double wb = s.lifting(b + off);
   for (int t = first; t <= last; ++t) {
     const std::int32_t* pt = &s.points(1, t + off);
-    std::int64_t* ct = &c(1, t);
+    std::int32_t* ct = &c(1, t);
     double* rt = &creal(1, t);
     if (t == b) {
-      for (int a = 0; a < n; ++a) ct[a] = pt[a];
+      for (int a = 0; a < n; ++a) {
+        ct[a] = pt[a];
+        rt[a] = static_cast<double>(pt[a]);
+      }
       ct[n] = -1;
+      rt[n] = -1.0;
       r(t) = -wb;
     } else {
-      for (int a = 0; a < n; ++a)
-        ct[a] = static_cast<std::int64_t>(pt[a]) - pb[a];
+      // The difference in 64 bits: exact as a double for any 32-bit input.
+      for (int a = 0; a < n; ++a) {
+        const std::int64_t d = static_cast<std::int64_t>(pt[a]) - pb[a];
+        ct[a] = wrap_sub(pt[a], pb[a]);
+        rt[a] = static_cast<double>(d);
+      }
       ct[n] = 0;
+      rt[n] = 0.0;
       r(t) = wb - s.lifting(t + off);
     }
-    for (int a = 0; a <= n; ++a) rt[a] = static_cast<double>(ct[a]);
   }
 }
 

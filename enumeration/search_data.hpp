@@ -136,11 +136,12 @@ struct SearchData {
   Table<std::int32_t> level_masks;  // T x n: the mask in force per level
 
   // The linear program, indexed by search label / basis row.
-  // N x T: c_t, in 64 bits (a rebased column is a difference of two
-  // coordinates, and a probe column the sum of two such differences).
-  Table<std::int64_t> columns;
+  // N x T: c_t in 32 bits (wrapping when a difference of two coordinates
+  // leaves that range; nothing computes with it).
+  Table<std::int32_t> columns;
   // N x T: c_t as reals, written together with `columns` by the level
-  // transitions; the kernel reads it (the values are exact).
+  // transitions from 64-bit differences, so exact for every 32-bit input
+  // (|entry| < 2^32); the kernel and the probe columns read it.
   Table<double> columns_real;
   Table<double> rhs;           // T: r_t
   Table<std::int32_t> states;  // T: t = available, 0 = in basis, -1 = excluded
@@ -223,7 +224,7 @@ inline int level_offset(const SearchData& s, int L) {
   return s.first_labels(support) - s.level_first.vec()(L);
 }
 
-// The search's program as the kernel reads it: the 64-bit columns with
+// The search's program as the kernel reads it: the int32 columns with
 // their exact real copies; the vertex (x, point states, W, basis list); the
 // kernel scratch of a completion or a pivot (sign marks, slopes, products).
 inline IntColumns search_columns(const SearchData& s) {
@@ -242,7 +243,7 @@ inline WalkWork search_work(const SearchData& s) {
 }
 
 // Integer column times real column, summed over rows 1..N in order.
-inline double column_dot(const std::int64_t* c, const double* v, int N) {
+inline double column_dot(const std::int32_t* c, const double* v, int N) {
   double sum = 0.0;
   for (int a = 0; a < N; ++a) sum += static_cast<double>(c[a]) * v[a];
   return sum;

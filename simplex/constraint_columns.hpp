@@ -22,11 +22,10 @@ struct RealColumns {
   std::int32_t free_state(int) const { return 1; }
 };
 
-// 64-bit integer columns with their exact real copies (both N x M, ld N,
-// 1-based; every entry below 2^53 in magnitude, so the copies are exact);
+// int32 columns with their exact real copies (both N x M, ld N, 1-based);
 // the kernel reads the copies. A free point j has state j, its own label.
 struct IntColumns {
-  Mat<const std::int64_t> ints;
+  CIMat ints;
   CDMat reals;
   const double* column(int j) const { return &reals(1, j); }
   std::int32_t free_state(int j) const { return j; }

@@ -19,7 +19,7 @@ void set_up_entry(SearchFixture& f, const std::vector<std::vector<int>>& second,
   lifting.insert(lifting.end(), second_lifting.begin(), second_lifting.end());
   make_fixture(f, {{{0, 0}, {1, 0}, {0, 1}}, second}, lifting);
   SearchData& s = f.s;
-  const Mat<std::int64_t> c = s.columns.mat(s.N);
+  const IMat c = s.columns.mat(s.N);
   const DMat W = s.inverse.mat(s.N);
   for (int t = 4; t <= s.T; ++t) {
     c(1, t) = f.points[2 * (t - 1)];
@@ -64,7 +64,7 @@ TEST(CompleteBasis, FillsEveryRowAtALowerFacetThroughTheBasePoint) {
   EXPECT_EQ(s.states.vec()(7), 7);
   EXPECT_LT(inverse_residual(s), 1e-12);
   // Basis points tight, the fourth point above the facet.
-  const Mat<std::int64_t> c = s.columns.mat(3);
+  const IMat c = s.columns.mat(3);
   for (int t = 4; t <= 7; ++t) {
     const double value = column_dot(&c(1, t), s.x.data(), 3);
     if (t < 7) {
@@ -159,7 +159,7 @@ TEST(ProbeCandidate, ProbeColumnIsMadeTightAndItsPairsPending) {
   }
   ASSERT_NE(row_of_7, 0);
   EXPECT_EQ(s.states.vec()(7), 0);
-  const Mat<std::int64_t> c = s.columns.mat(3);
+  const IMat c = s.columns.mat(3);
   EXPECT_NEAR(column_dot(&c(1, 7), s.x.data(), 3), s.rhs.vec()(7), 1e-12);
   EXPECT_LT(inverse_residual(s), 1e-12);
   ASSERT_GE(s.node_counter, 1);
