@@ -10,6 +10,7 @@
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
+#include "common/table.hpp"
 #include "exact/exact_lp.hpp"
 #include "exact/lattice_map.hpp"
 #include "lifting/random_source.hpp"
@@ -108,11 +109,12 @@ std::int64_t largest_magnitude(int n, std::int64_t columns, CIMat m) {
 }
 
 // The exact check of the vertex filter on its input `seen` (n x
-// input_total): every input point that the filter dropped must repeat a
-// point kept before it in its support or lie in the convex hull of the kept
-// points of its support (exact_in_convex_hull); a point that does neither
-// is a vertex the filter missed and is kept as well, in input order.
-void certify_vertex_filter(RunData& run, CIMat seen) {
+// input_total): every input point that the floating marking dropped
+// (marking_dropped(j) = 1; the filter's other drops are exact) must repeat
+// a point kept before it in its support or lie in the convex hull of the
+// kept points of its support (exact_in_convex_hull); a point that does
+// neither is a vertex the filter missed and is kept as well, in input order.
+void certify_vertex_filter(RunData& run, CIMat seen, CIVec marking_dropped) {
   const int n = run.n;
   const IMat points = run.points.mat(n);
   const CIVec input_counts = run.input_counts.vec();
@@ -138,7 +140,7 @@ void certify_vertex_filter(RunData& run, CIMat seen) {
       if (next_kept < kept && same(p, kept_block + next_kept * n)) {
         ++next_kept;
         take = true;
-      } else {
+      } else if (marking_dropped(j) != 0) {
         bool repeated = false;
         for (std::size_t q = support_start; q < rebuilt.size() && !repeated;
              q += n)
@@ -191,10 +193,12 @@ void filter_run_supports(RunData& run) {
       run.reduced ? run.reduced_input.mat(n) : run.input_points.mat(n);
   run.points.allocate(static_cast<std::size_t>(n) * total);
   run.vertex_counts.allocate(n);
+  Table<std::int32_t> marking_dropped(total);
   filter_vertices(n, run.input_total, run.point_count, seen, run.points.mat(n),
-                  run.input_counts.vec(), run.vertex_counts.vec(), run.random);
+                  run.input_counts.vec(), run.vertex_counts.vec(), run.random,
+                  InteriorScreen::kOn, marking_dropped.vec());
   if (largest_magnitude(n, run.input_total, seen) >= kCertifyFilterMagnitude)
-    certify_vertex_filter(run, seen);
+    certify_vertex_filter(run, seen, marking_dropped.vec());
   if (run.reduced) restore_user_coordinates(run);
 }
 

@@ -1,5 +1,6 @@
 #include "preprocess/filter_vertices.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,20 +25,33 @@ namespace brevanto {
 //   column j.
 //
 // With the screen on, the marking sees only the points the screen keeps, in
-// input order. The points it drops are interior points of the hull, so the
-// vertex set, the vertex of greatest height and the input order of the
-// vertices are those of the whole support.
+// input order. The points it drops are not hull vertices, so the vertex
+// set, the vertex of greatest height and the input order of the vertices
+// are those of the whole support. When the screen's hull is exact (it holds
+// every point and decided every boundary point) the kept points are the
+// copies of the hull vertices: the first copy of each, in input order, is
+// the answer, and the marking is not run. The copies are found by sorting
+// the kept point numbers by coordinates (point number among equals).
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random) {
   filter_vertices(n, input_total, point_count, input_points, point_matrix,
-                  input_counts, vertex_counts, random, InteriorScreen::kOn);
+                  input_counts, vertex_counts, random, InteriorScreen::kOn,
+                  IVec{nullptr});
 }
 
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random,
                      InteriorScreen screen) {
+  filter_vertices(n, input_total, point_count, input_points, point_matrix,
+                  input_counts, vertex_counts, random, screen, IVec{nullptr});
+}
+
+void filter_vertices(int n, int input_total, std::int32_t& point_count,
+                     CIMat input_points, IMat point_matrix, CIVec input_counts,
+                     IVec vertex_counts, RandomState& random,
+                     InteriorScreen screen, IVec marking_dropped) {
   const int N = n + 1;
   const std::size_t total =
       input_total > 0 ? static_cast<std::size_t>(input_total) : 0;
@@ -62,6 +76,9 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
   for (int i = 1; i <= n; ++i) r(i) = next_random(random);
 
   for (int j = 1; j <= input_total; ++j) A(N, j) = -1.0;
+  if (marking_dropped.p != nullptr) {
+    for (int j = 1; j <= input_total; ++j) marking_dropped(j) = 0;
+  }
 
   point_count = 0;
   int start = 1;  // input column of the first point of support k
@@ -70,17 +87,48 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
     int kept = 0;
     if (m > 0) {
       const CIMat support{&input_points(1, start), n};
+      bool exact = false;
       if (screen == InteriorScreen::kOn) {
-        screen_interior_points(n, m, support, keep);
+        screen_interior_points(n, m, support, keep, exact);
       } else {
         for (int j = 1; j <= m; ++j) keep(j) = 1;
       }
       int marked = 0;  // columns of the marking
       for (int j = 1; j <= m; ++j) {
-        if (keep(j) == 0) continue;
-        survivor(++marked) = j;
+        if (keep(j) != 0) survivor(++marked) = j;
+      }
+      if (exact) {
+        // Of each run of equal points in the sorted order the first point
+        // number stays.
+        std::int32_t* const first = &survivor(1);
+        const auto less = [&](std::int32_t a, std::int32_t b) {
+          for (int i = 1; i <= n; ++i) {
+            if (support(i, a) != support(i, b))
+              return support(i, a) < support(i, b);
+          }
+          return a < b;
+        };
+        std::sort(first, first + marked, less);
+        for (int t = 2; t <= marked; ++t) {
+          bool same = true;
+          for (int i = 1; i <= n && same; ++i)
+            same = support(i, survivor(t)) == support(i, survivor(t - 1));
+          if (same) keep(survivor(t)) = 0;
+        }
+        for (int j = 1; j <= m; ++j) {
+          if (keep(j) == 0) continue;
+          ++kept;
+          const int to = point_count + kept;
+          for (int i = 1; i <= n; ++i) point_matrix(i, to) = support(i, j);
+        }
+        vertex_counts(k) = kept;
+        point_count += kept;
+        start += m;
+        continue;
+      }
+      for (int j = 1; j <= marked; ++j) {
         for (int i = 1; i <= n; ++i) {
-          A(i, marked) = static_cast<double>(support(i, j));
+          A(i, j) = static_cast<double>(support(i, survivor(j)));
         }
       }
       // c_j = sqrt(sum_i (p_j(i) - r(i))^2), squares added in coordinate order.
@@ -92,7 +140,11 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
       }
       mark_hull_vertices(N, marked, A, c, hull, work);
       for (int j = 1; j <= marked; ++j) {
-        if ((hull(j) & 1) == 0) continue;
+        if ((hull(j) & 1) == 0) {
+          if (marking_dropped.p != nullptr)
+            marking_dropped(start - 1 + survivor(j)) = 1;
+          continue;
+        }
         ++kept;
         const int to = point_count + kept;
         for (int i = 1; i <= n; ++i) {

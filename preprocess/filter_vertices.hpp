@@ -20,8 +20,9 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      IVec vertex_counts, RandomState& random);
 
 // Whether filter_vertices first drops, by screen_interior_points, the points
-// certainly strictly inside their support's hull. Both give the same
-// vertices; kOff passes every point to the marking, for tests and
+// certainly not hull vertices (and takes the screen's exact hull as the
+// answer where it is complete). Both give the same vertices on well-scaled
+// supports; kOff passes every point to the floating marking, for tests and
 // benchmarks that compare the two.
 enum class InteriorScreen { kOn, kOff };
 
@@ -30,5 +31,15 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random,
                      InteriorScreen screen);
+
+// filter_vertices that also sets marking_dropped(j) (1..input_total, input
+// columns) to 1 for every point that the floating marking dropped and to 0
+// for every other point: the points kept, and those dropped by exact
+// decisions (the screen, or the screen's exact hull of a support, which
+// skips the marking). Only the flagged points can be vertices it missed.
+void filter_vertices(int n, int input_total, std::int32_t& point_count,
+                     CIMat input_points, IMat point_matrix, CIVec input_counts,
+                     IVec vertex_counts, RandomState& random,
+                     InteriorScreen screen, IVec marking_dropped);
 
 }  // namespace brevanto

@@ -258,6 +258,13 @@ bool screen_direction(int n, int t, IVec d) {
 }
 
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
+  bool exact = false;
+  return screen_interior_points(n, m, points, keep, exact);
+}
+
+std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
+                                    bool& exact) {
+  exact = false;
   for (int j = 1; j <= m; ++j) keep(j) = 1;
   if (n < 2 || m < n + 2) return m;
 
@@ -553,6 +560,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
   std::vector<Int128> rows(static_cast<std::size_t>(n + 1) * n);
   std::vector<Int128> scratch(rows.size());
   int rank = 0;
+  bool rank_overflow = false;
   // Adds the plane of facet f to the rows when it raises their rank; false
   // on overflow.
   const auto add_normal = [&](std::size_t f) {
@@ -572,13 +580,13 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
     rank = 0;
     if (state[q] == kCorner) {
       for (std::size_t t = first[q]; t < first[q + 1] && rank < n; ++t) {
-        if (!add_normal(incident[t])) return true;
+        if (!add_normal(incident[t])) return rank_overflow = true;
       }
       return rank == n;
     }
     for (std::size_t f = 0; f < bs.size() && rank < n; ++f) {
       if (!alive[f] || plane_excess(n, &nus[f * n], bs[f], p) != 0) continue;
-      if (!add_normal(f)) return true;
+      if (!add_normal(f)) return rank_overflow = true;
     }
     return rank == n;
   };
@@ -601,6 +609,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
     keep(q) = state[q] == kInterior ? 0 : 1;
     kept += keep(q);
   }
+  exact = complete && !rank_overflow;
   return kept;
 }
 

@@ -42,6 +42,13 @@ namespace brevanto {
 // keep flag is 1.
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep);
 
+// The same screen; exact, out: true when the hull was completed (it holds
+// every point: no cap reached, nothing overflowed, a first simplex found)
+// and every boundary point was decided, so that keep(j) = 1 exactly for the
+// copies of the hull vertices. False whenever a kept point may be none.
+std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
+                                    bool& exact);
+
 // screen_direction: direction number t (1-based) of the screen, in priority
 // order: the 2n signed unit vectors +e_1, -e_1, +e_2, -e_2, ...; then the
 // 2^n sign vectors (+-1, .., +-1), each followed by its negative; then every
