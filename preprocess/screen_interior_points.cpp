@@ -1,5 +1,7 @@
 #include "preprocess/screen_interior_points.hpp"
 
+#include <gmpxx.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -178,6 +180,30 @@ bool linear_rank(int rows, int n, Mat<Int128> a, int& rank) {
     previous = a(rank, c);
   }
   return true;
+}
+
+// wide_linear_rank: linear_rank in GMP integers (no overflow).
+int wide_linear_rank(int rows, int n, Mat<mpz_class> a) {
+  int rank = 0;
+  mpz_class previous = 1, x, y;
+  for (int c = 1; c <= n && rank < rows; ++c) {
+    int p = rank + 1;
+    while (p <= rows && a(p, c) == 0) ++p;
+    if (p > rows) continue;
+    ++rank;
+    for (int j = 1; j <= n; ++j) swap(a(rank, j), a(p, j));
+    for (int i = rank + 1; i <= rows; ++i) {
+      for (int j = c + 1; j <= n; ++j) {
+        x = a(i, j) * a(rank, c);
+        y = a(i, c) * a(rank, j);
+        x -= y;
+        mpz_divexact(a(i, j).get_mpz_t(), x.get_mpz_t(), previous.get_mpz_t());
+      }
+      a(i, c) = 0;
+    }
+    previous = a(rank, c);
+  }
+  return rank;
 }
 
 // affinely_independent: whether the points points(:, v[0..s-1]) are
@@ -540,7 +566,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
   // itself); in the relative interior of an edge or a face they have lower
   // rank. For a corner of the facets its own facets suffice: every facet
   // plane through it holds one of them. The rank grows over the planes in
-  // facet order; an overflow counts as a vertex (the point is kept).
+  // facet order, in GMP integers where 128 bits overflow.
   // incident(first(q) .. first(q + 1) - 1): the live facets with corner q.
   std::vector<std::size_t> first(static_cast<std::size_t>(m) + 2, 0);
   std::vector<std::size_t> incident;
@@ -559,10 +585,10 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
   }
   std::vector<Int128> rows(static_cast<std::size_t>(n + 1) * n);
   std::vector<Int128> scratch(rows.size());
+  std::vector<mpz_class> wide(rows.size());
   int rank = 0;
-  bool rank_overflow = false;
-  // Adds the plane of facet f to the rows when it raises their rank; false
-  // on overflow.
+  // Adds the plane of facet f to the rows when it raises their rank: in
+  // checked 128-bit steps, in GMP integers when those overflow.
   const auto add_normal = [&](std::size_t f) {
     const Mat<Int128> R{rows.data(), n + 1};
     const Mat<Int128> S{scratch.data(), n + 1};
@@ -571,22 +597,28 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
       for (int i = 1; i <= rank + 1; ++i) S(i, c) = R(i, c);
     }
     int r = 0;
-    if (!linear_rank(rank + 1, n, S, r)) return false;
+    if (!linear_rank(rank + 1, n, S, r)) {
+      const Mat<mpz_class> W{wide.data(), n + 1};
+      for (int c = 1; c <= n; ++c) {
+        for (int i = 1; i <= rank + 1; ++i)
+          W(i, c) = static_cast<long>(R(i, c));  // a 64-bit normal entry
+      }
+      r = wide_linear_rank(rank + 1, n, W);
+    }
     if (r == rank + 1) ++rank;
-    return true;
   };
   const auto is_hull_vertex = [&](int q) {
     const CIVec p = points.col(q);
     rank = 0;
     if (state[q] == kCorner) {
       for (std::size_t t = first[q]; t < first[q + 1] && rank < n; ++t) {
-        if (!add_normal(incident[t])) return rank_overflow = true;
+        add_normal(incident[t]);
       }
       return rank == n;
     }
     for (std::size_t f = 0; f < bs.size() && rank < n; ++f) {
       if (!alive[f] || plane_excess(n, &nus[f * n], bs[f], p) != 0) continue;
-      if (!add_normal(f)) return rank_overflow = true;
+      add_normal(f);
     }
     return rank == n;
   };
@@ -609,7 +641,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
     keep(q) = state[q] == kInterior ? 0 : 1;
     kept += keep(q);
   }
-  exact = complete && !rank_overflow;
+  exact = complete;
   return kept;
 }
 

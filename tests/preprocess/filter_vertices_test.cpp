@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exact/exact_lp.hpp"
 #include "lifting/random_source.hpp"
 #include "preprocess/screen_interior_points.hpp"
 
@@ -144,6 +145,35 @@ TEST(FilterVertices, KeepsTheHullVerticesOfEachSupportInInputOrder) {
     const Filtered got = run_filter(c.n, c.in);
     EXPECT_EQ(got.supports, c.out) << c.name;
   }
+}
+
+// Eight points of a box in dimension 6 (cut down from 10,000 uniform points
+// in [0, 1000]^6), every one a hull vertex. The floating marking alone
+// loses the first, (416, 269, 989, 643, 28, 506), to its tolerances; the
+// screen's exact hull holds every point and keeps them all. The vertices are
+// checked by exact rational arithmetic: no point lies in the hull of the
+// others.
+TEST(FilterVertices, KeepsAThinVertexThatTheFloatingMarkingLoses) {
+  const int n = 6;
+  const Support box = {
+      {416, 269, 989, 643, 28, 506}, {523, 33, 991, 915, 34, 323},
+      {786, 74, 966, 147, 27, 625},  {162, 825, 1000, 796, 4, 829},
+      {610, 33, 958, 348, 12, 404},  {699, 662, 986, 26, 39, 153},
+      {45, 242, 997, 178, 56, 557},  {278, 64, 626, 296, 990, 980}};
+  for (std::size_t a = 0; a < box.size(); ++a) {
+    std::vector<std::int32_t> others;
+    for (std::size_t b = 0; b < box.size(); ++b) {
+      if (b != a) others.insert(others.end(), box[b].begin(), box[b].end());
+    }
+    const std::vector<std::int32_t> p(box[a].begin(), box[a].end());
+    EXPECT_FALSE(exact_in_convex_hull(n, static_cast<int>(box.size()) - 1,
+                                      others.data(), p.data()))
+        << "point " << a + 1;
+  }
+  std::vector<Support> supports(n, Support{Point(n, 0)});
+  supports[0] = box;
+  const Filtered got = run_filter(n, supports);
+  EXPECT_EQ(got.supports, supports);
 }
 
 TEST(FilterVertices, DrawsItsReferencePointFromTheInitialState) {
@@ -420,11 +450,14 @@ Support random_support(std::mt19937& gen, int d, int m, int kind) {
 // its interior screen keeps the same points, and in dimensions 2 and 3
 // (small supports) exactly the oracle's vertices. The screen must take a
 // real part: it drops more than a quarter of the points the marking drops
-// (the flat, one-dimensional and tiny supports it leaves alone are many).
+// (the flat, one-dimensional and tiny supports it leaves alone are many),
+// and its exact hull is the whole answer for more than half of the supports
+// of two or more dimensions and n + 2 or more points.
 TEST(FilterVertices, ScreenedFilterKeepsTheSameVerticesAsTheWholeMarking) {
   std::mt19937 gen(90210);
   int supports_done = 0;
   long dropped_by_screen = 0, dropped_in_all = 0;
+  int exact_supports = 0, full_supports = 0;
   for (int trial = 0; supports_done < 2000; ++trial) {
     const int d = 1 + trial % 6;
     const bool oracle = (d == 2 || d == 3) && trial % 2 == 0;
@@ -441,9 +474,12 @@ TEST(FilterVertices, ScreenedFilterKeepsTheSameVerticesAsTheWholeMarking) {
       for (const Point& p : supports[k])
         flat.insert(flat.end(), p.begin(), p.end());
       const int m = static_cast<int>(supports[k].size());
+      bool exact = false;
       dropped_by_screen +=
           m - screen_interior_points(d, m, CIMat{flat.data(), d},
-                                     IVec{keep.data()});
+                                     IVec{keep.data()}, exact);
+      exact_supports += exact ? 1 : 0;
+      full_supports += d >= 2 && m >= d + 2 ? 1 : 0;
       dropped_in_all += m - static_cast<int>(whole.supports[k].size());
       ASSERT_EQ(screened.supports[k], whole.supports[k])
           << "d = " << d << ", trial " << trial << ", support " << k + 1;
@@ -455,6 +491,11 @@ TEST(FilterVertices, ScreenedFilterKeepsTheSameVerticesAsTheWholeMarking) {
   }
   EXPECT_GT(4 * dropped_by_screen, dropped_in_all)
       << dropped_by_screen << " of " << dropped_in_all;
+  // The screen's exact hull answers for a real share of the supports that
+  // it can take (at least two dimensions, n + 2 points): the flat ones of
+  // kinds 1 and 2 it leaves to the marking.
+  EXPECT_GT(2 * exact_supports, full_supports)
+      << exact_supports << " of " << full_supports;
 }
 
 }  // namespace
