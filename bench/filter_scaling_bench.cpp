@@ -6,7 +6,8 @@
 //               so that every point is a hull vertex (the costly case).
 // Arguments: cloud (0 box, 1 ball, 2 paraboloid), dimension, points,
 // screen (1 on, 0 off). Counters: points, vertices, and the points the
-// screen keeps for the marking.
+// screen keeps for the marking (0 when the screen's exact hull is the
+// answer and the marking is skipped).
 //
 // BM_FilterPathsAgree runs the filter with and without its interior screen
 // on the program input named by BREVANTO_FILTER_INPUT (the format of
@@ -121,10 +122,12 @@ void BM_FilterScaling(benchmark::State& state) {
   state.counters["points"] = size;
   state.counters["vertices"] = vertex_counts[0];
   const auto t0 = std::chrono::steady_clock::now();
-  state.counters["marked"] =
+  bool exact = false;
+  const std::int32_t survivors =
       screen ? screen_interior_points(n, size, CIMat{points.data(), n},
-                                      IVec{keep.data()})
+                                      IVec{keep.data()}, exact)
              : size;
+  state.counters["marked"] = exact ? 0 : survivors;
   state.counters["screen_ms"] = std::chrono::duration<double, std::milli>(
                                     std::chrono::steady_clock::now() - t0)
                                     .count();
