@@ -1,8 +1,11 @@
 #include "common/fatal.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "common/errors.hpp"
 #include "common/platform.hpp"
@@ -59,6 +62,12 @@ void fatal_stop(int number, const std::string& message) {
 }
 
 void fatal_stop_no_memory() {
+  // The first thread that ends the process reports; any other one (another
+  // worker thread out of memory at the same time) waits here for the end.
+  static std::atomic<bool> stopping{false};
+  if (stopping.exchange(true)) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   std::fflush(stdout);
   // The line of report_fatal, formatted straight into the unbuffered stream.
   std::fprintf(stderr, "%s (%d): %s\r\n", kSeverityTag,

@@ -1,0 +1,232 @@
+// A pool of worker threads over pieces that may split while they run, with
+// the results handed on in a fixed order.
+//
+// The pieces form a tree in output order. The initial pieces come first, in
+// list order. A running piece may give away a part of its remaining work
+// whenever a worker is idle and no piece is waiting (`Split::wanted`); the
+// part given away must be work whose output comes after everything the
+// piece still produces itself (for a depth-first traversal: the slot at the
+// bottom of its stack), and every later gift of the same piece comes before
+// the earlier ones. A given part is a piece of its own and may split again.
+// The output order is thus: a piece's own output, then its gifts from the
+// last given to the first, each with its own gifts in turn; it depends on
+// what was given away, never on which thread ran what, so a computation
+// whose gifts are parts of one depth-first order keeps that order.
+//
+// `commit` runs on the calling thread, in that order, as soon as the next
+// output is complete, and each output is released right after it. With one
+// worker every piece runs on the calling thread and nothing is split.
+//
+// An exception thrown by `run` stops the pool: the running pieces are asked
+// to stop (Split::stopping) and no new piece starts; the exception of the
+// piece first in output order among those that threw is rethrown on the
+// calling thread. An exception thrown by `commit` ends the pool likewise.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace brevanto {
+
+template <class Item, class Output>
+class SplitPool;
+
+// What a running piece sees of the pool.
+template <class Item, class Output>
+class Split {
+ public:
+  // Whether a worker is idle and no piece waits for one.
+  bool wanted() const {
+    return pool_ != nullptr && pool_->hungry_.load(std::memory_order_relaxed);
+  }
+  // Whether the pool is stopping after an exception (the piece may end).
+  bool stopping() const {
+    return pool_ != nullptr && pool_->stop_.load(std::memory_order_relaxed);
+  }
+  // Hands `part` to the pool as a new piece (see above for its place).
+  void give(Item&& part) { pool_->give(task_, std::move(part)); }
+
+ private:
+  friend class SplitPool<Item, Output>;
+  using Task = typename SplitPool<Item, Output>::Task;
+  Split(SplitPool<Item, Output>* pool, Task* task) : pool_(pool), task_(task) {}
+  SplitPool<Item, Output>* pool_;
+  Task* task_;
+};
+
+template <class Item, class Output>
+class SplitPool {
+ public:
+  template <class Worker, class Run, class Commit>
+  static void run(std::vector<Worker>& workers, std::vector<Item>& items,
+                  Run run_piece, Commit commit);
+
+ private:
+  friend class Split<Item, Output>;
+  struct Task {
+    Item item;
+    Output output{};
+    std::vector<Task*> gifts;  // in the order given
+    bool done = false;
+    std::exception_ptr failure;
+  };
+
+  void give(Task* from, Item&& part) {
+    std::unique_ptr<Task> t(new Task);
+    t->item = std::move(part);
+    std::lock_guard<std::mutex> guard(lock_);
+    Task* raw = t.get();
+    owned_.push_back(std::move(t));
+    from->gifts.push_back(raw);
+    queue_.push_back(raw);
+    hungry_.store(false, std::memory_order_relaxed);
+    wake_.notify_all();
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;  // workers: a piece waits; the committer:
+                                  // a piece is done
+  std::deque<Task*> queue_;
+  std::vector<std::unique_ptr<Task>> owned_;
+  // Read at every step of every running piece: a cache line of their own,
+  // away from the lock and the queue.
+  alignas(64) std::atomic<bool> hungry_{false};
+  std::atomic<bool> stop_{false};
+  char pad_[64 - 2 * sizeof(std::atomic<bool>)];
+  int idle_ = 0;
+  int running_ = 0;
+  bool finished_ = false;  // no piece waits or runs: the workers may leave
+};
+
+template <class Item, class Output>
+template <class Worker, class Run, class Commit>
+void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
+                                  std::vector<Item>& items, Run run_piece,
+                                  Commit commit) {
+  if (items.empty() || workers.empty()) return;
+  if (workers.size() == 1) {
+    for (Item& item : items) {
+      Output output{};
+      Split<Item, Output> none(nullptr, nullptr);
+      run_piece(workers[0], item, output, none);
+      commit(output);
+    }
+    return;
+  }
+
+  SplitPool pool;
+  std::vector<Task*> roots;
+  for (Item& item : items) {
+    std::unique_ptr<Task> t(new Task);
+    t->item = std::move(item);
+    roots.push_back(t.get());
+    pool.queue_.push_back(t.get());
+    pool.owned_.push_back(std::move(t));
+  }
+  auto loop = [&pool, &run_piece](Worker& worker) {
+    std::unique_lock<std::mutex> guard(pool.lock_);
+    for (;;) {
+      while (pool.queue_.empty() && !pool.finished_ && !pool.stop_.load()) {
+        if (pool.running_ == 0) {
+          // Nothing waits and nothing runs that could still give a part.
+          pool.finished_ = true;
+          pool.wake_.notify_all();
+          break;
+        }
+        ++pool.idle_;
+        pool.hungry_.store(true, std::memory_order_relaxed);
+        pool.wake_.wait(guard);
+        --pool.idle_;
+      }
+      if (pool.finished_ || pool.stop_.load()) return;
+      Task* task = pool.queue_.front();
+      pool.queue_.pop_front();
+      ++pool.running_;
+      pool.hungry_.store(pool.idle_ > 0 && pool.queue_.empty(),
+                         std::memory_order_relaxed);
+      guard.unlock();
+      Split<Item, Output> split(&pool, task);
+      std::exception_ptr failure;
+      try {
+        run_piece(worker, task->item, task->output, split);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      guard.lock();
+      --pool.running_;
+      task->item = Item{};
+      task->failure = failure;
+      task->done = true;
+      if (failure) pool.stop_.store(true);
+      if (pool.queue_.empty() && pool.running_ == 0) pool.finished_ = true;
+      pool.wake_.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(workers.size());
+  for (Worker& w : workers) threads.emplace_back(loop, std::ref(w));
+
+  // The committer: depth first over the tree of pieces (a piece, then its
+  // gifts from the last given to the first).
+  std::exception_ptr failure;
+  {
+    std::vector<Task*> order(roots.rbegin(), roots.rend());
+    std::unique_lock<std::mutex> guard(pool.lock_);
+    while (!order.empty()) {
+      Task* task = order.back();
+      pool.wake_.wait(guard, [&] { return task->done || pool.stop_.load(); });
+      if (pool.stop_.load()) break;
+      order.pop_back();
+      guard.unlock();
+      try {
+        commit(task->output);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      guard.lock();
+      task->output = Output{};
+      if (failure) {
+        pool.stop_.store(true);
+        break;
+      }
+      // A finished piece gives nothing more.
+      for (Task* g : task->gifts) order.push_back(g);
+    }
+    if (pool.stop_.load()) {
+      pool.wake_.notify_all();
+      pool.wake_.wait(guard, [&] { return pool.running_ == 0; });
+      while (!failure && !order.empty()) {
+        Task* task = order.back();
+        order.pop_back();
+        if (task->failure) failure = task->failure;
+        for (Task* g : task->gifts) order.push_back(g);
+      }
+    }
+    pool.finished_ = true;
+    pool.wake_.notify_all();
+  }
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// run_splitting_pieces(workers, items, run, commit):
+//   run(Worker&, Item& item, Output& out, Split<Item, Output>& split)
+//   commit(Output& out)   on the calling thread, in output order
+// One worker thread per entry of `workers` (with one entry: the calling
+// thread). Item and Output must be default-constructible and movable.
+template <class Item, class Output, class Worker, class Run, class Commit>
+void run_splitting_pieces(std::vector<Worker>& workers,
+                          std::vector<Item>& items, Run run, Commit commit) {
+  SplitPool<Item, Output>::run(workers, items, run, commit);
+}
+
+}  // namespace brevanto
