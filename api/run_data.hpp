@@ -15,6 +15,7 @@
 namespace brevanto {
 
 struct RunData {
+  int threads = 1;                    // worker threads (BREVANTO_THREADS)
   std::int32_t n = 0;                 // dimension = number of supports
   Table<std::int32_t> input_counts;   // n: points of support i in input
   std::int32_t input_total = 0;       // sum of the input counts (32-bit)
@@ -66,15 +67,30 @@ void order_run_supports(RunData& run);
 // The cell store (zero pages) and the edge matrices of the volume sum.
 void create_run_cell_store(RunData& run);
 
-// The enumeration: sets cell_count and fills the cell store. When the run
-// takes reduced coordinates, the search sees the images of the ordered
-// supports and `points` holds the user's points again afterwards.
+// The enumeration: sets cell_count and fills the cell store (the homotopy
+// search on `threads` threads). When the run takes reduced coordinates, the
+// search sees the images of the ordered supports and `points` holds the
+// user's points again afterwards.
 void enumerate_run_cells(RunData& run);
+
+// The two halves of the coordinate change around a search that runs
+// elsewhere (brevanto-mpi): the search coordinates into `points` (the
+// images, when the run takes reduced coordinates), and the user's points
+// back.
+void enter_search_coordinates(RunData& run);
+void leave_search_coordinates(RunData& run);
 
 // mixed_volume: the exact sum of every cell's |det| of its edge matrix, in
 // cell order (checked 64-bit arithmetic, 128-bit when that overflows; a cell
-// or a sum beyond 128 bits is the fatal kErrorVolumeRange stop).
+// or a sum beyond 128 bits is the fatal kErrorVolumeRange stop). Runs with
+// many cells take the volumes on `threads` threads (the same sum and the
+// same stop).
 void sum_run_volumes(RunData& run);
+
+// After the volume sum of a reference search on search coordinates of
+// magnitude kReduceMagnitudeFloor or more: a second enumeration under fresh
+// lifting values; a different volume is the fatal kErrorUndecided stop.
+void confirm_reference_volume(RunData& run);
 
 // The exact volume of cell k (1-based) into `volume`; beyond 128 bits the
 // fatal kErrorVolumeRange stop.

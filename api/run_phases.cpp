@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "exact/exact_lp.hpp"
 #include "exact/lattice_map.hpp"
 #include "lifting/random_source.hpp"
+#include "parallel/for_blocks.hpp"
 #include "preprocess/filter_vertices.hpp"
 #include "preprocess/order_supports.hpp"
 #include "volume/cell_volume.hpp"
@@ -71,6 +73,61 @@ void restore_points(RunData& run) {
     run.points.data()[a] = run.user_points.data()[a];
 }
 
+// Runs with fewer cells take their volumes on one thread; blocks of cells
+// that one thread takes at a time.
+constexpr std::int32_t kThreadedVolumeCells = 1024;
+constexpr std::int64_t kVolumeBlock = 512;
+
+// mixed_volume_of on run.threads threads: the cells' volumes first, each
+// thread with edge matrices of its own, then the same checked sum in cell
+// order, which stops where the one-thread loop would: at a sum beyond 128
+// bits before the first cell beyond 128 bits, else at that cell.
+MixedVolume threaded_mixed_volume(const RunData& run, CIMat cells,
+                                  std::int32_t cell_count) {
+  const int n = run.n;
+  const int threads = run.threads;
+  const CIMat points = run.points.mat(n);
+  std::vector<Int128> volumes(static_cast<std::size_t>(cell_count) + 1);
+  std::vector<std::vector<std::int64_t>> wide(
+      static_cast<std::size_t>(threads));
+  std::vector<std::vector<Int128>> wider(static_cast<std::size_t>(threads));
+  for (int w = 0; w < threads; ++w) {
+    wide[w].assign(static_cast<std::size_t>(n) * n, 0);
+    wider[w].assign(static_cast<std::size_t>(n) * n, 0);
+  }
+  std::atomic<std::int64_t> first_failure{INT64_MAX};
+  for_blocks(
+      threads, cell_count, kVolumeBlock,
+      [&](int w, std::int64_t first, std::int64_t last) {
+        const CellVolumeWork work{Mat<std::int64_t>{wide[w].data(), n},
+                                  Mat<Int128>{wider[w].data(), n}};
+        for (std::int64_t k = first; k <= last; ++k) {
+          if (!cell_volume(n, points, cells, static_cast<int>(k), work,
+                           volumes[static_cast<std::size_t>(k)])) {
+            std::int64_t seen = first_failure.load();
+            while (k < seen && !first_failure.compare_exchange_weak(seen, k)) {
+            }
+            return;
+          }
+        }
+      });
+  const std::int64_t failed = first_failure.load();
+  MixedVolume sum = 0;
+  for (std::int64_t k = 1; k <= cell_count; ++k) {
+    if (k == failed) {
+      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
+    }
+    const Int128 volume = volumes[static_cast<std::size_t>(k)];
+    const MixedVolume magnitude = volume < 0 ? -static_cast<MixedVolume>(volume)
+                                             : static_cast<MixedVolume>(volume);
+    if (sum + magnitude < sum) {
+      fatal_stop(kErrorVolumeRange, kMessageMixedVolumeRange);
+    }
+    sum += magnitude;
+  }
+  return sum;
+}
+
 // The exact sum of every cell's |det| of its edge matrix, in cell order, on
 // the user's points (checked 64-bit arithmetic, 128-bit when that overflows;
 // the sum in unsigned 128 bits, checked).
@@ -82,6 +139,9 @@ MixedVolume mixed_volume_of(RunData& run, const CellStore& store,
                             run.edge_matrix_wider.mat(n)};
   const CIMat points = run.points.mat(n);
   const CIMat cells = cell_store_view(store);
+  if (run.threads > 1 && cell_count >= kThreadedVolumeCells) {
+    return threaded_mixed_volume(run, cells, cell_count);
+  }
   for (int k = 1; k <= cell_count; ++k) {
     Int128 volume = 0;
     if (!cell_volume(n, points, cells, k, work, volume)) {
@@ -255,7 +315,13 @@ void enumerate_run_cells(RunData& run) {
   search_mixed_cells(n, run.point_count, run.last_labels.vec(),
                      run.first_labels.vec(), run.vertex_counts.vec(),
                      run.points.mat(n), run.lifting.vec(), run.cells,
-                     run.cell_count);
+                     run.cell_count, run.threads);
+  if (run.reduced) restore_points(run);
+}
+
+void enter_search_coordinates(RunData& run) { map_search_points(run); }
+
+void leave_search_coordinates(RunData& run) {
   if (run.reduced) restore_points(run);
 }
 
@@ -283,7 +349,10 @@ void run_phases(RunData& run) {
   enumerate_run_cells(run);
   run.cpu_second = platform_cpu_seconds();
   sum_run_volumes(run);
+  confirm_reference_volume(run);
+}
 
+void confirm_reference_volume(RunData& run) {
   // The reference search on coordinates that its floating kernels are not
   // known to decide: a second enumeration under fresh lifting values must
   // give the same volume. (The homotopy search is exact.)

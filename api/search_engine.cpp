@@ -15,10 +15,11 @@ SearchEngine search_engine() { return g_engine; }
 void search_mixed_cells(int n, int point_count, CIVec last_labels,
                         CIVec first_labels, CIVec vertex_counts, CIMat points,
                         CDVec lifting, CellStore& cells,
-                        std::int32_t& cell_count) {
+                        std::int32_t& cell_count, int threads) {
   if (g_engine != SearchEngine::kReference &&
       track_mixed_cells(n, point_count, last_labels, first_labels,
-                        vertex_counts, points, lifting, cells, cell_count)) {
+                        vertex_counts, points, lifting, cells, cell_count,
+                        nullptr, StageOrder::kSearch, threads)) {
     return;
   }
   enumerate_mixed_cells(n, point_count, last_labels, first_labels,

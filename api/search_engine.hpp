@@ -23,10 +23,12 @@ SearchEngine search_engine();
 
 // search_mixed_cells: the arguments of enumerate_mixed_cells; runs the
 // chosen engine. A forced homotopy search whose lifting has no exact
-// integers falls back to the reference search.
+// integers falls back to the reference search. The homotopy search runs on
+// `threads` threads (the same cells in the same order); the reference
+// search on one.
 void search_mixed_cells(int n, int point_count, CIVec last_labels,
                         CIVec first_labels, CIVec vertex_counts, CIMat points,
                         CDVec lifting, CellStore& cells,
-                        std::int32_t& cell_count);
+                        std::int32_t& cell_count, int threads = 1);
 
 }  // namespace brevanto

@@ -9,6 +9,7 @@
 #include "io/read_input_file.hpp"
 #include "io/write_cell_file.hpp"
 #include "io/write_report.hpp"
+#include "parallel/thread_setting.hpp"
 
 namespace brevanto {
 namespace {
@@ -21,6 +22,10 @@ void out_of_memory() { fatal_stop_no_memory(); }
 // them, and the process ends soon after run_program returns.
 int run_phases_and_report() {
   static RunData run;
+
+  // The one setting: the number of worker threads (a refused value stops
+  // the run before anything is read).
+  run.threads = read_thread_setting();
 
   // Input: n, the counts, their sum and the points; the file is closed.
   InputValues input;
@@ -37,7 +42,7 @@ int run_phases_and_report() {
   write_report_head(run.cell_count, run.mixed_volume, running_time(run));
   write_cell_file(run.n, run.cell_count, run.mixed_volume,
                   cell_store_view(run.cells), run.point_count,
-                  run.points.mat(run.n));
+                  run.points.mat(run.n), run.threads);
   write_report_tail();
   return 0;
 }

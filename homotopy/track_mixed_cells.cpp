@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
 #include "lifting/random_source.hpp"
+#include "parallel/piece_cells.hpp"
+#include "parallel/splitting_pieces.hpp"
 
 namespace brevanto {
 
@@ -164,13 +168,44 @@ class Traversal {
             HomotopyObserver observer, void* context)
       : p_(p),
         n_(p.n),
-        cells_(cells),
-        cell_count_(cell_count),
+        cells_(&cells),
+        cell_count_(&cell_count),
         stats_(stats),
         observer_(observer),
         context_(context) {}
 
   void run();
+
+  // The pieces of a parallel traversal. A pending piece is one stack slot;
+  // its subtree (the slot, the slots its events push, and so on) is
+  // independent of every other slot's, and the one-thread traversal
+  // finishes the subtree of a slot before it takes the slot below.
+  struct Slot {
+    int stage = 0;
+    std::vector<int> pairs;
+    T det = 0;
+    std::vector<T> adj;
+  };
+  // Tables and the root slot (stage 1), as run() starts.
+  void start();
+  std::size_t depth() const { return top_; }
+  // One event of the top slot.
+  void step() { analyse_top(); }
+  // Every event of the slots on the stack, top first.
+  void finish() {
+    while (top_ > 0) analyse_top();
+  }
+  void save_slot(std::size_t s, Slot& out);
+  void push_slot(const Slot& in);
+  // Removes the bottom slot (the one the traversal would take last) into
+  // `out`.
+  void take_bottom(Slot& out);
+  void clear_stack() { top_ = 0; }
+  // Cells go to `cells` (from cell `cell_count` + 1 on) from now on.
+  void bind_cells(CellStore& cells, std::int32_t& cell_count) {
+    cells_ = &cells;
+    cell_count_ = &cell_count;
+  }
 
  private:
   // Point tables.
@@ -237,8 +272,8 @@ class Traversal {
 
   const HomotopyProblem& p_;
   const int n_;
-  CellStore& cells_;
-  std::int32_t& cell_count_;
+  CellStore* cells_;
+  std::int32_t* cell_count_;
   HomotopyStats& stats_;
   HomotopyObserver observer_;
   void* context_;
@@ -536,12 +571,12 @@ bool Traversal<T>::earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d,
 
 template <class T>
 void Traversal<T>::record(const int* pairs) {
-  if (cell_count_ == std::numeric_limits<std::int32_t>::max()) {
+  if (*cell_count_ == std::numeric_limits<std::int32_t>::max()) {
     fatal_internal("cell count passes the 32-bit range");
   }
-  const std::int32_t cell = ++cell_count_;
-  reserve_cell(cells_, cell);
-  const IMat store = cell_store_view(cells_);
+  const std::int32_t cell = ++*cell_count_;
+  reserve_cell(*cells_, cell);
+  const IMat store = cell_store_view(*cells_);
   const int left = 2 * cell - 1;
   for (int i = 0; i < n_; ++i) {
     const int s = orig_[i];
@@ -737,6 +772,43 @@ void Traversal<T>::analyse_top() {
 
 template <class T>
 void Traversal<T>::run() {
+  start();
+  while (top_ > 0) analyse_top();
+}
+
+template <class T>
+void Traversal<T>::save_slot(std::size_t s, Slot& out) {
+  const int n = n_;
+  out.stage = stage_[s];
+  out.det = det_[s];
+  out.pairs.assign(pairs_of(s), pairs_of(s) + 2 * n);
+  out.adj.assign(adj_of(s), adj_of(s) + n * n);
+}
+
+template <class T>
+void Traversal<T>::push_slot(const Slot& in) {
+  reserve_slots(top_ + 1);
+  const std::size_t s = top_++;
+  stage_[s] = in.stage;
+  det_[s] = in.det;
+  std::copy(in.pairs.begin(), in.pairs.end(), pairs_of(s));
+  std::copy(in.adj.begin(), in.adj.end(), adj_of(s));
+}
+
+template <class T>
+void Traversal<T>::take_bottom(Slot& out) {
+  save_slot(0, out);
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::copy(stage_.begin() + 1, stage_.begin() + top_, stage_.begin());
+  std::copy(det_.begin() + 1, det_.begin() + top_, det_.begin());
+  std::copy(pairs_.begin() + 2 * n, pairs_.begin() + top_ * 2 * n,
+            pairs_.begin());
+  std::copy(adj_.begin() + n * n, adj_.begin() + top_ * n * n, adj_.begin());
+  --top_;
+}
+
+template <class T>
+void Traversal<T>::start() {
   const int n = n_;
   setup();
   reserve_slots(64);
@@ -754,22 +826,207 @@ void Traversal<T>::run() {
   for (int q = 0; q < n * n; ++q) G[q] = T(0);
   for (int j = 0; j < n; ++j) G[j + j * n] = n % 2 == 1 ? T(1) : T(-1);
   transport(0);
-  while (top_ > 0) analyse_top();
+}
+
+void add_stats(HomotopyStats& into, const HomotopyStats& from) {
+  into.nodes += from.nodes;
+  into.splits += from.splits;
+  into.merges_followed += from.merges_followed;
+  into.merges_cut += from.merges_cut;
+  into.diverged += from.diverged;
+  into.stage_cells += from.stage_cells;
+  into.perturbation_ties += from.perturbation_ties;
+}
+
+// Pieces of a parallel traversal per thread: enough that uneven subtrees
+// even out over the threads.
+constexpr std::size_t kPiecesPerThread = 16;
+
+// The traversal on `threads` threads. First the tree is opened breadth
+// first on this thread: every pending slot takes one event per round, and a
+// slot's successors replace it where it stood (a split's slot followed
+// first before the other one), so the list keeps the one-thread order of
+// the subtrees; a cell met on the way keeps its place too. When the list
+// holds enough pending slots (or none), each entry becomes one piece: the
+// pieces run on the pool, each on its worker's own traversal, and their
+// cells are appended in list order, which is the order of the one-thread
+// traversal. The counts are the one-thread counts: every node is analysed
+// once, in the opening or in one piece.
+template <class T>
+struct PieceEntry {
+  bool pending = false;
+  typename Traversal<T>::Slot slot;
+  PieceCells cells;  // the cells of a finished entry
+};
+
+// Opens the tree until `wanted` slots are pending (or none is), as above.
+template <class T>
+void open_pieces(const HomotopyProblem& problem, std::size_t wanted,
+                 HomotopyStats& stats, std::vector<PieceEntry<T>>& entries) {
+  using Entry = PieceEntry<T>;
+  const int n = problem.n;
+  CellStore unused;
+  std::int32_t unused_count = 0;
+  Traversal<T> opener(problem, unused, unused_count, stats, nullptr, nullptr);
+  opener.start();
+  entries.clear();
+  entries.emplace_back();
+  entries[0].pending = true;
+  opener.save_slot(0, entries[0].slot);
+  opener.clear_stack();
+
+  std::size_t pending = 1;
+  while (pending > 0 && pending < wanted) {
+    std::vector<Entry> next;
+    next.reserve(entries.size() + pending);
+    pending = 0;
+    for (Entry& e : entries) {
+      if (!e.pending) {
+        next.push_back(std::move(e));
+        continue;
+      }
+      Entry done;
+      start_piece_cells(done.cells, n);
+      opener.bind_cells(done.cells.store, done.cells.count);
+      opener.push_slot(e.slot);
+      opener.step();
+      if (done.cells.count > 0) next.push_back(std::move(done));
+      for (std::size_t s = opener.depth(); s-- > 0;) {
+        Entry slot;
+        slot.pending = true;
+        opener.save_slot(s, slot.slot);
+        next.push_back(std::move(slot));
+        ++pending;
+      }
+      opener.clear_stack();
+    }
+    entries = std::move(next);
+  }
+}
+
+template <class T>
+void run_in_pieces(const HomotopyProblem& problem, int threads,
+                   CellStore& cells, std::int32_t& cell_count,
+                   HomotopyStats& stats) {
+  using Entry = PieceEntry<T>;
+  const int n = problem.n;
+  std::vector<Entry> entries;
+  open_pieces<T>(problem, kPiecesPerThread * static_cast<std::size_t>(threads),
+                 stats, entries);
+
+  // Each worker's counts on cache lines of their own (they change at every
+  // node).
+  struct alignas(64) Worker {
+    std::unique_ptr<Traversal<T>> traversal;
+    HomotopyStats stats;
+    CellStore unused;
+    std::int32_t unused_count = 0;
+  };
+  std::vector<Worker> workers(static_cast<std::size_t>(threads));
+  for (Worker& w : workers) {
+    w.traversal.reset(new Traversal<T>(problem, w.unused, w.unused_count,
+                                       w.stats, nullptr, nullptr));
+    w.traversal->start();
+    w.traversal->clear_stack();
+  }
+  // A piece runs its slot's subtree; while a worker is idle it gives away
+  // the slot at the bottom of its stack, whose subtree the one-thread
+  // traversal would finish last.
+  run_splitting_pieces<Entry, PieceCells>(
+      workers, entries,
+      [n](Worker& w, Entry& e, PieceCells& out,
+          Split<Entry, PieceCells>& split) {
+        if (!e.pending) {
+          out = std::move(e.cells);
+          return;
+        }
+        start_piece_cells(out, n);
+        Traversal<T>& t = *w.traversal;
+        t.bind_cells(out.store, out.count);
+        t.clear_stack();
+        t.push_slot(e.slot);
+        while (t.depth() > 0) {
+          // Another piece overflowed: the whole traversal starts over.
+          if (split.stopping()) return;
+          if (t.depth() >= 2 && split.wanted()) {
+            Entry part;
+            part.pending = true;
+            t.take_bottom(part.slot);
+            split.give(std::move(part));
+          }
+          t.step();
+        }
+      },
+      [&cells, &cell_count](PieceCells& piece) {
+        append_piece_cells(piece, cells, cell_count);
+      });
+  for (const Worker& w : workers) add_stats(stats, w.stats);
 }
 
 }  // namespace
 
-void track_cells(const HomotopyProblem& problem, CellStore& cells,
-                 std::int32_t& cell_count, HomotopyStats* stats,
-                 HomotopyObserver observer, void* observer_context) {
-  cell_count = 0;
-  HomotopyStats local;
-  HomotopyStats& st = stats != nullptr ? *stats : local;
-  st = HomotopyStats{};
+// The pieces of one process: the opened entries and a traversal of its own
+// for the pending ones.
+struct PiecesBase {
+  virtual ~PiecesBase() = default;
+  virtual std::int64_t count() const = 0;
+  virtual void run(std::int64_t k, PieceCells& out) = 0;
+  HomotopyStats stats;
+};
+
+namespace {
+
+template <class T>
+struct PiecesOf : PiecesBase {
+  std::vector<PieceEntry<T>> entries;
+  CellStore unused;
+  std::int32_t unused_count = 0;
+  std::unique_ptr<Traversal<T>> traversal;
+  int n = 0;
+
+  std::int64_t count() const override {
+    return static_cast<std::int64_t>(entries.size());
+  }
+  void run(std::int64_t k, PieceCells& out) override {
+    PieceEntry<T>& e = entries[static_cast<std::size_t>(k)];
+    if (!e.pending) {
+      out = std::move(e.cells);
+      return;
+    }
+    start_piece_cells(out, n);
+    traversal->bind_cells(out.store, out.count);
+    traversal->clear_stack();
+    traversal->push_slot(e.slot);
+    traversal->finish();
+    e.slot = typename Traversal<T>::Slot{};
+  }
+};
+
+template <class T>
+std::unique_ptr<PiecesBase> make_pieces(const HomotopyProblem& problem,
+                                        std::size_t wanted) {
+  std::unique_ptr<PiecesOf<T>> pieces(new PiecesOf<T>);
+  pieces->n = problem.n;
+  pieces->stats.wide = sizeof(T) > sizeof(std::int64_t);
+  open_pieces<T>(problem, wanted, pieces->stats, pieces->entries);
+  pieces->traversal.reset(new Traversal<T>(problem, pieces->unused,
+                                           pieces->unused_count, pieces->stats,
+                                           nullptr, nullptr));
+  pieces->traversal->start();
+  pieces->traversal->clear_stack();
+  return std::unique_ptr<PiecesBase>(pieces.release());
+}
+
+}  // namespace
+
+namespace {
+
+// False when the problem has no mixed cell for want of an edge: n < 1, or a
+// support without two distinct points (its corner simplex would have
+// dilation 0).
+bool may_have_cells(const HomotopyProblem& problem) {
   const int n = problem.n;
-  if (n < 1) return;
-  // A support without two distinct points has no edge: no mixed cell (and
-  // its corner simplex would have dilation 0).
+  if (n < 1) return false;
   for (int k = 1; k <= n; ++k) {
     const int first = problem.first_labels(k);
     bool distinct = false;
@@ -778,9 +1035,28 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
         distinct = problem.points(r, t) != problem.points(r, first);
       }
     }
-    if (!distinct) return;
+    if (!distinct) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void track_cells(const HomotopyProblem& problem, CellStore& cells,
+                 std::int32_t& cell_count, HomotopyStats* stats,
+                 HomotopyObserver observer, void* observer_context,
+                 int threads) {
+  cell_count = 0;
+  HomotopyStats local;
+  HomotopyStats& st = stats != nullptr ? *stats : local;
+  st = HomotopyStats{};
+  if (!may_have_cells(problem)) return;
+  const bool parallel = threads > 1 && observer == nullptr;
   try {
+    if (parallel) {
+      run_in_pieces<std::int64_t>(problem, threads, cells, cell_count, st);
+      return;
+    }
     Traversal<std::int64_t> narrow_run(problem, cells, cell_count, st, observer,
                                        observer_context);
     narrow_run.run();
@@ -791,6 +1067,10 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
   st = HomotopyStats{};
   st.wide = true;
   try {
+    if (parallel) {
+      run_in_pieces<Wide>(problem, threads, cells, cell_count, st);
+      return;
+    }
     Traversal<Wide> wide_run(problem, cells, cell_count, st, observer,
                              observer_context);
     wide_run.run();
@@ -807,27 +1087,24 @@ std::int64_t lifting_integer(double value) {
   return static_cast<std::int64_t>(z);
 }
 
-bool track_mixed_cells(int n, int point_count, CIVec last_labels,
-                       CIVec first_labels, CIVec vertex_counts, CIMat points,
-                       CDVec lifting, CellStore& cells,
-                       std::int32_t& cell_count, HomotopyStats* stats,
-                       StageOrder stage_rule) {
-  cell_count = 0;
-  (void)vertex_counts;
-  if (n < 1 || point_count < 1) return true;
-  std::vector<std::int64_t> weights(static_cast<std::size_t>(point_count));
+bool make_homotopy_input(int n, int point_count, CIVec last_labels,
+                         CIVec first_labels, CIMat points, CDVec lifting,
+                         StageOrder stage_rule, HomotopyInput& input) {
+  input.weights.assign(static_cast<std::size_t>(point_count), 0);
   for (int j = 1; j <= point_count; ++j) {
-    weights[j - 1] = lifting_integer(lifting(j));
-    if (weights[j - 1] == 0) return false;
+    input.weights[j - 1] = lifting_integer(lifting(j));
+    if (input.weights[j - 1] == 0) return false;
   }
-  std::vector<std::int64_t> lambda(static_cast<std::size_t>(n + 1) * n, 0);
+  std::vector<std::int64_t>& lambda = input.lambda;
+  lambda.assign(static_cast<std::size_t>(n + 1) * n, 0);
   SlotLiftingSource source;
   for (int j = 1; j <= n; ++j) {
     for (int q = 1; q <= n; ++q) {
       if (q != j) lambda[(j - 1) * (n + 1) + q] = source.next();
     }
   }
-  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  std::vector<std::int32_t>& order = input.order;
+  order.assign(static_cast<std::size_t>(n), 0);
   for (int k = 1; k <= n; ++k) order[k - 1] = k;
   if (stage_rule == StageOrder::kReversed) {
     for (int k = 1; k <= n; ++k) order[k - 1] = n + 1 - k;
@@ -840,17 +1117,76 @@ bool track_mixed_cells(int n, int point_count, CIVec last_labels,
       return largest ? cx > cy : cx < cy;
     });
   }
-  HomotopyProblem problem;
+  HomotopyProblem& problem = input.problem;
   problem.n = n;
   problem.point_count = point_count;
   problem.first_labels = first_labels;
   problem.last_labels = last_labels;
   problem.points = points;
-  problem.weights = Vec<const std::int64_t>{weights.data()};
+  problem.weights = Vec<const std::int64_t>{input.weights.data()};
   problem.slot_liftings = Mat<const std::int64_t>{lambda.data(), n + 1};
   problem.stage_order = CIVec{order.data()};
-  track_cells(problem, cells, cell_count, stats);
   return true;
+}
+
+bool track_mixed_cells(int n, int point_count, CIVec last_labels,
+                       CIVec first_labels, CIVec vertex_counts, CIMat points,
+                       CDVec lifting, CellStore& cells,
+                       std::int32_t& cell_count, HomotopyStats* stats,
+                       StageOrder stage_rule, int threads) {
+  cell_count = 0;
+  (void)vertex_counts;
+  if (n < 1 || point_count < 1) return true;
+  HomotopyInput input;
+  if (!make_homotopy_input(n, point_count, last_labels, first_labels, points,
+                           lifting, stage_rule, input)) {
+    return false;
+  }
+  track_cells(input.problem, cells, cell_count, stats, nullptr, nullptr,
+              threads);
+  return true;
+}
+
+HomotopyPieces::HomotopyPieces() = default;
+HomotopyPieces::~HomotopyPieces() = default;
+
+bool open_homotopy_pieces(const HomotopyProblem& problem, bool wide,
+                          std::int64_t wanted, HomotopyPieces& pieces) {
+  pieces.impl.reset();
+  if (!may_have_cells(problem)) {
+    pieces.impl.reset(new PiecesOf<std::int64_t>);  // no piece
+    return true;
+  }
+  const std::size_t w = wanted > 1 ? static_cast<std::size_t>(wanted) : 1;
+  try {
+    if (wide) {
+      pieces.impl = make_pieces<Wide>(problem, w);
+    } else {
+      pieces.impl = make_pieces<std::int64_t>(problem, w);
+    }
+  } catch (const ArithmeticOverflow&) {
+    pieces.impl.reset();
+    return false;
+  }
+  return true;
+}
+
+std::int64_t homotopy_piece_count(const HomotopyPieces& pieces) {
+  return pieces.impl ? pieces.impl->count() : 0;
+}
+
+bool run_homotopy_piece(HomotopyPieces& pieces, std::int64_t k,
+                        PieceCells& out) {
+  try {
+    pieces.impl->run(k, out);
+  } catch (const ArithmeticOverflow&) {
+    return false;
+  }
+  return true;
+}
+
+const HomotopyStats& homotopy_piece_stats(const HomotopyPieces& pieces) {
+  return pieces.impl->stats;
 }
 
 }  // namespace brevanto

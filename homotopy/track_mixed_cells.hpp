@@ -25,9 +25,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "common/arrays.hpp"
 #include "common/cell_store.hpp"
+#include "parallel/piece_cells.hpp"
 
 namespace brevanto {
 
@@ -78,11 +81,13 @@ struct HomotopyProblem {
 // perturbation are the point labels, then every support's slot (or corners)
 // in stage order; the cells depend only on the labels' priorities, so every
 // stage order and every choice of slot liftings lists the same cells.
-// `stats` and `observer` may be null.
+// `stats` and `observer` may be null. Without an observer, `threads` > 1
+// runs the traversal on that many threads (the same cells in the same
+// order, the same counts).
 void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  std::int32_t& cell_count, HomotopyStats* stats,
                  HomotopyObserver observer = nullptr,
-                 void* observer_context = nullptr);
+                 void* observer_context = nullptr, int threads = 1);
 
 // The order in which track_mixed_cells regenerates the supports: the search
 // order, its reverse, or by number of points (stable, ties in search order).
@@ -99,7 +104,53 @@ bool track_mixed_cells(int n, int point_count, CIVec last_labels,
                        CIVec first_labels, CIVec vertex_counts, CIMat points,
                        CDVec lifting, CellStore& cells,
                        std::int32_t& cell_count, HomotopyStats* stats = nullptr,
-                       StageOrder stage_rule = StageOrder::kSearch);
+                       StageOrder stage_rule = StageOrder::kSearch,
+                       int threads = 1);
+
+// The engine's problem built from the program's data, with the arrays
+// that its views point into (not copyable: the views would dangle).
+struct HomotopyInput {
+  HomotopyInput() = default;
+  HomotopyInput(const HomotopyInput&) = delete;
+  HomotopyInput& operator=(const HomotopyInput&) = delete;
+  std::vector<std::int64_t> weights;  // point_count
+  std::vector<std::int64_t> lambda;   // (n + 1) x n
+  std::vector<std::int32_t> order;    // n
+  HomotopyProblem problem;
+};
+
+// make_homotopy_input: what track_mixed_cells searches, from its arguments
+// (n >= 1, point_count >= 1). Returns false when a lifting value is not a
+// draw of the random source.
+bool make_homotopy_input(int n, int point_count, CIVec last_labels,
+                         CIVec first_labels, CIMat points, CDVec lifting,
+                         StageOrder stage_rule, HomotopyInput& input);
+
+// The traversal cut into pieces for processes that share nothing: every
+// process opens the same pieces from the same problem (the opening is
+// deterministic), and the cells of pieces 0, 1, .. appended in that order
+// are the cells of track_cells in its order. The pieces' statistics,
+// opening included, add up to those of track_cells.
+struct PiecesBase;
+struct HomotopyPieces {
+  HomotopyPieces();
+  ~HomotopyPieces();
+  std::unique_ptr<PiecesBase> impl;
+};
+
+// Opens the tree (64-bit, or 128-bit arithmetic when `wide`) until `wanted`
+// pieces are pending; no piece when track_cells would find no cell for want
+// of an edge. Returns false when the arithmetic overflows (the caller starts
+// over wide, or stops when already wide).
+bool open_homotopy_pieces(const HomotopyProblem& problem, bool wide,
+                          std::int64_t wanted, HomotopyPieces& pieces);
+std::int64_t homotopy_piece_count(const HomotopyPieces& pieces);
+// The cells of piece k (0-based) into `out`, each piece once. Returns false
+// when the arithmetic overflows.
+bool run_homotopy_piece(HomotopyPieces& pieces, std::int64_t k,
+                        PieceCells& out);
+// The counts of the opening and of every piece run so far.
+const HomotopyStats& homotopy_piece_stats(const HomotopyPieces& pieces);
 
 // The integer z with z * kRandomScale == value exactly and 1 <= z <=
 // 2147483562, or 0 when there is none.

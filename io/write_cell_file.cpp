@@ -1,12 +1,15 @@
 #include "io/write_cell_file.hpp"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "common/constants.hpp"
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
 #include "io/format_fields.hpp"
 #include "io/write_report.hpp"
+#include "parallel/for_blocks.hpp"
 
 namespace brevanto {
 namespace {
@@ -35,6 +38,25 @@ void append_label_records(std::string& out, std::int32_t label, int n,
   }
 }
 
+// The records of cell k: "k-th cell:", its n rows, an empty record.
+void append_cell_records(std::string& out, int n, CIMat cells, std::int32_t k) {
+  append_integer_field(out, k, 6);
+  out += "-th cell:";
+  append_record_end(out);
+  for (int i = 1; i <= n; ++i) {
+    out += "      ";  // the record's blank and the text item "     "
+    append_integer_field(out, cells(i, 2 * k - 1), 12);
+    append_integer_field(out, cells(i, 2 * k), 12);
+    append_record_end(out);
+  }
+  append_free_record(out, "");
+}
+
+// Files of fewer cells are formed on one thread; cells per block of a
+// thread otherwise.
+constexpr std::int32_t kThreadedCellRecords = 8192;
+constexpr std::int64_t kCellRecordBlock = 512;
+
 }  // namespace
 
 void flush_records(RecordSink& sink) {
@@ -52,24 +74,43 @@ void flush_records(RecordSink& sink) {
 
 void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
                               MixedVolume mixed_volume, CIMat cells,
-                              std::int32_t point_count, CIMat points) {
+                              std::int32_t point_count, CIMat points,
+                              int threads) {
   std::string& out = sink.buffer;
   append_cell_count_record(out, cell_count);
   append_mixed_volume_record(out, mixed_volume);
   append_free_record(out, "");
 
-  for (std::int32_t k = 1; k <= cell_count; ++k) {
-    append_integer_field(out, k, 6);
-    out += "-th cell:";
-    append_record_end(out);
-    for (int i = 1; i <= n; ++i) {
-      out += "      ";  // the record's blank and the text item "     "
-      append_integer_field(out, cells(i, 2 * k - 1), 12);
-      append_integer_field(out, cells(i, 2 * k), 12);
-      append_record_end(out);
+  if (threads <= 1 || cell_count < kThreadedCellRecords) {
+    for (std::int32_t k = 1; k <= cell_count; ++k) {
+      append_cell_records(out, n, cells, k);
+      flush_if_large(sink);
     }
-    append_free_record(out, "");
-    flush_if_large(sink);
+  } else {
+    // Rounds of one block per thread: the blocks' records are formed side
+    // by side, then appended in cell order.
+    std::vector<std::string> blocks(static_cast<std::size_t>(threads));
+    const std::int64_t round = kCellRecordBlock * threads;
+    for (std::int64_t start = 1; start <= cell_count; start += round) {
+      const std::int64_t end =
+          start + round - 1 < cell_count ? start + round - 1 : cell_count;
+      for_blocks(threads, end - start + 1, kCellRecordBlock,
+                 [&](int, std::int64_t first, std::int64_t last) {
+                   std::string& text = blocks[static_cast<std::size_t>(
+                       (first - 1) / kCellRecordBlock)];
+                   text.clear();
+                   for (std::int64_t k = start + first - 1;
+                        k <= start + last - 1; ++k) {
+                     append_cell_records(text, n, cells,
+                                         static_cast<std::int32_t>(k));
+                   }
+                 });
+      const std::int64_t used = (end - start) / kCellRecordBlock + 1;
+      for (std::int64_t b = 0; b < used; ++b) {
+        out += blocks[static_cast<std::size_t>(b)];
+        flush_if_large(sink);
+      }
+    }
   }
   append_free_record(out, "");
 
@@ -87,7 +128,8 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
 }
 
 void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
-                     CIMat cells, std::int32_t point_count, CIMat points) {
+                     CIMat cells, std::int32_t point_count, CIMat points,
+                     int threads) {
   RecordSink sink;
   sink.unit = kCellFileUnit;
   sink.path = platform_absolute_path(kCellFileName);
@@ -104,7 +146,7 @@ void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
                       sink.path);
   }
   append_cell_file_records(sink, n, cell_count, mixed_volume, cells,
-                           point_count, points);
+                           point_count, points, threads);
   flush_records(sink);
   switch (platform_commit(sink.file)) {
     case CommitOutcome::kCommitted:

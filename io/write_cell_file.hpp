@@ -34,10 +34,13 @@ void flush_records(RecordSink& sink);
 // as I6, " : ", 40 x I4, restarting the layout after every 41 values); the
 // trailer (empty, banner, empty, contact block, empty).
 // cells: n x (2 * cell_count); points: n x point_count; both 1-based,
-// column-major. Flushes the sink whenever its buffer is large.
+// column-major. Flushes the sink whenever its buffer is large. With
+// `threads` > 1 the records of many cells are formed on that many threads
+// (the same bytes).
 void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
                               MixedVolume mixed_volume, CIMat cells,
-                              std::int32_t point_count, CIMat points);
+                              std::int32_t point_count, CIMat points,
+                              int threads = 1);
 
 // write_cell_file: writes every record into a replacement of kCellFileName
 // (platform_open_replacement: a new temporary file beside it) and commits
@@ -49,6 +52,7 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
 // device) is kErrorWrite. Every stop names kCellFileUnit and the absolute
 // path of the cell file, and removes the temporary.
 void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
-                     CIMat cells, std::int32_t point_count, CIMat points);
+                     CIMat cells, std::int32_t point_count, CIMat points,
+                     int threads = 1);
 
 }  // namespace brevanto

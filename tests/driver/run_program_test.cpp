@@ -4,10 +4,12 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/pipeline_systems.hpp"
 #include "support/run_binary.hpp"
 
 namespace {
@@ -410,6 +412,59 @@ TEST_F(RunProgram, RealProgramRunsWithoutOptions) {
   EXPECT_EQ(r.out.substr(head.size() + 16), " s\r\n" + kConsoleTail);
   EXPECT_NE(read_file(at("MixedCell.dat")).find(kCellFileTrailer),
             std::string::npos);
+}
+
+// BREVANTO_THREADS: a refused value stops the run before the input is read
+// (even a missing bin/), with the one diagnostic and nothing else.
+TEST_F(RunProgram, RefusedThreadSettingStopsBeforeAnything) {
+  for (const char* value : {"-1", "two", " 4", "4 ", "1025", "3.0", "+2"}) {
+    SCOPED_TRACE(value);
+    for (bool with_input : {false, true}) {
+      if (with_input) write_input(unit_simplex_input(3));
+      const RunOutput r =
+          run_binary(binary_path("brevanto_pinned"), kPins, dir_,
+                     {std::string("BREVANTO_THREADS=") + value});
+      EXPECT_EQ(r.status, 95);
+      EXPECT_EQ(r.err, std::string("severe (95): BREVANTO_THREADS=") + value +
+                           " is not a thread count (0 for all processors, or "
+                           "1 to 1024)\r\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(path_exists(at("MixedCell.dat")));
+    }
+  }
+}
+
+// Every accepted thread count gives the console report and the cell file of
+// the one-thread run, byte for byte (clocks pinned): the bundled cyclic-5
+// example, and cyclic-10 (2931 cells: enough for the volumes to be taken on
+// the threads too).
+TEST_F(RunProgram, EveryThreadCountWritesTheSameBytes) {
+  const std::string example =
+      read_file(std::string(BREVANTO_SOURCE_DIR) + "/examples/bin/input.num");
+  ASSERT_FALSE(example.empty());
+  for (const std::string& input :
+       {example,
+        brevanto_test::input_file_text(brevanto_test::cyclic_system(10))}) {
+    write_input(input);
+    const RunOutput one = run();
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string cells = read_file(at("MixedCell.dat"));
+    ASSERT_TRUE(
+        cells.find("The mixed volume =            70.") != std::string::npos ||
+        cells.find("The mixed volume =         35940.") != std::string::npos)
+        << cells.substr(0, 200);
+    for (const char* value : {"", "1", "0", "2", "7", "15"}) {
+      SCOPED_TRACE(value);
+      ASSERT_EQ(::remove(at("MixedCell.dat").c_str()), 0);
+      const RunOutput r =
+          run_binary(binary_path("brevanto_pinned"), kPins, dir_,
+                     {std::string("BREVANTO_THREADS=") + value});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, one.out);
+      EXPECT_EQ(read_file(at("MixedCell.dat")), cells);
+    }
+  }
 }
 
 }  // namespace

@@ -152,6 +152,31 @@ std::string cell_file(int n, std::int32_t cell_count, MixedVolume volume,
   return sink.buffer;
 }
 
+// Files of many cells are formed on several threads: the same bytes as on
+// one (counts around the block and round sizes, and one far above them).
+TEST(WriteCellFile, ThreadsFormTheSameBytes) {
+  for (std::int32_t count : {8191, 8192, 8193, 512 * 15 * 3 + 1, 70001}) {
+    const int n = 3;
+    std::vector<std::int32_t> cells(static_cast<std::size_t>(count) * 2 * n);
+    for (std::size_t a = 0; a < cells.size(); ++a) {
+      cells[a] = static_cast<std::int32_t>((a * 2654435761u) % 100000);
+    }
+    const std::vector<std::int32_t> points = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    RecordSink one;
+    append_cell_file_records(one, n, count, 12u, CIMat{cells.data(), n}, 3,
+                             CIMat{points.data(), n});
+    ASSERT_NE(one.buffer.find(std::to_string(count) + "-th cell:\r\n"),
+              std::string::npos);
+    for (int threads : {2, 7, 15}) {
+      RecordSink many;
+      append_cell_file_records(many, n, count, 12u, CIMat{cells.data(), n}, 3,
+                               CIMat{points.data(), n}, threads);
+      EXPECT_EQ(many.buffer, one.buffer)
+          << count << " cells, " << threads << " threads";
+    }
+  }
+}
+
 TEST(WriteCellFile, NoCells) {
   EXPECT_EQ(cell_file(2, 0, 0.0, {}, 3, {0, 0, 1, 0, 0, 1}),
             " The # of mixed cells =         0\r\n"

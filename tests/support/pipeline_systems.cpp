@@ -1,6 +1,7 @@
 #include "pipeline_systems.hpp"
 
 #include <cstddef>
+#include <string>
 
 namespace brevanto_test {
 
@@ -128,6 +129,21 @@ System shrink_system(System system,
     }
   }
   return system;
+}
+
+std::string input_file_text(const System& system) {
+  std::string s = std::to_string(system.size()) + "\n";
+  for (const Support& support : system) {
+    s += std::to_string(support.size()) + "\n";
+  }
+  for (const Support& support : system) {
+    for (const Point& p : support) {
+      for (std::size_t a = 0; a < p.size(); ++a) {
+        s += std::to_string(p[a]) + (a + 1 < p.size() ? " " : "\n");
+      }
+    }
+  }
+  return s;
 }
 
 }  // namespace brevanto_test

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "pipeline_run.hpp"
 
@@ -28,6 +29,9 @@ enum class SystemKind { kUnmixed, kSemiMixed, kMixed };
 // coordinates in 0 .. 2 (one in four with one negative coordinate range),
 // sometimes with a repeated point or a point inside the hull added.
 System random_system(std::mt19937& rng, int n, SystemKind kind);
+
+// The system as the program's input file (n, the counts, the points).
+std::string input_file_text(const System& system);
 
 // Greedy shrinking: removes single points (keeping one per support) while
 // `still_fails` holds, until no removal keeps it failing.

@@ -24,7 +24,8 @@ std::string binary_path(const std::string& name) {
 
 RunOutput run_binary(const std::string& exe,
                      const std::vector<std::string>& args,
-                     const std::string& cwd) {
+                     const std::string& cwd,
+                     const std::vector<std::string>& environment) {
   const std::string capture = make_scratch_dir();
   const std::string out_path = capture + "/stdout";
   const std::string err_path = capture + "/stderr";
@@ -47,8 +48,15 @@ RunOutput run_binary(const std::string& exe,
     // An allocation the system refuses must come back as null under the
     // sanitizers too, so that the program reports it.
     char asan_options[] = "ASAN_OPTIONS=allocator_may_return_null=1";
-    char* envp[] = {asan_options, nullptr};
-    ::execve(exe.c_str(), argv.data(), envp);
+    std::vector<char*> envp;
+    bool own_asan_options = false;
+    for (const std::string& e : environment) {
+      own_asan_options |= e.compare(0, 13, "ASAN_OPTIONS=") == 0;
+      envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    if (!own_asan_options) envp.push_back(asan_options);
+    envp.push_back(nullptr);
+    ::execve(exe.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   int wstatus = 0;

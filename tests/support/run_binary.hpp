@@ -19,10 +19,13 @@ std::string binary_path(const std::string& name);
 
 // Runs `exe` with `args` in working directory `cwd`, with an environment
 // holding only ASAN_OPTIONS=allocator_may_return_null=1 (a refused
-// allocation returns null under the sanitizers too), and waits for it.
+// allocation returns null under the sanitizers too) and the entries of
+// `environment` ("NAME=value"; an ASAN_OPTIONS entry replaces the one
+// above), and waits for it.
 RunOutput run_binary(const std::string& exe,
                      const std::vector<std::string>& args,
-                     const std::string& cwd);
+                     const std::string& cwd,
+                     const std::vector<std::string>& environment = {});
 
 // A fresh empty directory under the system's temporary directory.
 std::string make_scratch_dir();

@@ -1,0 +1,106 @@
+// The homotopy search on several threads: the same cell store bytes, the
+// same count and the same statistics as on one thread.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "homotopy_fixture.hpp"
+#include "support/pipeline_systems.hpp"
+
+namespace brevanto_test {
+namespace {
+
+struct Outcome {
+  std::vector<std::int32_t> cells;  // n x 2 count, column-major
+  brevanto::HomotopyStats stats;
+};
+
+Outcome run_threads(const FlatProblem& f, int threads) {
+  brevanto::CellStore store;
+  brevanto::create_cell_store(store, f.n);
+  std::int32_t count = -1;
+  Outcome out;
+  brevanto::track_cells(f.view(), store, count, &out.stats, nullptr, nullptr,
+                        threads);
+  out.cells.assign(
+      store.data.data(),
+      store.data.data() + static_cast<std::size_t>(count) * 2 * f.n);
+  return out;
+}
+
+void expect_same(const Outcome& a, const Outcome& b, const std::string& what) {
+  EXPECT_EQ(a.cells, b.cells) << what;
+  EXPECT_EQ(a.stats.nodes, b.stats.nodes) << what;
+  EXPECT_EQ(a.stats.splits, b.stats.splits) << what;
+  EXPECT_EQ(a.stats.merges_followed, b.stats.merges_followed) << what;
+  EXPECT_EQ(a.stats.merges_cut, b.stats.merges_cut) << what;
+  EXPECT_EQ(a.stats.diverged, b.stats.diverged) << what;
+  EXPECT_EQ(a.stats.stage_cells, b.stats.stage_cells) << what;
+  EXPECT_EQ(a.stats.perturbation_ties, b.stats.perturbation_ties) << what;
+  EXPECT_EQ(a.stats.wide, b.stats.wide) << what;
+}
+
+TEST(HomotopyThreads, CyclicSystemsListTheOneThreadCellsInItsOrder) {
+  const double volumes[] = {70, 156, 924, 2560};
+  std::mt19937 rng(11);
+  for (int n = 5; n <= 8; ++n) {
+    PipelineRun run;
+    run_pipeline(cyclic_system(n), ClockPins{}, run);
+    ASSERT_EQ(run.mixed_volume, volumes[n - 5]);
+    const FlatProblem f = problem_of_run(run, rng, 1000000);
+    const Outcome one = run_threads(f, 1);
+    ASSERT_GT(one.cells.size(), 0u);
+    for (int threads : {2, 7, 15}) {
+      expect_same(one, run_threads(f, threads),
+                  "cyclic-" + std::to_string(n) + ", " +
+                      std::to_string(threads) + " threads");
+    }
+  }
+}
+
+TEST(HomotopyThreads, RandomSystemsListTheOneThreadCellsInItsOrder) {
+  std::mt19937 rng(2027);
+  const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
+                              SystemKind::kMixed};
+  for (int trial = 0; trial < 24; ++trial) {
+    const int n = 2 + trial % 5;
+    const System system = random_system(rng, n, kinds[trial % 3]);
+    PipelineRun run;
+    run_pipeline(system, ClockPins{1000000000 + trial, trial}, run);
+    const FlatProblem f = problem_of_run(run, rng, 50);
+    const Outcome one = run_threads(f, 1);
+    for (int threads : {2, 7}) {
+      expect_same(
+          one, run_threads(f, threads),
+          system_source(system) + ", " + std::to_string(threads) + " threads");
+    }
+  }
+}
+
+// cyclic-7 with every coordinate times 30: the 64-bit traversal overflows,
+// and the threads start over in 128 bits as one thread does.
+TEST(HomotopyThreads, WideRestartGivesTheOneThreadCells) {
+  System system = cyclic_system(7);
+  for (Support& support : system) {
+    for (Point& p : support) {
+      for (int& a : p) a *= 30;
+    }
+  }
+  PipelineRun run;
+  run_pipeline(system, ClockPins{}, run);
+  std::mt19937 rng(5);
+  const FlatProblem f = problem_of_run(run, rng, 1000000);
+  const Outcome one = run_threads(f, 1);
+  ASSERT_TRUE(one.stats.wide);
+  ASSERT_GT(one.cells.size(), 0u);
+  for (int threads : {2, 7}) {
+    expect_same(one, run_threads(f, threads),
+                "scaled simplices, " + std::to_string(threads) + " threads");
+  }
+}
+
+}  // namespace
+}  // namespace brevanto_test
