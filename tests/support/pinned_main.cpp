@@ -13,6 +13,8 @@
 //                         or more, as an exhausted allocator does: it calls
 //                         the new-handler, else throws std::bad_alloc
 // A bad option ends the process with status 2 before anything runs.
+// Built with BREVANTO_PINNED_MPI it is brevanto_pinned_mpi, the MPI
+// program pinned alike (every process takes the same options).
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,9 @@
 #include "api/search_engine.hpp"
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
+#ifdef BREVANTO_PINNED_MPI
+#include "mpi/run_program_mpi.hpp"
+#endif
 
 namespace {
 
@@ -132,5 +137,9 @@ int main(int argc, char** argv) {
     }
   }
   if (cpu_pinned) platform_pin_cpu_seconds(cpu, cpu_step);
+#ifdef BREVANTO_PINNED_MPI
+  return run_program_mpi(argc, argv);
+#else
   return run_program();
+#endif
 }

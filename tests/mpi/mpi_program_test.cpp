@@ -1,0 +1,139 @@
+// brevanto-mpi under mpirun: the console report and the cell file of the
+// one-process program, byte for byte (clocks pinned), and its diagnostics.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/pipeline_systems.hpp"
+#include "support/run_binary.hpp"
+
+namespace brevanto_test {
+namespace {
+
+const std::vector<std::string> kPins = {"--wall=1262304000", "--elapsed=0",
+                                        "--cpu=0"};
+
+// mpirun may run as root in CI. Open MPI keeps memory until the process
+// ends, which the leak check of the sanitizer build would report.
+const std::vector<std::string> kMpiEnvironment = {
+    "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
+    "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0",
+    "PATH=/usr/bin:/bin", "OMPI_MCA_rmaps_base_oversubscribe=1"};
+
+class MpiProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = make_scratch_dir(); }
+  void TearDown() override { remove_tree(dir_); }
+  void write_input(const std::string& bytes) const {
+    ASSERT_EQ(::system(("mkdir -p " + dir_ + "/bin").c_str()), 0);
+    write_file(dir_ + "/bin/input.num", bytes);
+  }
+  RunOutput run_mpi(int processes,
+                    const std::vector<std::string>& extra_env = {}) const {
+    std::vector<std::string> args = {"--oversubscribe", "-np",
+                                     std::to_string(processes),
+                                     binary_path("brevanto_pinned_mpi")};
+    args.insert(args.end(), kPins.begin(), kPins.end());
+    std::vector<std::string> env = kMpiEnvironment;
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    return run_binary(BREVANTO_MPIEXEC, args, dir_, env);
+  }
+  std::string cells() const { return read_file(dir_ + "/MixedCell.dat"); }
+  void remove_cells() const { std::remove((dir_ + "/MixedCell.dat").c_str()); }
+  std::string dir_;
+};
+
+TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
+  std::vector<std::pair<std::string, System>> cases;
+  for (int n = 5; n <= 9; ++n)
+    cases.emplace_back("cyclic-" + std::to_string(n), cyclic_system(n));
+  cases.emplace_back("cube-4", cube_system(4));
+  // Coordinates times 30: the 64-bit search overflows and every process
+  // starts over in 128 bits.
+  System scaled = cyclic_system(7);
+  for (Support& support : scaled) {
+    for (Point& p : support) {
+      for (int& a : p) a *= 30;
+    }
+  }
+  cases.emplace_back("cyclic-7 times 30", scaled);
+  std::mt19937 rng(314);
+  const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
+                              SystemKind::kMixed};
+  for (int trial = 0; trial < 6; ++trial) {
+    const int n = 3 + trial % 4;
+    cases.emplace_back("random " + std::to_string(trial),
+                       random_system(rng, n, kinds[trial % 3]));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    write_input(input_file_text(c.second));
+    remove_cells();
+    const RunOutput one =
+        run_binary(binary_path("brevanto_pinned"), kPins, dir_);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string expected = cells();
+    ASSERT_FALSE(expected.empty());
+    // Every case on 4 processes; the largest also on 2 and on 1.
+    std::vector<int> counts = {4};
+    if (c.first == "cyclic-9") counts = {4, 2, 1};
+    for (int processes : counts) {
+      SCOPED_TRACE(std::to_string(processes) + " processes");
+      remove_cells();
+      const RunOutput r = run_mpi(processes);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, one.out);
+      EXPECT_EQ(cells(), expected);
+    }
+  }
+}
+
+// A fatal stop of process 0 before the others have the problem: its one
+// diagnostic line comes first (mpirun adds its own notice after it), the
+// job ends with the error number, and there is no cell file.
+TEST_F(MpiProgram, StopsWithTheProgramsDiagnostic) {
+  write_input("");
+  RunOutput r = run_mpi(4);
+  EXPECT_EQ(r.status, 24);
+  const std::string line =
+      "severe (24): end-of-file during read, unit 12, file ";
+  EXPECT_EQ(r.err.compare(0, line.size(), line), 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(cells(), "");
+
+  // The search overflows 128 bits (coordinates times 1000): the stop of the
+  // one-process program, after the processes have searched together.
+  System huge = cyclic_system(7);
+  for (Support& support : huge) {
+    for (Point& p : support) {
+      for (int& a : p) a *= 1000;
+    }
+  }
+  write_input(input_file_text(huge));
+  const RunOutput alone =
+      run_binary(binary_path("brevanto_pinned"), kPins, dir_);
+  ASSERT_EQ(alone.status, 98) << alone.err;
+  r = run_mpi(4);
+  EXPECT_EQ(r.status, 98);
+  EXPECT_EQ(r.err.compare(0, alone.err.size(), alone.err), 0) << r.err;
+  EXPECT_EQ(r.out, alone.out);
+  EXPECT_EQ(cells(), "");
+
+  write_input(input_file_text(cyclic_system(5)));
+  r = run_mpi(4, {"BREVANTO_THREADS=many"});
+  EXPECT_EQ(r.status, 95);
+  const std::string setting =
+      "severe (95): BREVANTO_THREADS=many is not a thread count (0 for all "
+      "processors, or 1 to 1024)\r\n";
+  EXPECT_EQ(r.err.compare(0, setting.size(), setting), 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(cells(), "");
+}
+
+}  // namespace
+}  // namespace brevanto_test
