@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "homotopy_fixture.hpp"
+#include "support/expect_error.hpp"
 #include "support/pipeline_systems.hpp"
 
 namespace brevanto_test {
@@ -99,6 +100,24 @@ TEST(HomotopyThreads, WideRestartGivesTheOneThreadCells) {
   for (int threads : {2, 7}) {
     expect_same(one, run_threads(f, threads),
                 "scaled simplices, " + std::to_string(threads) + " threads");
+  }
+}
+
+// cyclic-7 with every coordinate times 1000: even the 128-bit traversal
+// overflows, and the threads stop with the error of one thread.
+TEST(HomotopyThreads, PastOneHundredTwentyEightBitsStopsAsOneThreadDoes) {
+  PipelineRun run;
+  run_pipeline(cyclic_system(7), ClockPins{}, run);
+  std::mt19937 rng(5);
+  FlatProblem f = problem_of_run(run, rng, 1000000);
+  for (std::int32_t& a : f.points) a *= 1000;
+  for (int threads : {1, 2, 7}) {
+    brevanto::CellStore store;
+    brevanto::create_cell_store(store, f.n);
+    std::int32_t count = -1;
+    EXPECT_ERROR(brevanto::track_cells(f.view(), store, count, nullptr, nullptr,
+                                       nullptr, threads),
+                 98, "exact homotopy arithmetic out of the 128-bit range");
   }
 }
 
