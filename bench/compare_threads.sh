@@ -67,7 +67,17 @@ if [ -n "${RESULTS:-}" ]; then
   end='<!-- threads:end -->'
   touch "$RESULTS"
   section="$work/section.md"
-  { echo "$begin"; echo "## Threads: Brevanto against gfan -j (bench/compare_threads.sh)"; echo;
+  commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  { echo "$begin"; echo "## Threads: Brevanto against gfan -j (bench/compare_threads.sh)"; echo
+    cat <<TEXT
+\`REPEAT=$repeat RESULTS=bench/RESULTS.md bench/compare_threads.sh\` at commit $commit: **wall time** of the whole
+process (input to cell file), best of $repeat runs, Brevanto with \`BREVANTO_THREADS\` = N (the homotopy search,
+clock-seeded lifting) against \`gfan _mixedvolume -j N --vectorinput\` on the same supports. Speedup = Brevanto's
+one-thread time / its N-thread time; the last column is gfan / Brevanto (above 1: Brevanto is faster). Other jobs on
+the machine disturb the figures (load averages below), the 15-thread ones most. The serial rest of a run bounds the
+speedup of runs with large cell files (noon-18 writes 133 MB, whose write and fsync take about 0.1 s in every run).
+
+TEXT
     cat "$out"; echo "$end"; } > "$section"
   if grep -qF "$begin" "$RESULTS"; then
     awk -v b="$begin" -v e="$end" -v f="$section" '
