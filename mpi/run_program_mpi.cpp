@@ -241,7 +241,9 @@ int run_job(int rank, int size) {
     enumerate_run_cells(run);
     run.cpu_second = platform_cpu_seconds();
   } else {
-    // The lifted supports in search order, to every process.
+    // The lifted supports in search order (in search coordinates), to
+    // every process.
+    if (rank == 0) enter_search_coordinates(run);
     if (rank != 0) {
       run.n = n;
       run.point_count = T;
@@ -268,11 +270,14 @@ int run_job(int rank, int size) {
     g_phase = Phase::kAfter;
     if (!in_range) fatal_stop(kErrorVolumeRange, kMessageHomotopyRange);
     run.cpu_second = platform_cpu_seconds() + others;
+    leave_search_coordinates(run);
   }
   g_phase = Phase::kAfter;
 
-  // Process 0: volumes, the report head, the cell file, the report's tail.
+  // Process 0: volumes (and the reference search's second lifting), the
+  // report head, the cell file, the report's tail.
   sum_run_volumes(run);
+  confirm_reference_volume(run);
   write_report_head(run.cell_count, run.mixed_volume, running_time(run));
   write_cell_file(run.n, run.cell_count, run.mixed_volume,
                   cell_store_view(run.cells), run.point_count,

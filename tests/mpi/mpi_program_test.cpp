@@ -52,15 +52,6 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
   for (int n = 5; n <= 9; ++n)
     cases.emplace_back("cyclic-" + std::to_string(n), cyclic_system(n));
   cases.emplace_back("cube-4", cube_system(4));
-  // Coordinates times 30: the 64-bit search overflows and every process
-  // starts over in 128 bits.
-  System scaled = cyclic_system(7);
-  for (Support& support : scaled) {
-    for (Point& p : support) {
-      for (int& a : p) a *= 30;
-    }
-  }
-  cases.emplace_back("cyclic-7 times 30", scaled);
   std::mt19937 rng(314);
   const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
                               SystemKind::kMixed};
@@ -106,14 +97,10 @@ TEST_F(MpiProgram, StopsWithTheProgramsDiagnostic) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(cells(), "");
 
-  // The search overflows 128 bits (coordinates times 1000): the stop of the
-  // one-process program, after the processes have searched together.
-  System huge = cyclic_system(7);
-  for (Support& support : huge) {
-    for (Point& p : support) {
-      for (int& a : p) a *= 1000;
-    }
-  }
+  // Eight simplices of side 2^20: the search passes 128 bits (the mixed
+  // volume is 2^160), the stop of the one-process program, after the
+  // processes have searched together.
+  const System huge = scaled_simplex_system(std::vector<int>(8, 1 << 20));
   write_input(input_file_text(huge));
   const RunOutput alone =
       run_binary(binary_path("brevanto_pinned"), kPins, dir_);
