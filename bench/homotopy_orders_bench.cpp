@@ -14,8 +14,8 @@
 #include "api/search_engine.hpp"
 #include "common/cell_store.hpp"
 #include "common/platform.hpp"
+#include "driver/run_program.hpp"
 #include "homotopy/track_mixed_cells.hpp"
-#include "io/read_input_file.hpp"
 
 namespace {
 
@@ -25,12 +25,7 @@ using namespace brevanto;
 RunData& prepared_run() {
   static RunData* run = [] {
     auto* r = new RunData;
-    InputValues input;
-    input.counts = &r->input_counts;
-    input.points = &r->input_points;
-    read_input_file(input);
-    r->n = input.n;
-    r->input_total = input.total;
+    read_run_input(*r);
     const char* wall = std::getenv("BENCH_WALL");
     platform_pin_wall_seconds(wall != nullptr ? std::atoi(wall) : 1262304000);
     platform_pin_elapsed_ms(0);

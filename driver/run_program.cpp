@@ -12,6 +12,15 @@
 #include "parallel/thread_setting.hpp"
 
 namespace brevanto {
+
+void read_run_input(RunData& run) {
+  InputValues input;
+  input.counts = &run.input_counts;
+  input.points = &run.input_points;
+  read_input_file(input);
+  run.n = input.n;
+  run.input_total = input.total;
+}
 namespace {
 
 // An allocation by operator new that cannot be satisfied: the fatal
@@ -28,12 +37,7 @@ int run_phases_and_report() {
   run.threads = read_thread_setting();
 
   // Input: n, the counts, their sum and the points; the file is closed.
-  InputValues input;
-  input.counts = &run.input_counts;
-  input.points = &run.input_points;
-  read_input_file(input);
-  run.n = input.n;
-  run.input_total = input.total;
+  read_run_input(run);
 
   // Filter, lifting, order, cell store, timed enumeration, volume sum.
   run_phases(run);

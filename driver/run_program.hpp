@@ -3,6 +3,12 @@
 
 namespace brevanto {
 
+struct RunData;
+
+// Reads bin/input.num into the run: n, the input counts, their sum and the
+// points; the file is closed on return.
+void read_run_input(RunData& run);
+
 // Runs every phase once, in order, and returns the exit status: 0, or the
 // error number of a fatal error after its diagnostic line (report_fatal).
 // First makes the standard streams safe (platform_prepare_console) and turns

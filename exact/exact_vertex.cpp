@@ -8,6 +8,32 @@ namespace brevanto {
 
 namespace {
 
+// Gauss-Jordan elimination with exact rationals on the augmented matrix m
+// (N rows of N + 1 entries, row-major; the first nonzero pivot in row order
+// wins). On success x(0..N-1) is the solution; false when singular.
+bool eliminate(int N, std::vector<mpq_class>& m, std::vector<mpq_class>& x) {
+  const auto at = [&](int r, int k) -> mpq_class& {
+    return m[static_cast<std::size_t>(r) * (N + 1) + k];
+  };
+  for (int k = 0; k < N; ++k) {
+    int p = k;
+    while (p < N && at(p, k) == 0) ++p;
+    if (p == N) return false;
+    if (p != k)
+      for (int a = 0; a <= N; ++a) std::swap(at(p, a), at(k, a));
+    const mpq_class pivot = at(k, k);
+    for (int a = k; a <= N; ++a) at(k, a) /= pivot;
+    for (int r = 0; r < N; ++r) {
+      if (r == k || at(r, k) == 0) continue;
+      const mpq_class f = at(r, k);
+      for (int a = k; a <= N; ++a) at(r, a) -= f * at(k, a);
+    }
+  }
+  x.resize(N);
+  for (int k = 0; k < N; ++k) x[k] = at(k, N);
+  return true;
+}
+
 // Solves the basis system by Gauss-Jordan elimination with exact rationals
 // (first nonzero pivot in row order). False when it is singular.
 bool solve_basis_system(const BasisSystem& s, std::vector<mpq_class>& y) {
@@ -28,23 +54,7 @@ bool solve_basis_system(const BasisSystem& s, std::vector<mpq_class>& y) {
     }
     at(q, N) = s.value[q];
   }
-  for (int k = 0; k < N; ++k) {
-    int p = k;
-    while (p < N && at(p, k) == 0) ++p;
-    if (p == N) return false;
-    if (p != k)
-      for (int a = 0; a <= N; ++a) std::swap(at(p, a), at(k, a));
-    const mpq_class pivot = at(k, k);
-    for (int a = k; a <= N; ++a) at(k, a) /= pivot;
-    for (int r = 0; r < N; ++r) {
-      if (r == k || at(r, k) == 0) continue;
-      const mpq_class f = at(r, k);
-      for (int a = k; a <= N; ++a) at(r, a) -= f * at(k, a);
-    }
-  }
-  y.resize(N);
-  for (int k = 0; k < N; ++k) y[k] = at(k, N);
-  return true;
+  return eliminate(N, m, y);
 }
 
 // Solves sum over q of lambda_q u_q = g, where u_q = column[q] on an
@@ -65,23 +75,7 @@ bool solve_coefficients(const BasisSystem& s, const double* g,
     }
   }
   for (int k = 0; k < N; ++k) at(k, N) = g[k];
-  for (int k = 0; k < N; ++k) {
-    int p = k;
-    while (p < N && at(p, k) == 0) ++p;
-    if (p == N) return false;
-    if (p != k)
-      for (int a = 0; a <= N; ++a) std::swap(at(p, a), at(k, a));
-    const mpq_class pivot = at(k, k);
-    for (int a = k; a <= N; ++a) at(k, a) /= pivot;
-    for (int r = 0; r < N; ++r) {
-      if (r == k || at(r, k) == 0) continue;
-      const mpq_class f = at(r, k);
-      for (int a = k; a <= N; ++a) at(r, a) -= f * at(k, a);
-    }
-  }
-  lambda.resize(N);
-  for (int k = 0; k < N; ++k) lambda[k] = at(k, N);
-  return true;
+  return eliminate(N, m, lambda);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
+#include "driver/run_program.hpp"
 #include "homotopy/track_mixed_cells.hpp"
-#include "io/read_input_file.hpp"
 #include "io/write_cell_file.hpp"
 #include "io/write_report.hpp"
 #include "parallel/piece_cells.hpp"
@@ -212,12 +212,7 @@ int run_job(int rank, int size) {
   std::int32_t header[4] = {1, 0, 0, 0};  // go, n, point count, spread
   if (rank == 0) {
     run.threads = read_thread_setting();
-    InputValues input;
-    input.counts = &run.input_counts;
-    input.points = &run.input_points;
-    read_input_file(input);
-    run.n = input.n;
-    run.input_total = input.total;
+    read_run_input(run);
     filter_run_supports(run);
     lift_from_clock(run);
     order_run_supports(run);
