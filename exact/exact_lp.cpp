@@ -11,11 +11,20 @@ namespace {
 // A dense simplex tableau over rationals for max cost . x, rows . x = rhs,
 // x >= 0, with a basis of one column per row.
 struct Tableau {
-  int rows = 0;
-  int cols = 0;
+  int rows;
+  int cols;
   std::vector<mpq_class> a;    // rows x cols, row-major
   std::vector<mpq_class> rhs;  // rows
   std::vector<int> basis;      // rows: the basic column of each row
+
+  // A zero tableau of r rows and k columns, every row without a basic
+  // column yet.
+  Tableau(int r, int k)
+      : rows(r),
+        cols(k),
+        a(static_cast<std::size_t>(r) * k, 0),
+        rhs(r, 0),
+        basis(r, 0) {}
 
   mpq_class& at(int r, int k) {
     return a[static_cast<std::size_t>(r) * cols + k];
@@ -70,12 +79,7 @@ struct Tableau {
 bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
                              int i, int j, double threshold, bool& within) {
   // Columns 0..M-1: lambda_l; columns M..M+N-1: one artificial per row.
-  Tableau t;
-  t.rows = N;
-  t.cols = M + N;
-  t.a.assign(static_cast<std::size_t>(t.rows) * t.cols, 0);
-  t.rhs.assign(N, 0);
-  t.basis.assign(N, 0);
+  Tableau t(N, M + N);
   for (int r = 0; r < N; ++r) {
     const mpq_class g_r =
         mpq_class(A[static_cast<std::size_t>(i - 1) * N + r]) +
@@ -126,12 +130,7 @@ bool exact_in_convex_hull(int n, int m, const std::int32_t* points,
   // Rows 0..n-1: coordinates, row n: the sum; columns 0..m-1: lambda,
   // columns m..m+n: one artificial per row.
   const int rows = n + 1;
-  Tableau t;
-  t.rows = rows;
-  t.cols = m + rows;
-  t.a.assign(static_cast<std::size_t>(t.rows) * t.cols, 0);
-  t.rhs.assign(rows, 0);
-  t.basis.assign(rows, 0);
+  Tableau t(rows, m + rows);
   for (int r = 0; r < rows; ++r) {
     const long target = r < n ? static_cast<long>(p[r]) : 1L;
     const int sign = target < 0 ? -1 : 1;

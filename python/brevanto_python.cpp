@@ -27,20 +27,30 @@ namespace {
 constexpr int kConversionError = 64;
 constexpr const char* kConversionMessage = "input conversion error";
 
-// An integer coordinate: anything with __index__ (int, bool, numpy
-// integers); floats and strings are refused.
-std::int32_t to_coordinate(py::handle value) {
+// The value of anything with __index__ (int, bool, numpy integers) as a
+// long long; overflow is set when it does not fit. Anything else (floats,
+// strings) raises TypeError naming `what`.
+long long integer_value(py::handle value, const char* what, bool& overflow) {
   if (!PyIndex_Check(value.ptr())) {
-    throw py::type_error("a coordinate must be an integer, not " +
+    throw py::type_error(std::string(what) + " must be an integer, not " +
                          std::string(Py_TYPE(value.ptr())->tp_name));
   }
   py::object index =
       py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
   if (!index) throw py::error_already_set();
-  int overflow = 0;
-  const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  int overflow_flag = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow_flag);
   if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-  if (overflow != 0 || v < std::numeric_limits<std::int32_t>::min() ||
+  overflow = overflow_flag != 0;
+  return v;
+}
+
+// An integer coordinate: anything with __index__ (int, bool, numpy
+// integers); floats and strings are refused.
+std::int32_t to_coordinate(py::handle value) {
+  bool overflow = false;
+  const long long v = integer_value(value, "a coordinate", overflow);
+  if (overflow || v < std::numeric_limits<std::int32_t>::min() ||
       v > std::numeric_limits<std::int32_t>::max()) {
     throw brevanto::Error(kConversionError, kConversionMessage);
   }
@@ -90,17 +100,9 @@ brevanto::Lifting to_lifting(py::handle lifting) {
 
 // A seed: an integer from 0 to 2^32 - 1.
 std::uint32_t to_seed(py::handle value) {
-  if (!PyIndex_Check(value.ptr())) {
-    throw py::type_error("the seed must be an integer, not " +
-                         std::string(Py_TYPE(value.ptr())->tp_name));
-  }
-  py::object index =
-      py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
-  if (!index) throw py::error_already_set();
-  int overflow = 0;
-  const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-  if (overflow != 0 || v < 0 || v > 0xFFFFFFFFll) {
+  bool overflow = false;
+  const long long v = integer_value(value, "the seed", overflow);
+  if (overflow || v < 0 || v > 0xFFFFFFFFll) {
     throw py::value_error("the seed must be in 0 .. 2^32 - 1");
   }
   return static_cast<std::uint32_t>(v);
