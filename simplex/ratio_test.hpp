@@ -12,29 +12,46 @@
 namespace brevanto {
 
 // first_negative_cost: the first place q = 1..count (in list order) whose
-// row rho = row_at(q) has the reduced cost g . W(:, rho) is_negative; 0 when
-// there is none. reduced_cost receives that cost. Each cost is a sum over
-// rows 1..N in row order from 0.0; they are formed four rows at a time,
-// which gives the same costs and the same first row as a row-by-row scan.
+// row rho = row_at(q) has a negative reduced cost g . W(:, rho); 0 when there
+// is none. reduced_cost receives the floating cost of that row. Each cost is
+// a sum over rows 1..N in row order from 0.0; they are formed four rows at a
+// time, which gives the same costs and the same first row as a row-by-row
+// scan. Whether a cost is negative is negative(rho, cost), called for the
+// rows in list order up to the first one it accepts: the plain floating test
+// is_negative(cost) (the overload without it), or a certified decision that
+// takes the exact cost where the floating one is not certain
+// (simplex/certified_decisions.hpp: CertifiedCostSign).
 //   W: N x N, ld N; g: N doubles; row_at(q): a row 1..N.
-template <class RowAt>
+template <class RowAt, class IsNegative>
 int first_negative_cost(int N, int count, RowAt&& row_at, CDMat W,
-                        const double* g, double& reduced_cost) {
+                        const double* g, double& reduced_cost,
+                        IsNegative&& negative) {
   for (int place = 1; place <= count; place += 4) {
     const int lanes = count - place + 1 < 4 ? count - place + 1 : 4;
     const double* v[4];
-    for (int k = 0; k < 4; ++k)
-      v[k] = &W(1, row_at(place + (k < lanes ? k : 0)));
+    int rows[4];
+    for (int k = 0; k < 4; ++k) {
+      rows[k] = row_at(place + (k < lanes ? k : 0));
+      v[k] = &W(1, rows[k]);
+    }
     double costs[4];
     real_dot4(g, v, N, costs);
     for (int k = 0; k < lanes; ++k) {
-      if (is_negative(costs[k])) {
+      if (negative(rows[k], costs[k])) {
         reduced_cost = costs[k];
         return place + k;
       }
     }
   }
   return 0;
+}
+
+template <class RowAt>
+int first_negative_cost(int N, int count, RowAt&& row_at, CDMat W,
+                        const double* g, double& reduced_cost) {
+  return first_negative_cost(
+      N, count, row_at, W, g, reduced_cost,
+      [](int, double cost) { return is_negative(cost); });
 }
 
 // Scratch of choose_entering_gathered, each at least as long as the number
