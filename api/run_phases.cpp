@@ -243,7 +243,7 @@ void filter_run_supports(RunData& run) {
   run.reduced = false;
   run.lattice_map =
       find_lattice_map(n, run.input_counts.vec(), run.input_points.mat(n));
-  if (lattice_map_pays(run.lattice_map)) {
+  if (lattice_reduction() && lattice_map_pays(run.lattice_map)) {
     run.reduced_input.allocate(static_cast<std::size_t>(n) * total);
     run.reduced =
         map_supports(run.lattice_map, n, run.input_counts.vec(),
@@ -375,6 +375,7 @@ void confirm_reference_volume(RunData& run) {
   search_mixed_cells(n, run.point_count, run.last_labels.vec(),
                      run.first_labels.vec(), run.vertex_counts.vec(),
                      run.points.mat(n), lifting.vec(), cells, count);
+  if (confirmation_loses_cell() && count > 0) --count;
   if (run.reduced) restore_points(run);
   const MixedVolume second_volume = mixed_volume_of(run, cells, count);
   if (second_volume != run.mixed_volume) {

@@ -21,6 +21,18 @@ enum class SearchEngine { kAutomatic, kReference, kHomotopy };
 void set_search_engine(SearchEngine engine);
 SearchEngine search_engine();
 
+// Test seam: false runs the following runs in the user's coordinates, never
+// the reduced ones (true restores the program's own choice), so that tests
+// can reach the floating kernels with large coordinates.
+void set_lattice_reduction(bool enabled);
+bool lattice_reduction();
+
+// Test seam: true makes the confirming enumeration of a reference search
+// (confirm_reference_volume) lose its last cell, so that its volume differs
+// from the run's.
+void set_confirmation_loses_cell(bool lose);
+bool confirmation_loses_cell();
+
 // search_mixed_cells: the arguments of enumerate_mixed_cells; runs the
 // chosen engine. A forced homotopy search whose lifting has no exact
 // integers falls back to the reference search. The homotopy search runs on

@@ -230,6 +230,101 @@ TEST_F(RunProgram, AllocationFailures) {
   EXPECT_FALSE(path_exists(at("MixedCell.dat")));
 }
 
+// Two supports in the plane whose largest coordinate is m: the triangle
+// and (m, m), and the segment-like (0, 0), (0, 1), (m, m - 1). The lattice
+// reduction does not halve m, so the search sees it. Mixed volume (gfan):
+// 296 at m = 99, 299 at m = 100, 449 at m = 150.
+std::string large_corner_input(int m) {
+  const std::string a = std::to_string(m);
+  const std::string b = std::to_string(m - 1);
+  return "2\n4\n3\n0 0\n1 0\n0 1\n" + a + " " + a + "\n0 0\n0 1\n" + a + " " +
+         b + "\n";
+}
+
+// Three supports near (1000, -1000, 500), mixed volume 143: the lattice
+// reduction maps them to coordinates below 100.
+const std::string kReducedInput =
+    "3\n4\n6\n8\n957 -1267 101\n977 -1149 307\n998 -1015 490\n"
+    "994 -1035 437\n955 -1272 58\n982 -1113 337\n972 -1175 244\n"
+    "949 -1311 8\n1000 -1000 500\n979 -1127 294\n976 -1155 297\n"
+    "964 -1212 128\n984 -1094 334\n976 -1145 264\n1003 -982 530\n"
+    "971 -1181 234\n1000 -1000 500\n972 -1165 211\n";
+
+// The reference search confirms a volume found at search coordinates of
+// magnitude 100 or more by a second enumeration under fresh lifting values;
+// when the two differ (here the seam makes the second lose its last cell)
+// the run stops with 97 and one diagnostic naming both volumes, writes
+// nothing, and leaves an old cell file alone. Below 100 (in the reduced
+// coordinates too), and under the exact homotopy search, nothing is
+// confirmed.
+TEST_F(RunProgram, DisagreeingLiftingsStopWithUndecided) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> options;
+    int status;
+    std::string text;  // the diagnostic, or the volume record
+  };
+  const std::string reference = "--engine=reference";
+  const std::string lose = "--fault=confirm:lose-cell";
+  const std::string undecided =
+      "severe (97): mixed volume not certain at these coordinates: two "
+      "liftings give ";
+  const std::vector<Case> cases = {
+      {"liftings agree",
+       large_corner_input(150),
+       {reference},
+       0,
+       " The mixed volume =           449.\r\n"},
+      {"lost cell at 150",
+       large_corner_input(150),
+       {reference, lose},
+       97,
+       undecided + "449 and 150\r\n"},
+      {"lost cell at 100",
+       large_corner_input(100),
+       {reference, lose},
+       97,
+       undecided + "299 and 100\r\n"},
+      {"no confirmation at 99",
+       large_corner_input(99),
+       {reference, lose},
+       0,
+       " The mixed volume =           296.\r\n"},
+      {"no confirmation by the homotopy search",
+       large_corner_input(150),
+       {lose},
+       0,
+       " The mixed volume =           449.\r\n"},
+      {"no confirmation in reduced coordinates",
+       kReducedInput,
+       {reference, lose},
+       0,
+       " The mixed volume =           143.\r\n"},
+      {"lost cell in the user's coordinates",
+       kReducedInput,
+       {reference, "--no-reduction", lose},
+       97,
+       undecided + "143 and 140\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_input(c.input);
+    write_file(at("MixedCell.dat"), kOldCellFile);
+    const RunOutput r = run(c.options);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+      EXPECT_NE(read_file(at("MixedCell.dat")), kOldCellFile);
+    } else {
+      EXPECT_EQ(r.err, c.text);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(read_file(at("MixedCell.dat")), kOldCellFile);
+    }
+  }
+}
+
 // |det| of the n x n matrix m (column-major), n <= 3.
 std::int64_t abs_det(int n, const std::vector<std::int64_t>& m) {
   const auto a = [&](int i, int j) {

@@ -5,6 +5,8 @@
 //   --cpu=SECONDS         pin the CPU clock (a real)
 //   --cpu-step=SECONDS    advance the pinned CPU clock by this after a reading
 //   --engine=NAME         reference or homotopy: force that search engine
+//   --no-reduction        never take reduced coordinates (the floating
+//                         kernels see the user's points)
 //   --fault=KIND:SUFFIX   KIND one of open-denied, read-only, write-fails,
 //                         read-fails; applies to paths ending in SUFFIX
 //   --fault=alloc:BYTES   every table allocation of BYTES bytes or more is
@@ -12,6 +14,8 @@
 //   --fault=new:BYTES     operator new refuses every request of BYTES bytes
 //                         or more, as an exhausted allocator does: it calls
 //                         the new-handler, else throws std::bad_alloc
+//   --fault=confirm:lose-cell  the confirming enumeration of a forced
+//                         reference search loses its last cell
 // A bad option ends the process with status 2 before anything runs.
 // Built with BREVANTO_PINNED_MPI it is brevanto_pinned_mpi, the MPI
 // program pinned alike (every process takes the same options).
@@ -111,6 +115,8 @@ int main(int argc, char** argv) {
       } else {
         usage(arg);
       }
+    } else if (arg == "--no-reduction") {
+      set_lattice_reduction(false);
     } else if (option_value(arg, "--fault", value)) {
       const std::size_t colon = value.find(':');
       if (colon == std::string::npos) usage(arg);
@@ -127,6 +133,8 @@ int main(int argc, char** argv) {
       } else if (kind == "alloc") {
         platform_refuse_allocations_from(
             static_cast<std::size_t>(parse_long(arg, suffix)));
+      } else if (kind == "confirm" && suffix == "lose-cell") {
+        set_confirmation_loses_cell(true);
       } else if (kind == "new") {
         g_new_refused_from = static_cast<std::size_t>(parse_long(arg, suffix));
       } else {
