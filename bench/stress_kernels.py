@@ -9,19 +9,30 @@ bench/metamorphic.py):
            shears until its largest coordinate reaches about M), then
            translated: the mixed volume changes, so the expected volume is
            gfan's on the image itself; where gfan gives none (it aborts on
-           some large inputs) the default homotopy search's, which is exact
-           (integer arithmetic, a stop rather than an unchecked result), and
-           where both answer they must agree (column `ref!=`).
+           many of these, from M = 100 on) the homotopy search's, which is
+           exact (integer arithmetic, a stop rather than an unchecked
+           result), taken twice (two liftings, with and without the
+           reduction) and only when both runs agree; every answer of gfan
+           and of the two homotopy runs must agree (column `ref!=`).
+  two      supports 1..n-1 under one common map, support n under another:
+           the expected volume as for `own`.
   common   one shear common to all supports (bench/metamorphic.py's images,
            the volume known from gfan on the small system, times s^n for the
-           scaled ones) run with --no-reduction, so that the floating
+           scaled ones); with --no-reduction the floating
            kernels see the large coordinates.
+A family name with the suffix -nr runs with --no-reduction (own-nr, two-nr,
+common-nr: the same images as without it); `common` alone is the control
+(bench/metamorphic.py's sweep: the reduction takes the coordinates away).
 Columns: runs, right, wrong (a printed volume other than the expected one),
-s97 (the reference search's second-lifting guard), other stops as
+s97 (the reference search's second-lifting guard), raw (runs whose first
+lifting gives a wrong volume: the wrong ones and the 97 stops whose first
+volume is wrong, i.e. the wrong count without the guard), other stops as
 status:count, `sig` (killed by a signal or past --timeout), `noref` (images
-with no expected volume, not run).
+with no expected volume, not run), `hom` (images whose expected volume is
+the homotopy search's alone), `ref!=` (images where the answers of gfan and
+the two homotopy runs differ; not run).
 
-usage: bench/stress_kernels.py PINNED_BINARY [--families own,common]
+usage: bench/stress_kernels.py PINNED_BINARY [--families own,two-nr,...]
        [--engine reference] [--systems K] [--pins P] [--magnitudes ...]
        [--seed S] [--jobs J] [--timeout SEC] [--keep-failures DIR]
 """
@@ -54,7 +65,8 @@ def gfan_or_none(eqs, timeout):
 
 
 def run_pinned(binary, eqs, wall, extra, timeout):
-    """(status, volume or None); status -1: a signal or the timeout."""
+    """(status, volume or None); status -1: a signal or the timeout. On a
+    97 stop the volume is the first lifting's, from the diagnostic."""
     with tempfile.TemporaryDirectory() as d:
         os.mkdir(os.path.join(d, "bin"))
         with open(os.path.join(d, "bin", "input.num"), "w") as f:
@@ -67,6 +79,8 @@ def run_pinned(binary, eqs, wall, extra, timeout):
             return -1, None
         if p.returncode < 0:
             return -1, None
+        if p.returncode == 97 and " give " in p.stderr:
+            return 97, int(p.stderr.split(" give ")[1].split()[0])
         for line in p.stdout.splitlines():
             if "The mixed volume =" in line:
                 return p.returncode, int(
@@ -112,7 +126,8 @@ def two_map_image(r, eqs, target):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
-    ap.add_argument("--families", default="own,two,own-nr,common-nr")
+    ap.add_argument("--families",
+                    default="own,own-nr,two,two-nr,common,common-nr")
     ap.add_argument("--engine", default="reference",
                     choices=["reference", "homotopy"])
     ap.add_argument("--systems", type=int, default=60)
@@ -131,7 +146,8 @@ def main():
         eqs = random_system(r, 2 + k % 4)
         base.append((eqs, gfan_or_none(eqs, a.timeout)))
     print(f"{'family':>7} {'M':>8} {'runs':>5} {'right':>5} {'wrong':>5} "
-          f"{'s97':>4} {'sig':>4} {'noref':>5} {'ref!=':>5}  other stops",
+          f"{'s97':>4} {'raw':>4} {'sig':>4} {'noref':>5} {'hom':>4} {'ref!=':>5}  "
+          "other stops",
           flush=True)
     ex = cf.ThreadPoolExecutor(a.jobs)
     for family in a.families.split(","):
@@ -159,19 +175,33 @@ def main():
                     images.append((k, two_map_image(fr, eqs, m), None))
             disagree = 0
             noref = 0
+            from_homotopy = 0
             if shape != "common":
-                # gfan on every image; the homotopy search (exact) where
-                # gfan gives none, and as a check where it does.
+                # gfan on every image; the homotopy search (exact) twice,
+                # under two liftings, with and without the reduction: where
+                # gfan gives none, the two must agree; where it gives one,
+                # both must equal it.
                 g = list(ex.map(lambda t: gfan_or_none(t[1], a.timeout),
                                 images))
-                h = list(ex.map(lambda t: run_pinned(
-                    a.binary, t[1], 1262304000, ["--engine=homotopy"],
+                h = [list(ex.map(lambda t: run_pinned(
+                    a.binary, t[1], wall, ["--engine=homotopy"] + more,
                     a.timeout), images))
+                     for wall, more in ((1262304000, []),
+                                        (1262304001, ["--no-reduction"]))]
                 filled = []
-                for (k, img, _), gv, (hs, hv) in zip(images, g, h):
-                    if gv is not None and hs == 0 and hv != gv:
+                for (k, img, _), gv, h1, h2 in zip(images, g, h[0], h[1]):
+                    hv = [v for st, v in (h1, h2) if st == 0]
+                    known = hv + ([gv] if gv is not None else [])
+                    if len(set(known)) > 1:
                         disagree += 1
-                    want = gv if gv is not None else (hv if hs == 0 else None)
+                        want = None
+                    elif gv is not None:
+                        want = gv
+                    elif len(hv) == 2:
+                        want = hv[0]
+                        from_homotopy += 1
+                    else:
+                        want = None
                     if want is None:
                         noref += 1
                         continue
@@ -181,7 +211,7 @@ def main():
                     for k, img, want in images for q in range(a.pins)]
             got = list(ex.map(lambda j: run_pinned(a.binary, j[1], j[3],
                                                    extra, a.timeout), jobs))
-            right = wrong = s97 = sig = 0
+            right = wrong = s97 = sig = raw = 0
             other = collections.Counter()
             for (k, img, want, wall), (status, vol) in zip(jobs, got):
                 if status == 0 and vol == want:
@@ -192,6 +222,7 @@ def main():
                     kind = f"got{vol}"
                 elif status == 97:
                     s97 += 1
+                    raw += vol != want
                     kind = "s97"
                 elif status == -1:
                     sig += 1
@@ -207,7 +238,8 @@ def main():
                         f.write(write_num(img))
             stops = " ".join(f"{s}:{c}" for s, c in sorted(other.items()))
             print(f"{family:>7} {m:>8} {len(jobs):>5} {right:>5} {wrong:>5} "
-                  f"{s97:>4} {sig:>4} {noref:>5} {disagree:>5}  {stops}",
+                  f"{s97:>4} {wrong + raw:>4} {sig:>4} {noref:>5} {from_homotopy:>4} "
+                  f"{disagree:>5}  {stops}",
                   flush=True)
     ex.shutdown()
 
