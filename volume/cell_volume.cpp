@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "exact/integer_determinant.hpp"
 #include "volume/unimodular_determinant.hpp"
 
 namespace brevanto {
@@ -32,7 +33,11 @@ bool cell_volume(int n, CIMat points, CIMat cells, int k,
     volume = wider_result;
     return true;
   }
-  return false;
+  // The column algorithm's intermediate entries can pass 128 bits while the
+  // determinant does not: fraction-free elimination in GMP integers, whose
+  // intermediates are minors.
+  fill(work.wide);
+  return abs_determinant_gmp(n, work.wide.p, volume);
 }
 
 bool cell_volume(int n, CIMat points, CIMat cells, int k,

@@ -4,9 +4,11 @@
 // value leaves the 32-bit range (coordinates of a few thousand in higher
 // dimensions, or of ~50,000 in the plane, are enough). The volume of a cell
 // is therefore taken by the same unimodular column algorithm in 64-bit
-// arithmetic with every operation checked, and again in 128-bit arithmetic
-// when 64 bits overflow; whenever the 32-bit computation would not have
-// wrapped, every step and the result are the same as there.
+// arithmetic with every operation checked, again in 128-bit arithmetic
+// when 64 bits overflow, and by fraction-free elimination in GMP integers
+// when the column algorithm's intermediates pass 128 bits; whenever the
+// 32-bit computation would not have wrapped, every step and the result are
+// the same as there.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ struct CellVolumeWork {
 
 // cell_volume: |det| of the edge matrix of cell k of `cells` (n x 2K,
 // column i = point cells(i, 2k-1) minus point cells(i, 2k) of `points`),
-// exact. Returns false when even 128 bits overflow.
+// exact. Returns false when the volume itself passes the 128-bit range.
 bool cell_volume(int n, CIMat points, CIMat cells, int k,
                  const CellVolumeWork& work, Int128& volume);
 
