@@ -49,10 +49,9 @@ struct RunData {
 // Vertex filter: allocates points and vertex_counts, keeps the hull vertices
 // and sets point_count. Draws its reference point from `random`. A large
 // input that the lattice map shrinks is filtered on its images (the kept
-// points come back in the user's coordinates); when the filter sees a
-// coordinate of kCertifyFilterMagnitude or more, every point that its
-// floating marking dropped is checked exactly and a missed vertex is kept
-// (its other drops are exact decisions).
+// points come back in the user's coordinates). Every point that the
+// filter's floating marking dropped is checked exactly (certify_vertices)
+// and a missed vertex is kept (its other drops are exact decisions).
 void filter_run_supports(RunData& run);
 
 // Lifting: allocates `lifting` and seeds `random` from the clocks (or from

@@ -12,10 +12,10 @@
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
 #include "common/table.hpp"
-#include "exact/exact_lp.hpp"
 #include "exact/lattice_map.hpp"
 #include "lifting/random_source.hpp"
 #include "parallel/for_blocks.hpp"
+#include "preprocess/certify_vertices.hpp"
 #include "preprocess/filter_vertices.hpp"
 #include "preprocess/order_supports.hpp"
 #include "volume/cell_volume.hpp"
@@ -168,65 +168,6 @@ std::int64_t largest_magnitude(int n, std::int64_t columns, CIMat m) {
   return largest;
 }
 
-// The exact check of the vertex filter on its input `seen` (n x
-// input_total): every input point that the floating marking dropped
-// (marking_dropped(j) = 1; the filter's other drops are exact) must repeat
-// a point kept before it in its support or lie in the convex hull of the
-// kept points of its support (exact_in_convex_hull); a point that does
-// neither is a vertex the filter missed and is kept as well, in input order.
-void certify_vertex_filter(RunData& run, CIMat seen, CIVec marking_dropped) {
-  const int n = run.n;
-  const IMat points = run.points.mat(n);
-  const CIVec input_counts = run.input_counts.vec();
-  const IVec counts = run.vertex_counts.vec();
-  std::vector<std::int32_t> rebuilt;
-  std::vector<std::int32_t> new_counts(n, 0);
-  bool changed = false;
-  int label = 1;
-  int first_input = 1;
-  for (int k = 1; k <= n; ++k) {
-    const int kept = counts(k);
-    const std::int32_t* kept_block = &points(1, label);
-    const auto same = [&](const std::int32_t* a, const std::int32_t* b) {
-      for (int r = 0; r < n; ++r)
-        if (a[r] != b[r]) return false;
-      return true;
-    };
-    const std::size_t support_start = rebuilt.size();
-    int next_kept = 0;
-    for (int j = first_input; j < first_input + input_counts(k); ++j) {
-      const std::int32_t* p = &seen(1, j);
-      bool take = false;
-      if (next_kept < kept && same(p, kept_block + next_kept * n)) {
-        ++next_kept;
-        take = true;
-      } else if (marking_dropped(j) != 0) {
-        bool repeated = false;
-        for (std::size_t q = support_start; q < rebuilt.size() && !repeated;
-             q += n)
-          repeated = same(p, &rebuilt[q]);
-        take = !repeated && !exact_in_convex_hull(n, kept, kept_block, p);
-        changed = changed || take;
-      }
-      if (take) {
-        rebuilt.insert(rebuilt.end(), p, p + n);
-        ++new_counts[k - 1];
-      }
-    }
-    if (next_kept != kept)
-      fatal_internal("a kept point has no input point in its support");
-    label += kept;
-    first_input += input_counts(k);
-  }
-  if (!changed) return;
-  std::copy(rebuilt.begin(), rebuilt.end(), run.points.data());
-  run.point_count = 0;
-  for (int k = 1; k <= n; ++k) {
-    counts(k) = new_counts[k - 1];
-    run.point_count += counts(k);
-  }
-}
-
 // One draw per label, in label order.
 void draw_lifting(RunData& run) {
   for (int j = 1; j <= run.point_count; ++j)
@@ -257,8 +198,8 @@ void filter_run_supports(RunData& run) {
   filter_vertices(n, run.input_total, run.point_count, seen, run.points.mat(n),
                   run.input_counts.vec(), run.vertex_counts.vec(), run.random,
                   InteriorScreen::kOn, marking_dropped.vec());
-  if (largest_magnitude(n, run.input_total, seen) >= kCertifyFilterMagnitude)
-    certify_vertex_filter(run, seen, marking_dropped.vec());
+  certify_vertices(n, seen, run.input_counts.vec(), marking_dropped.vec(),
+                   run.points.mat(n), run.vertex_counts.vec(), run.point_count);
   if (run.reduced) restore_user_coordinates(run);
 }
 

@@ -5,9 +5,11 @@
 //   paraboloid: (x, |x|^2) for distinct uniform integer x in [0, 3000]^(n-1),
 //               so that every point is a hull vertex (the costly case).
 // Arguments: cloud (0 box, 1 ball, 2 paraboloid), dimension, points,
-// screen (1 on, 0 off). Counters: points, vertices, and the points the
-// screen keeps for the marking (0 when the screen's exact hull is the
-// answer and the marking is skipped).
+// screen (1 on, 0 off). The time is the program's filter: filter_vertices
+// and the exact check of the points its marking dropped (certify_vertices).
+// Counters: points, vertices, the points the screen keeps for the marking
+// (0 when the screen's exact hull is the answer and the marking is
+// skipped), and how the checked points were decided (certified_*).
 //
 // BM_FilterPathsAgree runs the filter with and without its interior screen
 // on the program input named by BREVANTO_FILTER_INPUT (the format of
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "lifting/random_source.hpp"
+#include "preprocess/certify_vertices.hpp"
 #include "preprocess/filter_vertices.hpp"
 #include "preprocess/screen_interior_points.hpp"
 
@@ -110,15 +113,28 @@ void BM_FilterScaling(benchmark::State& state) {
   const int total = size + n - 1;
   std::vector<std::int32_t> out(points.size()), vertex_counts(n);
   std::vector<std::int32_t> keep(static_cast<std::size_t>(size));
+  std::vector<std::int32_t> dropped(static_cast<std::size_t>(total));
   std::int32_t point_count = 0;
+  VertexCertification certified;
   for (auto _ : state) {
     RandomState random = kInitialRandomState;
     filter_vertices(n, total, point_count, CIMat{points.data(), n},
                     IMat{out.data(), n}, CIVec{counts.data()},
                     IVec{vertex_counts.data()}, random,
-                    screen ? InteriorScreen::kOn : InteriorScreen::kOff);
+                    screen ? InteriorScreen::kOn : InteriorScreen::kOff,
+                    IVec{dropped.data()});
+    certify_vertices(n, CIMat{points.data(), n}, CIVec{counts.data()},
+                     CIVec{dropped.data()}, IMat{out.data(), n},
+                     IVec{vertex_counts.data()}, point_count, &certified);
     benchmark::DoNotOptimize(point_count);
   }
+  // Named to sort before "marked": bench/filter_scaling_vs_qhull.sh reads
+  // the last four columns.
+  state.counters["certified_combination"] =
+      static_cast<double>(certified.combination);
+  state.counters["certified_complete"] =
+      static_cast<double>(certified.complete);
+  state.counters["certified_kept"] = static_cast<double>(certified.kept);
   state.counters["points"] = size;
   state.counters["vertices"] = vertex_counts[0];
   const auto t0 = std::chrono::steady_clock::now();

@@ -28,12 +28,6 @@ inline constexpr double kWalkThreshold = -1e-6;
 // largest magnitude; smaller inputs always run as they are.
 inline constexpr std::int64_t kReduceMagnitudeFloor = 100;
 
-// Inputs whose vertex filter sees a coordinate of at least this magnitude
-// have the filter's result checked exactly: a dropped point must lie in the
-// convex hull of the kept points of its support (or repeat one), else it is
-// kept as well.
-inline constexpr std::int64_t kCertifyFilterMagnitude = 8192;
-
 // Starting value of every minimum search.
 inline constexpr double kSearchStart = 1e300;
 

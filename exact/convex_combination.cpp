@@ -1,0 +1,69 @@
+#include "exact/convex_combination.hpp"
+
+#include <gmpxx.h>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace brevanto {
+
+bool exact_convex_combination(int n, int s, const std::int32_t* const* chosen,
+                              const std::int32_t* p) {
+  if (s < 1) return false;
+  // Rows 0..n-1: the coordinates of q_j - p; row n: the sum; column s: the
+  // right-hand side (0 on the coordinate rows, 1 on the sum row).
+  const int rows = n + 1;
+  const int cols = s + 1;
+  std::vector<mpq_class> m(static_cast<std::size_t>(rows) * cols);
+  const auto at = [&](int r, int k) -> mpq_class& {
+    return m[static_cast<std::size_t>(r) * cols + k];
+  };
+  for (int j = 0; j < s; ++j) {
+    for (int r = 0; r < n; ++r) {
+      const long d = static_cast<long>(chosen[j][r]) - p[r];
+      if (d != 0) at(r, j) = d;
+    }
+    at(n, j) = 1;
+  }
+  at(n, s) = 1;
+  std::vector<int> pivot_column;  // pivot_column[t]: the column of row t
+  int row = 0;
+  for (int k = 0; k < s && row < rows; ++k) {
+    int q = row;
+    while (q < rows && at(q, k) == 0) ++q;
+    if (q == rows) continue;
+    if (q != row)
+      for (int a = 0; a < cols; ++a) std::swap(at(q, a), at(row, a));
+    const mpq_class pivot = at(row, k);
+    for (int a = k; a < cols; ++a) at(row, a) /= pivot;
+    for (int r = 0; r < rows; ++r) {
+      if (r == row || at(r, k) == 0) continue;
+      const mpq_class f = at(r, k);
+      for (int a = k; a < cols; ++a) at(r, a) -= f * at(row, a);
+    }
+    pivot_column.push_back(k);
+    ++row;
+  }
+  // The rows left without a pivot must read 0 = 0.
+  for (int r = row; r < rows; ++r)
+    if (at(r, s) != 0) return false;
+  std::vector<mpq_class> lambda(static_cast<std::size_t>(s), 0);
+  for (int t = 0; t < row; ++t) {
+    if (at(t, s) < 0) return false;
+    lambda[static_cast<std::size_t>(pivot_column[t])] = at(t, s);
+  }
+  // The combination itself, from the points as given.
+  mpq_class sum = 0;
+  for (int j = 0; j < s; ++j) sum += lambda[j];
+  if (sum != 1) return false;
+  for (int r = 0; r < n; ++r) {
+    mpq_class x = 0;
+    for (int j = 0; j < s; ++j)
+      if (lambda[j] != 0) x += lambda[j] * static_cast<long>(chosen[j][r]);
+    if (x != static_cast<long>(p[r])) return false;
+  }
+  return true;
+}
+
+}  // namespace brevanto

@@ -1,0 +1,116 @@
+#include "preprocess/certify_vertices.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "common/fatal.hpp"
+#include "exact/convex_combination.hpp"
+#include "exact/exact_lp.hpp"
+
+namespace brevanto {
+
+bool in_convex_hull_certified(int n, int m, const std::int32_t* points,
+                              const std::int32_t* p, ConvexHullLp& lp,
+                              bool* cheap) {
+  if (cheap != nullptr) *cheap = false;
+  if (m < 1) return false;
+  // At most n + 1 proposed points, on the stack for the usual dimensions.
+  constexpr int kSmall = 32;
+  int small_chosen[kSmall];
+  const std::int32_t* small_columns[kSmall];
+  std::vector<int> large_chosen;
+  std::vector<const std::int32_t*> large_columns;
+  int* chosen = small_chosen;
+  const std::int32_t** columns = small_columns;
+  if (n + 1 > kSmall) {
+    large_chosen.resize(static_cast<std::size_t>(n) + 1);
+    large_columns.resize(static_cast<std::size_t>(n) + 1);
+    chosen = large_chosen.data();
+    columns = large_columns.data();
+  }
+  const int s = lp.propose(p, chosen);
+  if (s > 0) {
+    for (int t = 0; t < s; ++t)
+      columns[t] = points + static_cast<std::size_t>(chosen[t]) * n;
+    if (exact_convex_combination(n, s, columns, p)) {
+      if (cheap != nullptr) *cheap = true;
+      return true;
+    }
+  }
+  return exact_in_convex_hull(n, m, points, p);
+}
+
+bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
+                      CIVec marking_dropped, IMat point_matrix,
+                      IVec vertex_counts, std::int32_t& point_count,
+                      VertexCertification* counts) {
+  std::vector<std::int32_t> rebuilt;
+  std::vector<std::int32_t> new_counts(static_cast<std::size_t>(n), 0);
+  VertexCertification tally;
+  ConvexHullLp lp;
+  bool changed = false;
+  int label = 1;
+  int first_input = 1;
+  const auto same = [&](const std::int32_t* a, const std::int32_t* b) {
+    for (int r = 0; r < n; ++r)
+      if (a[r] != b[r]) return false;
+    return true;
+  };
+  for (int k = 1; k <= n; ++k) {
+    const int kept = vertex_counts(k);
+    const std::int32_t* kept_block = &point_matrix(1, label);
+    const std::size_t support_start = rebuilt.size();
+    bool lp_ready = false;
+    int next_kept = 0;
+    for (int j = first_input; j < first_input + input_counts(k); ++j) {
+      const std::int32_t* p = &input_points(1, j);
+      bool take = false;
+      if (next_kept < kept && same(p, kept_block + next_kept * n)) {
+        ++next_kept;
+        take = true;
+      } else if (marking_dropped(j) != 0) {
+        ++tally.checked;
+        bool repeated = false;
+        for (std::size_t q = support_start; q < rebuilt.size() && !repeated;
+             q += n)
+          repeated = same(p, &rebuilt[q]);
+        if (repeated) {
+          ++tally.repeated;
+        } else {
+          if (!lp_ready) {
+            lp.set_points(n, kept, kept_block);
+            lp_ready = true;
+          }
+          bool cheap = false;
+          if (in_convex_hull_certified(n, kept, kept_block, p, lp, &cheap)) {
+            ++(cheap ? tally.combination : tally.complete);
+          } else {
+            ++tally.kept;
+            take = true;
+            changed = true;
+          }
+        }
+      }
+      if (take) {
+        rebuilt.insert(rebuilt.end(), p, p + n);
+        ++new_counts[static_cast<std::size_t>(k) - 1];
+      }
+    }
+    if (next_kept != kept)
+      fatal_internal("a kept point has no input point in its support");
+    label += kept;
+    first_input += input_counts(k);
+  }
+  if (counts != nullptr) *counts = tally;
+  if (!changed) return false;
+  std::copy(rebuilt.begin(), rebuilt.end(), point_matrix.p);
+  point_count = 0;
+  for (int k = 1; k <= n; ++k) {
+    vertex_counts(k) = new_counts[static_cast<std::size_t>(k) - 1];
+    point_count += vertex_counts(k);
+  }
+  return true;
+}
+
+}  // namespace brevanto

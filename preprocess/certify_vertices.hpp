@@ -1,0 +1,48 @@
+// The exact check of the vertex filter's floating decisions.
+#pragma once
+
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "preprocess/convex_hull_lp.hpp"
+
+namespace brevanto {
+
+// in_convex_hull_certified: whether the point p (n integers) lies in the
+// convex hull of the m points (n x m, column-major integers), decided
+// exactly. First the cheap certificate: `lp` (set_points on these m points
+// beforehand) proposes at most n + 1 of them and exact_convex_combination
+// confirms that p is their convex combination. Where the proposal is
+// missing or not confirmed, the complete rational test exact_in_convex_hull
+// decides. `cheap`, when not null, is set to whether the cheap certificate
+// answered.
+bool in_convex_hull_certified(int n, int m, const std::int32_t* points,
+                              const std::int32_t* p, ConvexHullLp& lp,
+                              bool* cheap = nullptr);
+
+// How certify_vertices decided the points it checked.
+struct VertexCertification {
+  std::int64_t checked = 0;      // points the marking dropped
+  std::int64_t repeated = 0;     // ... that repeat a point taken before
+  std::int64_t combination = 0;  // ... in the hull by the cheap certificate
+  std::int64_t complete = 0;     // ... in the hull by exact_in_convex_hull
+  std::int64_t kept = 0;         // ... outside: vertices kept after all
+};
+
+// certify_vertices: the exact check of filter_vertices on its input
+// (input_points, n x input_total, supports of input_counts(k) points one
+// after another) and its output (point_matrix with vertex_counts and
+// point_count; point_matrix holds room for input_total points). Every input
+// point with marking_dropped(j) != 0 must repeat a point taken before it in
+// its support or lie in the convex hull of the kept points of its support
+// (in_convex_hull_certified); a point that does neither is a vertex the
+// marking missed and is kept as well, in input order, and point_matrix,
+// vertex_counts and point_count are rewritten. Returns whether anything was
+// added. Points not flagged are taken as the filter decided them. `counts`,
+// when not null, receives how each checked point was decided.
+bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
+                      CIVec marking_dropped, IMat point_matrix,
+                      IVec vertex_counts, std::int32_t& point_count,
+                      VertexCertification* counts = nullptr);
+
+}  // namespace brevanto
