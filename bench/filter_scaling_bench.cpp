@@ -9,7 +9,8 @@
 // and the exact check of the points its marking dropped (certify_vertices).
 // Counters: points, vertices, the points the screen keeps for the marking
 // (0 when the screen's exact hull is the answer and the marking is
-// skipped), and how the checked points were decided (certified_*).
+// skipped), how the checked points were decided (certified_*) and the
+// time of that check (certify_ms).
 //
 // BM_FilterPathsAgree runs the filter with and without its interior screen
 // on the program input named by BREVANTO_FILTER_INPUT (the format of
@@ -116,6 +117,7 @@ void BM_FilterScaling(benchmark::State& state) {
   std::vector<std::int32_t> dropped(static_cast<std::size_t>(total));
   std::int32_t point_count = 0;
   VertexCertification certified;
+  double certify_ms = 0.0;
   for (auto _ : state) {
     RandomState random = kInitialRandomState;
     filter_vertices(n, total, point_count, CIMat{points.data(), n},
@@ -123,9 +125,13 @@ void BM_FilterScaling(benchmark::State& state) {
                     IVec{vertex_counts.data()}, random,
                     screen ? InteriorScreen::kOn : InteriorScreen::kOff,
                     IVec{dropped.data()});
+    const auto c0 = std::chrono::steady_clock::now();
     certify_vertices(n, CIMat{points.data(), n}, CIVec{counts.data()},
                      CIVec{dropped.data()}, IMat{out.data(), n},
                      IVec{vertex_counts.data()}, point_count, &certified);
+    certify_ms = std::chrono::duration<double, std::milli>(
+                     std::chrono::steady_clock::now() - c0)
+                     .count();
     benchmark::DoNotOptimize(point_count);
   }
   // Named to sort before "marked": bench/filter_scaling_vs_qhull.sh reads
@@ -134,7 +140,11 @@ void BM_FilterScaling(benchmark::State& state) {
       static_cast<double>(certified.combination);
   state.counters["certified_complete"] =
       static_cast<double>(certified.complete);
-  state.counters["certified_kept"] = static_cast<double>(certified.kept);
+  state.counters["certified_kept"] =
+      static_cast<double>(certified.separated + certified.kept_complete);
+  state.counters["certified_separated"] =
+      static_cast<double>(certified.separated);
+  state.counters["certify_ms"] = certify_ms;
   state.counters["points"] = size;
   state.counters["vertices"] = vertex_counts[0];
   const auto t0 = std::chrono::steady_clock::now();

@@ -66,4 +66,17 @@ bool exact_convex_combination(int n, int s, const std::int32_t* const* chosen,
   return true;
 }
 
+bool exact_separates(int n, int m, const std::int32_t* points,
+                     const std::int64_t* w, const std::int32_t* p) {
+  __int128 at_p = 0;
+  for (int r = 0; r < n; ++r) at_p += static_cast<__int128>(w[r]) * p[r];
+  for (int j = 0; j < m; ++j) {
+    const std::int32_t* q = points + static_cast<std::size_t>(j) * n;
+    __int128 at_q = 0;
+    for (int r = 0; r < n; ++r) at_q += static_cast<__int128>(w[r]) * q[r];
+    if (at_q >= at_p) return false;
+  }
+  return true;
+}
+
 }  // namespace brevanto

@@ -19,4 +19,11 @@ namespace brevanto {
 bool exact_convex_combination(int n, int s, const std::int32_t* const* chosen,
                               const std::int32_t* p);
 
+// exact_separates: whether w . q < w . p for each of the m points q of
+// `points` (n x m, column-major integers), in exact integer arithmetic
+// (128-bit: |w_r| < 2^62 and n < 2^30 keep every sum in range). True
+// proves that p lies outside the convex hull of the points.
+bool exact_separates(int n, int m, const std::int32_t* points,
+                     const std::int64_t* w, const std::int32_t* p);
+
 }  // namespace brevanto

@@ -30,7 +30,20 @@ bool in_convex_hull_certified(int n, int m, const std::int32_t* points,
     columns = large_columns.data();
   }
   const int s = lp.propose(p, chosen);
-  if (s > 0) {
+  if (s == ConvexHullLp::kOutside) {
+    std::int64_t small_normal[kSmall];
+    std::vector<std::int64_t> large_normal;
+    std::int64_t* normal = small_normal;
+    if (n > kSmall) {
+      large_normal.resize(static_cast<std::size_t>(n));
+      normal = large_normal.data();
+    }
+    if (lp.separating_normal(normal) &&
+        exact_separates(n, m, points, normal, p)) {
+      if (cheap != nullptr) *cheap = true;
+      return false;
+    }
+  } else if (s > 0) {
     for (int t = 0; t < s; ++t)
       columns[t] = points + static_cast<std::size_t>(chosen[t]) * n;
     if (exact_convex_combination(n, s, columns, p)) {
@@ -86,7 +99,7 @@ bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
           if (in_convex_hull_certified(n, kept, kept_block, p, lp, &cheap)) {
             ++(cheap ? tally.combination : tally.complete);
           } else {
-            ++tally.kept;
+            ++(cheap ? tally.separated : tally.kept_complete);
             take = true;
             changed = true;
           }

@@ -10,23 +10,26 @@ namespace brevanto {
 
 // in_convex_hull_certified: whether the point p (n integers) lies in the
 // convex hull of the m points (n x m, column-major integers), decided
-// exactly. First the cheap certificate: `lp` (set_points on these m points
-// beforehand) proposes at most n + 1 of them and exact_convex_combination
-// confirms that p is their convex combination. Where the proposal is
-// missing or not confirmed, the complete rational test exact_in_convex_hull
-// decides. `cheap`, when not null, is set to whether the cheap certificate
-// answered.
+// exactly. First the cheap certificates from `lp` (set_points on these m
+// points beforehand): where its program ends feasible, the at most n + 1
+// points of its basis, confirmed by exact_convex_combination (p is in the
+// hull); where it ends infeasible, the hyperplane of its duals, confirmed
+// by exact_separates (p is outside). Where neither is confirmed, the
+// complete rational test exact_in_convex_hull decides. `cheap`, when not
+// null, is set to whether a cheap certificate answered.
 bool in_convex_hull_certified(int n, int m, const std::int32_t* points,
                               const std::int32_t* p, ConvexHullLp& lp,
                               bool* cheap = nullptr);
 
-// How certify_vertices decided the points it checked.
+// How certify_vertices decided the points it checked (the last two are
+// vertices the marking missed, kept).
 struct VertexCertification {
-  std::int64_t checked = 0;      // points the marking dropped
-  std::int64_t repeated = 0;     // ... that repeat a point taken before
-  std::int64_t combination = 0;  // ... in the hull by the cheap certificate
-  std::int64_t complete = 0;     // ... in the hull by exact_in_convex_hull
-  std::int64_t kept = 0;         // ... outside: vertices kept after all
+  std::int64_t checked = 0;        // points the marking dropped
+  std::int64_t repeated = 0;       // ... that repeat a point taken before
+  std::int64_t combination = 0;    // ... in the hull by the cheap certificate
+  std::int64_t complete = 0;       // ... in the hull by exact_in_convex_hull
+  std::int64_t separated = 0;      // ... outside by the cheap certificate
+  std::int64_t kept_complete = 0;  // ... outside by exact_in_convex_hull
 };
 
 // certify_vertices: the exact check of filter_vertices on its input

@@ -96,7 +96,7 @@ int ConvexHullLp::propose(const std::int32_t* p, int* chosen) {
       double artificial = 0.0;
       for (int i = 0; i < N; ++i)
         if (basis_[i] >= m) artificial += values_[i];
-      if (artificial > kFeasibleSum) return 0;
+      if (artificial > kFeasibleSum) return kOutside;
       int s = 0;
       for (int i = 0; i < N; ++i)
         if (basis_[i] < m) chosen[s++] = basis_[i];
@@ -153,6 +153,20 @@ int ConvexHullLp::propose(const std::int32_t* p, int* chosen) {
     basis_[leave] = enter;
   }
   return 0;
+}
+
+bool ConvexHullLp::separating_normal(std::int64_t* w) const {
+  // h(x) = sum_r duals_r scale_r (x_r - mean_r) + duals_n is at most about
+  // 0 on every point and positive on p; its linear part is the normal.
+  double largest = 0.0;
+  for (int r = 0; r < n_; ++r)
+    largest = std::fmax(largest, std::fabs(duals_[r] * scale_[r]));
+  if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  for (int r = 0; r < n_; ++r)
+    w[r] = std::llround(std::ldexp(duals_[r] * scale_[r], 52 - exponent));
+  return true;
 }
 
 }  // namespace brevanto

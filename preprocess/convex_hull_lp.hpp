@@ -26,10 +26,19 @@ class ConvexHullLp {
   // Writes to chosen[0..s-1] the 0-based numbers of the points that hold
   // the basis at the end (every point with a basic lambda, at most n + 1,
   // in row order of the basis) and returns s when the program ends feasible
-  // (the artificials sum to at most 1e-9). Returns 0 when it ends
-  // infeasible, or when it stops after 20 (n + 1) + 100 pivots without an
-  // answer (degenerate cycling), or finds no leaving row (rounding).
+  // (the artificials sum to at most 1e-9). Returns kOutside when it ends
+  // infeasible (separating_normal then proposes a hyperplane), and 0 when
+  // it stops after 20 (n + 1) + 100 pivots without an answer (degenerate
+  // cycling) or finds no leaving row (rounding).
+  static constexpr int kOutside = -1;
   int propose(const std::int32_t* p, int* chosen);
+
+  // After propose returned kOutside: w (n integers) with w . q_j < w . p for
+  // every point q_j, if the floating duals are right: the duals' linear
+  // part in the user's coordinates, scaled by a power of two so that its
+  // largest entry has magnitude near 2^52, and rounded. False when that
+  // part is zero. A proposal only (exact_separates checks it).
+  bool separating_normal(std::int64_t* w) const;
 
  private:
   int n_ = 0;
