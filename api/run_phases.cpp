@@ -195,11 +195,14 @@ void filter_run_supports(RunData& run) {
   run.points.allocate(static_cast<std::size_t>(n) * total);
   run.vertex_counts.allocate(n);
   Table<std::int32_t> marking_dropped(total);
+  Table<std::int32_t> marking_bases(static_cast<std::size_t>(n + 1) * total);
   filter_vertices(n, run.input_total, run.point_count, seen, run.points.mat(n),
                   run.input_counts.vec(), run.vertex_counts.vec(), run.random,
-                  InteriorScreen::kOn, marking_dropped.vec());
+                  InteriorScreen::kOn, marking_dropped.vec(),
+                  marking_bases.mat(n + 1));
   certify_vertices(n, seen, run.input_counts.vec(), marking_dropped.vec(),
-                   run.points.mat(n), run.vertex_counts.vec(), run.point_count);
+                   marking_bases.mat(n + 1), run.points.mat(n),
+                   run.vertex_counts.vec(), run.point_count);
   if (run.reduced) restore_user_coordinates(run);
 }
 

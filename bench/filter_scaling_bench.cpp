@@ -115,6 +115,7 @@ void BM_FilterScaling(benchmark::State& state) {
   std::vector<std::int32_t> out(points.size()), vertex_counts(n);
   std::vector<std::int32_t> keep(static_cast<std::size_t>(size));
   std::vector<std::int32_t> dropped(static_cast<std::size_t>(total));
+  std::vector<std::int32_t> bases(static_cast<std::size_t>(n + 1) * total);
   std::int32_t point_count = 0;
   VertexCertification certified;
   double certify_ms = 0.0;
@@ -124,11 +125,12 @@ void BM_FilterScaling(benchmark::State& state) {
                     IMat{out.data(), n}, CIVec{counts.data()},
                     IVec{vertex_counts.data()}, random,
                     screen ? InteriorScreen::kOn : InteriorScreen::kOff,
-                    IVec{dropped.data()});
+                    IVec{dropped.data()}, IMat{bases.data(), n + 1});
     const auto c0 = std::chrono::steady_clock::now();
     certify_vertices(n, CIMat{points.data(), n}, CIVec{counts.data()},
-                     CIVec{dropped.data()}, IMat{out.data(), n},
-                     IVec{vertex_counts.data()}, point_count, &certified);
+                     CIVec{dropped.data()}, CIMat{bases.data(), n + 1},
+                     IMat{out.data(), n}, IVec{vertex_counts.data()},
+                     point_count, &certified);
     certify_ms = std::chrono::duration<double, std::milli>(
                      std::chrono::steady_clock::now() - c0)
                      .count();
@@ -136,6 +138,8 @@ void BM_FilterScaling(benchmark::State& state) {
   }
   // Named to sort before "marked": bench/filter_scaling_vs_qhull.sh reads
   // the last four columns.
+  state.counters["certified_basis"] =
+      static_cast<double>(certified.marking_basis);
   state.counters["certified_combination"] =
       static_cast<double>(certified.combination);
   state.counters["certified_complete"] =

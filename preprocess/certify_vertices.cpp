@@ -55,11 +55,21 @@ bool in_convex_hull_certified(int n, int m, const std::int32_t* points,
 }
 
 bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
-                      CIVec marking_dropped, IMat point_matrix,
-                      IVec vertex_counts, std::int32_t& point_count,
-                      VertexCertification* counts) {
+                      CIVec marking_dropped, CIMat marking_bases,
+                      IMat point_matrix, IVec vertex_counts,
+                      std::int32_t& point_count, VertexCertification* counts) {
+  if (counts != nullptr) *counts = VertexCertification{};
+  std::int64_t total = 0;
+  for (int k = 1; k <= n; ++k) total += input_counts(k);
+  bool any = false;
+  for (std::int64_t j = 1; j <= total && !any; ++j)
+    any = marking_dropped(static_cast<int>(j)) != 0;
+  if (!any) return false;
+  const int N = n + 1;
   std::vector<std::int32_t> rebuilt;
   std::vector<std::int32_t> new_counts(static_cast<std::size_t>(n), 0);
+  std::vector<char> is_kept;
+  std::vector<const std::int32_t*> proposed(static_cast<std::size_t>(N));
   VertexCertification tally;
   ConvexHullLp lp;
   bool changed = false;
@@ -72,24 +82,44 @@ bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
   };
   for (int k = 1; k <= n; ++k) {
     const int kept = vertex_counts(k);
+    const int m = input_counts(k);
     const std::int32_t* kept_block = &point_matrix(1, label);
+    // The kept points are input points of the support, in input order.
+    is_kept.assign(static_cast<std::size_t>(m > 0 ? m : 0), 0);
+    int next_kept = 0;
+    for (int j = 0; j < m && next_kept < kept; ++j) {
+      if (same(&input_points(1, first_input + j), kept_block + next_kept * n)) {
+        is_kept[static_cast<std::size_t>(j)] = 1;
+        ++next_kept;
+      }
+    }
+    if (next_kept != kept)
+      fatal_internal("a kept point has no input point in its support");
+    // The marking's proposal for input column j: its basis points, when
+    // every one is a kept point of this support.
+    const auto proposal = [&](int j) {
+      if (marking_bases.p == nullptr) return 0;
+      int s = 0;
+      for (int i = 1; i <= N; ++i) {
+        const std::int32_t b = marking_bases(i, j);
+        if (b == 0) continue;
+        if (b < first_input || b >= first_input + m ||
+            is_kept[static_cast<std::size_t>(b - first_input)] == 0)
+          return 0;
+        proposed[static_cast<std::size_t>(s++)] = &input_points(1, b);
+      }
+      return s;
+    };
     const std::size_t support_start = rebuilt.size();
     bool lp_ready = false;
-    int next_kept = 0;
-    for (int j = first_input; j < first_input + input_counts(k); ++j) {
+    for (int j = first_input; j < first_input + m; ++j) {
       const std::int32_t* p = &input_points(1, j);
-      bool take = false;
-      if (next_kept < kept && same(p, kept_block + next_kept * n)) {
-        ++next_kept;
-        take = true;
-      } else if (marking_dropped(j) != 0) {
+      bool take = is_kept[static_cast<std::size_t>(j - first_input)] != 0;
+      if (!take && marking_dropped(j) != 0) {
         ++tally.checked;
-        bool repeated = false;
-        for (std::size_t q = support_start; q < rebuilt.size() && !repeated;
-             q += n)
-          repeated = same(p, &rebuilt[q]);
-        if (repeated) {
-          ++tally.repeated;
+        const int s = proposal(j);
+        if (s > 0 && exact_convex_combination(n, s, proposed.data(), p)) {
+          ++tally.marking_basis;
         } else {
           if (!lp_ready) {
             lp.set_points(n, kept, kept_block);
@@ -99,9 +129,19 @@ bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
           if (in_convex_hull_certified(n, kept, kept_block, p, lp, &cheap)) {
             ++(cheap ? tally.combination : tally.complete);
           } else {
-            ++(cheap ? tally.separated : tally.kept_complete);
-            take = true;
-            changed = true;
+            // Outside the kept points' hull: a vertex, unless it repeats
+            // one put back before it.
+            bool repeated = false;
+            for (std::size_t q = support_start; q < rebuilt.size() && !repeated;
+                 q += n)
+              repeated = same(p, &rebuilt[q]);
+            if (repeated) {
+              ++tally.repeated;
+            } else {
+              ++(cheap ? tally.separated : tally.kept_complete);
+              take = true;
+              changed = true;
+            }
           }
         }
       }
@@ -110,10 +150,8 @@ bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
         ++new_counts[static_cast<std::size_t>(k) - 1];
       }
     }
-    if (next_kept != kept)
-      fatal_internal("a kept point has no input point in its support");
     label += kept;
-    first_input += input_counts(k);
+    first_input += m;
   }
   if (counts != nullptr) *counts = tally;
   if (!changed) return false;

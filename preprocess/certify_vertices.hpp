@@ -25,10 +25,11 @@ bool in_convex_hull_certified(int n, int m, const std::int32_t* points,
 // vertices the marking missed, kept).
 struct VertexCertification {
   std::int64_t checked = 0;        // points the marking dropped
-  std::int64_t repeated = 0;       // ... that repeat a point taken before
-  std::int64_t combination = 0;    // ... in the hull by the cheap certificate
+  std::int64_t marking_basis = 0;  // ... in the hull by the marking's basis
+  std::int64_t combination = 0;    // ... in the hull by the LP's proposal
   std::int64_t complete = 0;       // ... in the hull by exact_in_convex_hull
-  std::int64_t separated = 0;      // ... outside by the cheap certificate
+  std::int64_t repeated = 0;       // ... outside it, repeating a point put back
+  std::int64_t separated = 0;      // ... outside by the LP's hyperplane
   std::int64_t kept_complete = 0;  // ... outside by exact_in_convex_hull
 };
 
@@ -36,16 +37,21 @@ struct VertexCertification {
 // (input_points, n x input_total, supports of input_counts(k) points one
 // after another) and its output (point_matrix with vertex_counts and
 // point_count; point_matrix holds room for input_total points). Every input
-// point with marking_dropped(j) != 0 must repeat a point taken before it in
-// its support or lie in the convex hull of the kept points of its support
-// (in_convex_hull_certified); a point that does neither is a vertex the
-// marking missed and is kept as well, in input order, and point_matrix,
-// vertex_counts and point_count are rewritten. Returns whether anything was
-// added. Points not flagged are taken as the filter decided them. `counts`,
-// when not null, receives how each checked point was decided.
+// point with marking_dropped(j) != 0 must lie in the convex hull of the kept
+// points of its support, or repeat a point put back before it; a point that
+// does neither is a vertex the marking missed and is kept as well, in input
+// order, and point_matrix, vertex_counts and point_count are rewritten.
+// Returns whether anything was added. Points not flagged are taken as the
+// filter decided them. The hull test: first the marking's own proposal,
+// marking_bases ((n + 1) x input_total, as filter_vertices writes it; may
+// be null), used only when every point it names is a kept point of the
+// support and confirmed by exact_convex_combination; then
+// in_convex_hull_certified. `counts`, when not null, receives how each
+// checked point was decided.
 bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
-                      CIVec marking_dropped, IMat point_matrix,
-                      IVec vertex_counts, std::int32_t& point_count,
+                      CIVec marking_dropped, CIMat marking_bases,
+                      IMat point_matrix, IVec vertex_counts,
+                      std::int32_t& point_count,
                       VertexCertification* counts = nullptr);
 
 }  // namespace brevanto

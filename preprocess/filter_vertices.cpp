@@ -51,7 +51,8 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random,
-                     InteriorScreen screen, IVec marking_dropped) {
+                     InteriorScreen screen, IVec marking_dropped,
+                     IMat marking_bases) {
   const int N = n + 1;
   const std::size_t total =
       input_total > 0 ? static_cast<std::size_t>(input_total) : 0;
@@ -138,7 +139,23 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
         for (int i = 1; i <= n; ++i) sum += diff(i) * diff(i);
         c(j) = std::sqrt(sum);
       }
-      mark_hull_vertices(N, marked, A, c, hull, work);
+      // The walk ends land in the support's own columns of marking_bases
+      // (marking column j in input column start - 1 + j) and move to their
+      // points' columns afterwards, from the last one down: survivor(j) >= j,
+      // so no column is overwritten before it is read.
+      const IMat walk_ends = marking_bases.p == nullptr
+                                 ? IMat{}
+                                 : IMat{&marking_bases(1, start), N};
+      mark_hull_vertices(N, marked, A, c, hull, work, walk_ends);
+      if (walk_ends.p != nullptr) {
+        for (int j = marked; j >= 1; --j) {
+          if ((hull(j) & 1) != 0) continue;
+          for (int i = 1; i <= N; ++i) {
+            const std::int32_t b = walk_ends(i, j);
+            walk_ends(i, survivor(j)) = b == 0 ? 0 : start - 1 + survivor(b);
+          }
+        }
+      }
       for (int j = 1; j <= marked; ++j) {
         if ((hull(j) & 1) == 0) {
           if (marking_dropped.p != nullptr)

@@ -37,9 +37,15 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
 // for every other point: the points kept, and those dropped by exact
 // decisions (the screen, or the screen's exact hull of a support, which
 // skips the marking). Only the flagged points can be vertices it missed.
+// marking_bases ((n + 1) x input_total, ld n + 1), when not null: for every
+// flagged point j, column j receives the input columns of the points that
+// held the marking's basis at the end of point j's walk (0 for an empty
+// row): kept points whose convex hull holds point j up to rounding (a
+// proposal for certify_vertices). Other columns are unspecified.
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random,
-                     InteriorScreen screen, IVec marking_dropped);
+                     InteriorScreen screen, IVec marking_dropped,
+                     IMat marking_bases = IMat{});
 
 }  // namespace brevanto

@@ -56,7 +56,7 @@ void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags) {
 }
 
 void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags,
-                        const HullWork& h) {
+                        const HullWork& h, IMat walk_ends) {
   if (m < 1) return;
 
   start_hull_basis(N, m, A, heights, h);
@@ -81,6 +81,8 @@ void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags,
                        " exceeded " + std::to_string(cap) + " pivots");
       }
     }
+    if (walk_ends.p != nullptr)
+      for (int k = 1; k <= N; ++k) walk_ends(k, j) = h.state.basis(k);
   }
 }
 

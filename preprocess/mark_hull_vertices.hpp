@@ -40,8 +40,16 @@ struct HullWork {
 // The same marking with work arrays the caller owns, sized for at least m
 // points and N rows (VertexStateStorage(N, m'), WalkWorkStorage(N, m') with
 // m' >= m), so that a caller marking many supports allocates them once.
+//
+// walk_ends (N x m, ld N), when not null: for every point j whose walk ran
+// (the points not flagged when their turn came), column j receives the
+// basis at the end of that walk, basis(1..N) (0 = empty row). Those basis
+// points are flagged, and a_j lies (up to the tolerance) in the cone of
+// their columns: p_j is, to rounding, a convex combination of them, a
+// proposal that an exact check can confirm. Columns of other points are
+// left as they are.
 void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags,
-                        const HullWork& h);
+                        const HullWork& h, IMat walk_ends = IMat{});
 
 // start_hull_basis: j0 = the point of greatest height (a later point
 // replaces the maximum only when strictly higher); all points free but j0;

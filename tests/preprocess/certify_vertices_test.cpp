@@ -142,6 +142,103 @@ TEST(CertifyVertices, AgreesWithTheCompleteTestOnRandomSupports) {
   EXPECT_LT(inside, cases - cases / 10) << inside << " of " << cases;
 }
 
+// The whole marking (screen off) on random supports in dimensions 2 to 6,
+// with repeats and flat supports: where it drops a point, the basis its
+// walk ended on is a convex combination certificate nearly always, and
+// the check changes nothing (the marking is right on these supports).
+TEST(CertifyVertices, TheMarkingsWalkBasesCertifyItsDrops) {
+  for (const InteriorScreen screen :
+       {InteriorScreen::kOff, InteriorScreen::kOn}) {
+    std::mt19937 gen(5077);
+    std::int64_t checked = 0, by_marking = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      const int n = 2 + trial % 5;
+      const int box = 1 + static_cast<int>(gen() % 4);
+      std::uniform_int_distribution<int> coord(-box, box);
+      Support all;
+      std::vector<std::int32_t> counts;
+      for (int k = 0; k < n; ++k) {
+        const int m = 1 + static_cast<int>(gen() % 30);
+        counts.push_back(m);
+        const std::size_t first = all.size();
+        for (int j = 0; j < m; ++j) {
+          if (all.size() > first && gen() % 5 == 0) {
+            all.push_back(all[first + gen() % (all.size() - first)]);
+            continue;
+          }
+          Point q(static_cast<std::size_t>(n));
+          for (std::int32_t& v : q) v = coord(gen);
+          if (k == 1) q[0] = q[1];  // a flat support
+          all.push_back(q);
+        }
+      }
+      const std::vector<std::int32_t> flat = flatten(all);
+      const int total = static_cast<int>(all.size());
+      std::vector<std::int32_t> points(flat.size()), vertex_counts(n),
+          dropped(total), bases(static_cast<std::size_t>(n + 1) * total);
+      std::int32_t point_count = 0;
+      RandomState random = kInitialRandomState;
+      filter_vertices(n, total, point_count, CIMat{flat.data(), n},
+                      IMat{points.data(), n}, CIVec{counts.data()},
+                      IVec{vertex_counts.data()}, random, screen,
+                      IVec{dropped.data()}, IMat{bases.data(), n + 1});
+      const std::vector<std::int32_t> filtered = points;
+      VertexCertification tally;
+      EXPECT_FALSE(certify_vertices(
+          n, CIMat{flat.data(), n}, CIVec{counts.data()}, CIVec{dropped.data()},
+          CIMat{bases.data(), n + 1}, IMat{points.data(), n},
+          IVec{vertex_counts.data()}, point_count, &tally))
+          << "trial " << trial;
+      EXPECT_EQ(points, filtered) << "trial " << trial;
+      checked += tally.checked;
+      by_marking += tally.marking_basis;
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(20 * by_marking, 19 * checked) << by_marking << " of " << checked;
+  }
+}
+
+// 5,000 uniform points of [0, 1000]^6: the screen's hull stops at its
+// facet cap, drops the points inside it and leaves the rest to the marking,
+// so the marking's columns are not the support's. The walk bases must
+// still name the right input points: they certify the marking's drops, and
+// the result is that of the check without them.
+TEST(CertifyVertices, WalkBasesNameInputPointsBehindTheScreen) {
+  const int n = 6;
+  const int m = 5000;
+  std::mt19937 gen(5006);
+  std::uniform_int_distribution<int> coord(0, 1000);
+  std::vector<std::int32_t> flat(static_cast<std::size_t>(n) * m);
+  for (std::int32_t& v : flat) v = coord(gen);
+  flat.resize(flat.size() + static_cast<std::size_t>(n) * (n - 1), 0);
+  std::vector<std::int32_t> counts(n, 1);
+  counts[0] = m;
+  const int total = m + n - 1;
+  std::vector<std::int32_t> points(flat.size()), vertex_counts(n),
+      dropped(total), bases(static_cast<std::size_t>(n + 1) * total);
+  std::int32_t point_count = 0;
+  RandomState random = kInitialRandomState;
+  filter_vertices(n, total, point_count, CIMat{flat.data(), n},
+                  IMat{points.data(), n}, CIVec{counts.data()},
+                  IVec{vertex_counts.data()}, random, InteriorScreen::kOn,
+                  IVec{dropped.data()}, IMat{bases.data(), n + 1});
+  std::vector<std::int32_t> without = points, without_counts = vertex_counts;
+  std::int32_t without_count = point_count;
+  certify_vertices(n, CIMat{flat.data(), n}, CIVec{counts.data()},
+                   CIVec{dropped.data()}, CIMat{}, IMat{without.data(), n},
+                   IVec{without_counts.data()}, without_count);
+  VertexCertification tally;
+  certify_vertices(n, CIMat{flat.data(), n}, CIVec{counts.data()},
+                   CIVec{dropped.data()}, CIMat{bases.data(), n + 1},
+                   IMat{points.data(), n}, IVec{vertex_counts.data()},
+                   point_count, &tally);
+  EXPECT_EQ(points, without);
+  EXPECT_EQ(vertex_counts, without_counts);
+  EXPECT_GT(tally.checked, 100);
+  EXPECT_GT(20 * tally.marking_basis, 19 * tally.checked)
+      << tally.marking_basis << " of " << tally.checked;
+}
+
 // certify_vertices on a filter's output: a flagged point that is a vertex
 // is put back in input order; flagged interior, edge and repeated points
 // stay dropped; unflagged drops are left as they are.
@@ -150,40 +247,67 @@ TEST(CertifyVertices, PutsBackAFlaggedVertexInInputOrder) {
   // Support 1: square corners, an interior point, an edge point, a repeat;
   // support 2: points on a line.
   const Support s1 = {{0, 0}, {4, 0}, {1, 1}, {4, 4}, {2, 0}, {0, 4}, {4, 0}};
-  const Support s2 = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, -1}};
+  const Support s2 = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, -1}, {-1, -1}};
   std::vector<std::int32_t> input = flatten(s1);
   const std::vector<std::int32_t> second = flatten(s2);
   input.insert(input.end(), second.begin(), second.end());
-  const std::vector<std::int32_t> counts = {7, 5};
+  const std::vector<std::int32_t> counts = {7, 6};
   // The "filter" kept (0, 0), (4, 0), (0, 4) and (0, 0), (2, 2); it lost
-  // the vertices (4, 4) and (-1, -1) and flagged them with the interior,
-  // edge and repeated points as the marking's drops. The vertex (3, 3) it
-  // dropped unflagged (an exact decision, wrong here): it stays out.
-  const std::vector<std::int32_t> dropped = {0, 0, 1, 1, 1, 0,
-                                             1, 0, 1, 0, 0, 1};
-  std::vector<std::int32_t> points(input.size(), -1);
+  // the vertices (4, 4) and (-1, -1) (twice) and flagged them with the
+  // interior, edge and repeated points as the marking's drops. The vertex
+  // (3, 3) it dropped unflagged (an exact decision, wrong here): it stays
+  // out.
+  const std::vector<std::int32_t> dropped = {0, 0, 1, 1, 1, 0, 1,
+                                             0, 1, 0, 0, 1, 1};
   const std::vector<std::int32_t> kept = {0, 0, 4, 0, 0, 4, 0, 0, 2, 2};
-  std::copy(kept.begin(), kept.end(), points.begin());
-  std::vector<std::int32_t> vertex_counts = {3, 2};
-  std::int32_t point_count = 5;
-  VertexCertification tally;
-  EXPECT_TRUE(certify_vertices(
-      n, CIMat{input.data(), n}, CIVec{counts.data()}, CIVec{dropped.data()},
-      IMat{points.data(), n}, IVec{vertex_counts.data()}, point_count, &tally));
-  EXPECT_EQ(vertex_counts, (std::vector<std::int32_t>{4, 3}));
-  EXPECT_EQ(point_count, 7);
-  points.resize(14);
-  EXPECT_EQ(points, (std::vector<std::int32_t>{0, 0, 4, 0, 4, 4, 0, 4, 0, 0, 2,
-                                               2, -1, -1}));
-  EXPECT_EQ(tally.checked, 6);
-  EXPECT_EQ(tally.repeated, 1);
-  EXPECT_EQ(tally.combination + tally.complete, 3);
-  EXPECT_EQ(tally.separated + tally.kept_complete, 2);
-  // Nothing flagged: nothing changes.
-  const std::vector<std::int32_t> none(12, 0);
-  EXPECT_FALSE(certify_vertices(n, CIMat{input.data(), n}, CIVec{counts.data()},
-                                CIVec{none.data()}, IMat{points.data(), n},
-                                IVec{vertex_counts.data()}, point_count));
+  // Proposals (input columns, 0 = none): right ones, one naming a dropped
+  // point, and a false one for the vertex (4, 4).
+  std::vector<std::int32_t> bases(3 * 13, 0);
+  const auto propose = [&](int j, std::vector<std::int32_t> b) {
+    std::copy(b.begin(), b.end(), bases.begin() + 3 * (j - 1));
+  };
+  propose(3, {1, 2, 6});   // (1, 1) in the kept triangle
+  propose(5, {2, 0, 1});   // (2, 0) on its edge
+  propose(7, {2, 0, 0});   // the repeat of (4, 0)
+  propose(4, {2, 6, 1});   // (4, 4): not a combination of these
+  propose(9, {11, 8, 0});  // names (3, 3), not kept: ignored
+  struct Run {
+    const char* name;
+    CIMat proposals;
+    std::int64_t by_marking;
+  };
+  for (const Run& r : {Run{"no proposals", CIMat{}, 0},
+                       Run{"proposals", CIMat{bases.data(), 3}, 3}}) {
+    std::vector<std::int32_t> points(input.size(), -1);
+    std::copy(kept.begin(), kept.end(), points.begin());
+    std::vector<std::int32_t> vertex_counts = {3, 2};
+    std::int32_t point_count = 5;
+    VertexCertification tally;
+    EXPECT_TRUE(certify_vertices(
+        n, CIMat{input.data(), n}, CIVec{counts.data()}, CIVec{dropped.data()},
+        r.proposals, IMat{points.data(), n}, IVec{vertex_counts.data()},
+        point_count, &tally))
+        << r.name;
+    EXPECT_EQ(vertex_counts, (std::vector<std::int32_t>{4, 3})) << r.name;
+    EXPECT_EQ(point_count, 7) << r.name;
+    points.resize(14);
+    EXPECT_EQ(points, (std::vector<std::int32_t>{0, 0, 4, 0, 4, 4, 0, 4, 0, 0,
+                                                 2, 2, -1, -1}))
+        << r.name;
+    EXPECT_EQ(tally.checked, 7) << r.name;
+    EXPECT_EQ(tally.marking_basis, r.by_marking) << r.name;
+    EXPECT_EQ(tally.marking_basis + tally.combination + tally.complete, 4)
+        << r.name;
+    EXPECT_EQ(tally.repeated, 1) << r.name;
+    EXPECT_EQ(tally.separated + tally.kept_complete, 2) << r.name;
+    // Nothing flagged: nothing changes.
+    const std::vector<std::int32_t> none(13, 0);
+    EXPECT_FALSE(certify_vertices(n, CIMat{input.data(), n},
+                                  CIVec{counts.data()}, CIVec{none.data()},
+                                  r.proposals, IMat{points.data(), n},
+                                  IVec{vertex_counts.data()}, point_count))
+        << r.name;
+  }
 }
 
 // The eight box points in dimension 6 (coordinates up to 1000, far below
@@ -203,20 +327,33 @@ TEST(CertifyVertices, KeepsTheBoxVertexThatTheMarkingDrops) {
   const std::vector<std::int32_t> counts = {8, 1, 1, 1, 1, 1};
   const int total = 13;
   std::vector<std::int32_t> points(flat.size()), vertex_counts(n),
-      dropped(total);
+      dropped(total), bases(static_cast<std::size_t>(n + 1) * total);
   std::int32_t point_count = 0;
   RandomState random = kInitialRandomState;
   filter_vertices(n, total, point_count, CIMat{flat.data(), n},
                   IMat{points.data(), n}, CIVec{counts.data()},
                   IVec{vertex_counts.data()}, random, InteriorScreen::kOff,
-                  IVec{dropped.data()});
+                  IVec{dropped.data()}, IMat{bases.data(), n + 1});
   ASSERT_EQ(vertex_counts[0], 7) << "the marking keeps the first point now";
   EXPECT_EQ(dropped[0], 1);
+  // The walk of the vertex ended on a basis of kept points of the support:
+  // the marking's (false) proposal.
+  int named = 0;
+  for (int i = 0; i <= n; ++i) {
+    const std::int32_t b = bases[static_cast<std::size_t>(i)];
+    if (b == 0) continue;
+    ++named;
+    EXPECT_GE(b, 2);
+    EXPECT_LE(b, 8);
+  }
+  EXPECT_GT(named, 0);
   VertexCertification tally;
   EXPECT_TRUE(certify_vertices(
       n, CIMat{flat.data(), n}, CIVec{counts.data()}, CIVec{dropped.data()},
-      IMat{points.data(), n}, IVec{vertex_counts.data()}, point_count, &tally));
+      CIMat{bases.data(), n + 1}, IMat{points.data(), n},
+      IVec{vertex_counts.data()}, point_count, &tally));
   EXPECT_EQ(tally.checked, 1);
+  EXPECT_EQ(tally.separated + tally.kept_complete, 1);
   EXPECT_EQ(vertex_counts[0], 8);
   EXPECT_EQ(point_count, 13);
   points.resize(static_cast<std::size_t>(point_count) * n);
