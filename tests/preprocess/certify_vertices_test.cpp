@@ -71,6 +71,8 @@ TEST(CertifyVertices, CheapCertificatesDecideInteriorFaceAndVertexPoints) {
       {"flat support: on its edge", flat, {8, 3, 7}, true},
       {"flat support: off its plane", flat, {3, 5, 6}, false},
       {"flat support: in its plane, outside", flat, {9, 5, 7}, false},
+      {"dimension 1: between the ends", {{3}, {9}, {3}}, {5}, true},
+      {"dimension 1: past an end", {{3}, {9}, {3}}, {10}, false},
       {"a segment in 4-d", {{1, 2, 3, 4}, {5, 6, 7, 8}}, {3, 4, 5, 6}, true},
       {"past the segment in 4-d",
        {{1, 2, 3, 4}, {5, 6, 7, 8}},
