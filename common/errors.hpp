@@ -81,10 +81,6 @@ inline constexpr const char* kMessageRejectLiftingValue =
 inline constexpr const char* kMessageVolumeRange =
     "exact volume out of the 128-bit range for mixed cell ";
 
-// The exact arithmetic of the homotopy search left the 128-bit range.
-inline constexpr const char* kMessageHomotopyRange =
-    "exact homotopy arithmetic out of the 128-bit range";
-
 // The sum of the cell volumes does not fit in unsigned 128-bit arithmetic.
 inline constexpr const char* kMessageMixedVolumeRange =
     "exact mixed volume out of the 128-bit range";

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "common/errors.hpp"
+#include <gmpxx.h>
+
 #include "common/fatal.hpp"
 #include "lifting/random_source.hpp"
 #include "parallel/piece_cells.hpp"
@@ -23,6 +25,35 @@ namespace {
 struct ArithmeticOverflow {};
 
 using Wide = __int128;
+
+// The third tier: GMP integers, which never overflow. Its values allocate
+// (a traversal that passes 128 bits is rare, and slow anyway); the 64-bit
+// and 128-bit tiers allocate nothing in their loops.
+using Big = mpz_class;
+
+template <class T>
+constexpr bool kBig = std::is_same_v<T, Big>;
+
+// The type of sums and products in a traversal of type T: 128 bits for the
+// machine-integer tiers, GMP integers for the GMP tier.
+template <class T>
+using Accumulator = std::conditional_t<kBig<T>, Big, Wide>;
+
+// How a value of type V is handed to a function: by value for machine
+// integers, by reference for GMP integers.
+template <class V>
+using ArgOf = std::conditional_t<kBig<V>, const Big&, V>;
+
+// A 128-bit value as a GMP integer: high half times 2^64 plus the low half.
+inline Big big_of(Wide v) {
+  if (v >= INT64_MIN && v <= INT64_MAX) {
+    return Big(static_cast<long>(v));
+  }
+  Big r(static_cast<long>(v >> 64));
+  r <<= 64;
+  r += static_cast<unsigned long>(static_cast<std::uint64_t>(v));
+  return r;
+}
 
 // Products are formed in 128 bits: exact for two 64-bit factors, checked for
 // two 128-bit ones. Sums and differences of 128-bit values are checked; a
@@ -47,11 +78,26 @@ inline Wide wsub(Wide a, Wide b) {
 }
 template <class T>
 inline T narrow(Wide v) {
-  if constexpr (sizeof(T) < sizeof(Wide)) {
-    if (v > std::numeric_limits<T>::max() || v < std::numeric_limits<T>::min())
-      throw ArithmeticOverflow{};
+  if constexpr (kBig<T>) {
+    return big_of(v);
+  } else {
+    if constexpr (sizeof(T) < sizeof(Wide)) {
+      if (v > std::numeric_limits<T>::max() ||
+          v < std::numeric_limits<T>::min())
+        throw ArithmeticOverflow{};
+    }
+    return static_cast<T>(v);
   }
-  return static_cast<T>(v);
+}
+
+// The GMP tier: the same operations, unchecked (nothing overflows).
+inline Big wmul(const Big& a, const Big& b) { return a * b; }
+inline Big wadd(const Big& a, const Big& b) { return a + b; }
+inline Big wsub(const Big& a, const Big& b) { return a - b; }
+template <class T>
+inline T narrow(const Big& v) {
+  static_assert(kBig<T>, "a GMP integer narrows only to itself");
+  return v;
 }
 
 // A sum of products whose first factors are coordinates or coordinate
@@ -68,12 +114,16 @@ inline Wide accumulate(Wide sum, Wide product) {
     return wadd(sum, product);
   }
 }
+template <class T>
+inline Big accumulate(const Big& sum, const Big& product) {
+  return sum + product;
+}
 
 // sum over q = 0..n-1 of a[q] b[q] (a: coordinates), exact or
 // ArithmeticOverflow.
 template <class T>
 inline T dot(const T* a, const T* b, int n) {
-  Wide s = 0;
+  Accumulator<T> s = 0;
   for (int q = 0; q < n; ++q) s = accumulate<T>(s, wmul(a[q], b[q]));
   return narrow<T>(s);
 }
@@ -97,6 +147,15 @@ inline Wide exact_quotient(Wide a, Wide b) {
 }
 
 inline int sign_of(Wide v) { return (v > 0) - (v < 0); }
+
+inline Big exact_quotient(const Big& a, const Big& b) {
+  Big q, r;
+  mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+  if (r != 0) fatal_internal("homotopy adjugate update is not exact");
+  return q;
+}
+
+inline int sign_of(const Big& v) { return sgn(v); }
 
 inline bool fits_64(Wide v) { return v >= INT64_MIN && v <= INT64_MAX; }
 
@@ -138,6 +197,25 @@ inline int compare_products(Wide a, Wide b, Wide c, Wide d) {
   return sl > 0 ? m : -m;
 }
 
+// sign(a b - c d) in GMP integers.
+inline int compare_products(const Big& a, const Big& b, const Big& c,
+                            const Big& d) {
+  const int m = cmp(Big(a * b), Big(c * d));
+  return (m > 0) - (m < 0);
+}
+
+// D as the observer sees it: saturated to the 64-bit range.
+inline std::int64_t saturate_64(Wide D) {
+  return D > INT64_MAX   ? INT64_MAX
+         : D < INT64_MIN ? INT64_MIN
+                         : static_cast<std::int64_t>(D);
+}
+inline std::int64_t saturate_64(const Big& D) {
+  return D > INT64_MAX   ? INT64_MAX
+         : D < INT64_MIN ? INT64_MIN
+                         : static_cast<std::int64_t>(D.get_si());
+}
+
 // Fixed-seed generator of the slot liftings (splitmix64), private to the
 // engine so that the process-wide random source keeps its sequence.
 struct SlotLiftingSource {
@@ -151,7 +229,8 @@ struct SlotLiftingSource {
   }
 };
 
-// The traversal in arithmetic type T (std::int64_t or Wide).
+// The traversal in arithmetic type T (std::int64_t, Wide or Big); its sums
+// and products are of type Accumulator<T>.
 //
 // Supports are numbered 0..n-1 in stage order ("internal" supports). Within
 // internal support i, index 0..m_i-1 is the i-th support's point (label
@@ -162,6 +241,10 @@ struct SlotLiftingSource {
 // m_i..m_i+n (i > k).
 template <class T>
 class Traversal {
+  using Acc = Accumulator<T>;
+  using AccArg = ArgOf<Acc>;
+  using TArg = ArgOf<T>;
+
  public:
   Traversal(const HomotopyProblem& p, CellStore& cells,
             std::int32_t& cell_count, HomotopyStats& stats,
@@ -233,7 +316,7 @@ class Traversal {
       if (overflow) throw ArithmeticOverflow{};
       return sum;
     } else {
-      Wide sum = 0;
+      Acc sum = 0;
       for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
         sum = wadd(sum, wmul(nz_value_[e], x[nz_index_[e]]));
       }
@@ -261,10 +344,10 @@ class Traversal {
 
   void setup();
   void analyse_top();
-  bool earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d, int id, int dd,
-               const int* pairs, T D, const T* G, int k);
-  int coefficients(int i, int c, const int* pairs, T D, const T* G, int k,
-                   Wide* coef, int* prio);
+  bool earlier(AccArg s0c, TArg s1c, int ic, int c, AccArg s0d, TArg s1d,
+               int id, int dd, const int* pairs, TArg D, const T* G, int k);
+  int coefficients(int i, int c, const int* pairs, TArg D, const T* G, int k,
+                   Acc* coef, int* prio);
   void pivot(std::size_t s, int i, int a, int b, bool leaves_a, int c);
   void transport(std::size_t s);
   void record(const int* pairs);
@@ -302,8 +385,8 @@ class Traversal {
 
   // Scratch of one node.
   std::vector<T> r0_, x0_, x1_, row_;
-  std::vector<Wide> uG_;
-  std::vector<Wide> coef_c_, coef_d_;
+  std::vector<Acc> uG_;
+  std::vector<Acc> coef_c_, coef_d_;
   std::vector<int> prio_c_, prio_d_;
   std::vector<std::int32_t> view_;
 };
@@ -345,9 +428,9 @@ void Traversal<T>::setup() {
         if (x < v[r]) v[r] = x;
       }
     }
-    Wide d = 0;
+    Acc d = 0;
     for (int idx = 0; idx < m_[i]; ++idx) {
-      Wide sum = 0;
+      Acc sum = 0;
       for (int r = 0; r < n; ++r) {
         sum = wadd(sum, wsub(p_.points(r + 1, first + idx), v[r]));
       }
@@ -389,9 +472,9 @@ void Traversal<T>::setup() {
   x0_.assign(n, T(0));
   x1_.assign(n, T(0));
   row_.assign(n, T(0));
-  uG_.assign(n, Wide(0));
-  coef_c_.assign(2 * n + 1, Wide(0));
-  coef_d_.assign(2 * n + 1, Wide(0));
+  uG_.assign(n, Acc(0));
+  coef_c_.assign(2 * n + 1, Acc(0));
+  coef_d_.assign(2 * n + 1, Acc(0));
   prio_c_.assign(2 * n + 1, 0);
   prio_d_.assign(2 * n + 1, 0);
   view_.assign(2 * n, 0);
@@ -458,20 +541,20 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
                        : narrow<T>(wsub(pb[r], pc[r]));
   }
   // N = <c - b, G_col_i>; D' = N or D - N.
-  Wide N = 0;
+  Acc N = 0;
   for (int r = 0; r < n; ++r) {
     N = wadd(N, wmul(narrow<T>(wsub(pc[r], pb[r])), G[r + i * n]));
   }
   const T Dn = leaves_a ? narrow<T>(N) : narrow<T>(wsub(D, N));
   for (int l = 0; l < n; ++l) {
-    uG_[l] = l == i ? Wide(0) : Wide(dot(row_.data(), &G[l * n], n));
+    uG_[l] = l == i ? Acc(0) : Acc(dot(row_.data(), &G[l * n], n));
   }
   const bool unit = D == T(1) || D == T(-1);  // no division needed
   for (int l = 0; l < n; ++l) {
     if (l == i) continue;
     const T ul = narrow<T>(uG_[l]);
     for (int r = 0; r < n; ++r) {
-      const Wide num = wsub(wmul(Dn, G[r + l * n]), wmul(G[r + i * n], ul));
+      const Acc num = wsub(wmul(Dn, G[r + l * n]), wmul(G[r + i * n], ul));
       G[r + l * n] = narrow<T>(unit ? (D > 0 ? num : wsub(0, num))
                                     : exact_quotient(num, D));
     }
@@ -489,8 +572,8 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
 // -Y_j h(a_j) at pi(a_j) and +Y_j h(b_j) at pi(b_j), with Y_j = <c - a_i,
 // G_col_j> and N = <c - b_i, G_col_i>. Sorted by priority; returns the count.
 template <class T>
-int Traversal<T>::coefficients(int i, int c, const int* pairs, T D, const T* G,
-                               int k, Wide* coef, int* prio) {
+int Traversal<T>::coefficients(int i, int c, const int* pairs, TArg D,
+                               const T* G, int k, Acc* coef, int* prio) {
   const int n = n_;
   const int a = pairs[2 * i];
   const int b = pairs[2 * i + 1];
@@ -498,13 +581,13 @@ int Traversal<T>::coefficients(int i, int c, const int* pairs, T D, const T* G,
   const T* pb = coord(i, b, k);
   const T* pc = coord(i, c, k);
   int count = 0;
-  auto put = [&](int pr, Wide value) {
+  auto put = [&](int pr, AccArg value) {
     prio[count] = pr;
     coef[count] = value;
     ++count;
   };
   for (int r = 0; r < n; ++r) row_[r] = narrow<T>(wsub(pc[r], pa[r]));
-  Wide N = 0;
+  Acc N = 0;
   for (int r = 0; r < n; ++r) {
     N = wadd(N, wmul(narrow<T>(wsub(pc[r], pb[r])), G[r + i * n]));
   }
@@ -521,7 +604,7 @@ int Traversal<T>::coefficients(int i, int c, const int* pairs, T D, const T* G,
   }
   for (int x = 1; x < count; ++x) {  // insertion sort by priority
     const int pr = prio[x];
-    const Wide v = coef[x];
+    const Acc v = coef[x];
     int y = x - 1;
     while (y >= 0 && prio[y] > pr) {
       prio[y + 1] = prio[y];
@@ -539,9 +622,9 @@ int Traversal<T>::coefficients(int i, int c, const int* pairs, T D, const T* G,
 // -s0c / s1c: t_c < t_d iff s0d s1c < s0c s1d, and on equality the first
 // priority where the eps coefficients differ decides the same way.
 template <class T>
-bool Traversal<T>::earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d,
-                           int id, int dd, const int* pairs, T D, const T* G,
-                           int k) {
+bool Traversal<T>::earlier(AccArg s0c, TArg s1c, int ic, int c, AccArg s0d,
+                           TArg s1d, int id, int dd, const int* pairs, TArg D,
+                           const T* G, int k) {
   const int first = compare_products(s0d, s1c, s0c, s1d);
   if (first != 0) return first < 0;
   ++stats_.perturbation_ties;
@@ -553,8 +636,8 @@ bool Traversal<T>::earlier(Wide s0c, T s1c, int ic, int c, Wide s0d, T s1d,
   int y = 0;
   // Walk both sorted expansions together, priority by priority.
   while (x < nc || y < nd) {
-    Wide cc = 0;
-    Wide cd = 0;
+    Acc cc = 0;
+    Acc cd = 0;
     if (y >= nd || (x < nc && prio_c_[x] < prio_d_[y])) {
       cc = coef_c_[x++];
     } else if (x >= nc || prio_d_[y] < prio_c_[x]) {
@@ -601,10 +684,7 @@ void Traversal<T>::observe(std::size_t s) {
   HomotopyNode node;
   node.stage = stage_[s] + 1;
   node.pairs = view_.data();
-  const Wide D = det_[s];
-  node.determinant = D > INT64_MAX   ? INT64_MAX
-                     : D < INT64_MIN ? INT64_MIN
-                                     : static_cast<std::int64_t>(D);
+  node.determinant = saturate_64(det_[s]);
   observer_(context_, node);
 }
 
@@ -627,7 +707,7 @@ void Traversal<T>::analyse_top() {
         narrow<T>(wsub(lift(j, pairs[2 * j + 1], k), lift(j, pairs[2 * j], k)));
   }
   for (int r = 0; r < n; ++r) {
-    Wide sum = 0;
+    Acc sum = 0;
     for (int j = 0; j < n; ++j) sum = wadd(sum, wmul(G[r + j * n], r0_[j]));
     x0_[r] = narrow<T>(sum);
   }
@@ -636,26 +716,28 @@ void Traversal<T>::analyse_top() {
   const int r1 = delta(k, pairs[2 * k + 1], k) - delta(k, pairs[2 * k], k);
   const bool moving = r1 != 0;
   if (moving) {
-    for (int r = 0; r < n; ++r) x1_[r] = r1 > 0 ? G[r + k * n] : -G[r + k * n];
+    for (int r = 0; r < n; ++r) {
+      x1_[r] = r1 > 0 ? G[r + k * n] : T(-G[r + k * n]);
+    }
   }
 
   // The earliest falling slack: Sigma1 = D (delta(c) - delta(a_i)) +
   // <c - a_i, X1> with Sigma1 D < 0; Sigma0 = D (w(c) - w(a_i)) +
   // <c - a_i, X0>.
   bool found = false;
-  Wide best_s0 = 0;
+  Acc best_s0 = 0;
   T best_s1 = 0;
   int best_i = -1;
   int best_c = -1;
   // Point c of support i with <c, X1> = dot1 and slack rate constant
   // rate = D (delta(c) - delta(a_i)) - <a_i, X1>: a candidate when
   // Sigma1 = rate + dot1 has the sign of -D.
-  auto consider = [&](int i, int c, Wide rate, T dot1, Wide a0) {
-    const Wide s1w = accumulate<T>(rate, Wide(dot1));
+  auto consider = [&](int i, int c, AccArg rate, TArg dot1, AccArg a0) {
+    const Acc s1w = accumulate<T>(rate, Acc(dot1));
     if (sign_of(s1w) != -dsign) return;
     const T s1 = narrow<T>(s1w);
-    const Wide s0 = wsub(
-        wadd(wmul(D, lift(i, c, k)), Wide(point_dot(i, c, k, x0_.data()))), a0);
+    const Acc s0 = wsub(
+        wadd(wmul(D, lift(i, c, k)), Acc(point_dot(i, c, k, x0_.data()))), a0);
     if (!found || earlier(s0, s1, i, c, best_s0, best_s1, best_i, best_c, pairs,
                           D, G, k)) {
       found = true;
@@ -673,9 +755,9 @@ void Traversal<T>::analyse_top() {
     const int b = pairs[2 * i + 1];
     const int da = delta(i, a, k);
     const T a1 = moving ? point_dot(i, a, k, x1_.data()) : T(0);
-    const Wide a0 =
-        wadd(wmul(D, lift(i, a, k)), Wide(point_dot(i, a, k, x0_.data())));
-    const Wide rate_points = wsub(wmul(D, T(-da)), Wide(a1));
+    const Acc a0 =
+        wadd(wmul(D, lift(i, a, k)), Acc(point_dot(i, a, k, x0_.data())));
+    const Acc rate_points = wsub(wmul(D, T(-da)), Acc(a1));
     if (i > k) {
       // Slot points e_q: <e_q, X1> = X1(q).
       for (int q = 0; q <= n; ++q) {
@@ -694,14 +776,14 @@ void Traversal<T>::analyse_top() {
       }
       // <c, X1> over the nonzero coordinates, checked once at the end.
       const int row = rows + c;
-      Wide dot1 = 0;
+      Acc dot1 = 0;
       for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
         dot1 = accumulate<T>(dot1, wmul(nz_value_[e], x1_[nz_index_[e]]));
       }
       consider(i, c, rate_points, narrow<T>(dot1), a0);
     }
     if (i == k) {
-      const Wide rate_corners = wsub(wmul(D, T(1 - da)), Wide(a1));
+      const Acc rate_corners = wsub(wmul(D, T(1 - da)), Acc(a1));
       for (int c = m_[i]; c <= m_[i] + n; ++c) {
         if (c == a || c == b) continue;
         consider(i, c, rate_corners,
@@ -735,11 +817,11 @@ void Traversal<T>::analyse_top() {
   const int b = pairs[2 * i + 1];
   const T* pb = coord(i, b, k);
   const T* pc = coord(i, c, k);
-  Wide N = 0;
+  Acc N = 0;
   for (int r = 0; r < n; ++r) {
     N = wadd(N, wmul(narrow<T>(wsub(pc[r], pb[r])), G[r + i * n]));
   }
-  const Wide Dw = D;
+  const Acc Dw = D;
   if (N == 0) {
     pivot(s, i, a, b, false, c);
   } else if (N == Dw) {
@@ -826,6 +908,25 @@ void Traversal<T>::start() {
   for (int q = 0; q < n * n; ++q) G[q] = T(0);
   for (int j = 0; j < n; ++j) G[j + j * n] = n % 2 == 1 ? T(1) : T(-1);
   transport(0);
+}
+
+template <class T>
+constexpr HomotopyTier tier_of() {
+  if constexpr (kBig<T>) {
+    return HomotopyTier::kGmp;
+  } else {
+    return sizeof(T) > sizeof(std::int64_t) ? HomotopyTier::kInt128
+                                            : HomotopyTier::kInt64;
+  }
+}
+
+// Statistics that start a traversal of type T.
+template <class T>
+HomotopyStats stats_of_tier() {
+  HomotopyStats stats;
+  stats.tier = tier_of<T>();
+  stats.wide = stats.tier != HomotopyTier::kInt64;
+  return stats;
 }
 
 void add_stats(HomotopyStats& into, const HomotopyStats& from) {
@@ -1007,7 +1108,7 @@ std::unique_ptr<PiecesBase> make_pieces(const HomotopyProblem& problem,
                                         std::size_t wanted) {
   std::unique_ptr<PiecesOf<T>> pieces(new PiecesOf<T>);
   pieces->n = problem.n;
-  pieces->stats.wide = sizeof(T) > sizeof(std::int64_t);
+  pieces->stats = stats_of_tier<T>();
   open_pieces<T>(problem, wanted, pieces->stats, pieces->entries);
   pieces->traversal.reset(new Traversal<T>(problem, pieces->unused,
                                            pieces->unused_count, pieces->stats,
@@ -1042,41 +1143,55 @@ bool may_have_cells(const HomotopyProblem& problem) {
 
 }  // namespace
 
+namespace {
+
+// The whole traversal in the arithmetic of T, on one thread or in pieces on
+// `threads`; throws ArithmeticOverflow when T overflows.
+template <class T>
+void track_in(const HomotopyProblem& problem, CellStore& cells,
+              std::int32_t& cell_count, HomotopyStats& stats,
+              HomotopyObserver observer, void* observer_context, int threads) {
+  cell_count = 0;
+  stats = stats_of_tier<T>();
+  if (threads > 1 && observer == nullptr) {
+    run_in_pieces<T>(problem, threads, cells, cell_count, stats);
+    return;
+  }
+  Traversal<T> traversal(problem, cells, cell_count, stats, observer,
+                         observer_context);
+  traversal.run();
+}
+
+}  // namespace
+
 void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  std::int32_t& cell_count, HomotopyStats* stats,
-                 HomotopyObserver observer, void* observer_context,
-                 int threads) {
+                 HomotopyObserver observer, void* observer_context, int threads,
+                 HomotopyTier first) {
   cell_count = 0;
   HomotopyStats local;
   HomotopyStats& st = stats != nullptr ? *stats : local;
   st = HomotopyStats{};
   if (!may_have_cells(problem)) return;
-  const bool parallel = threads > 1 && observer == nullptr;
-  try {
-    if (parallel) {
-      run_in_pieces<std::int64_t>(problem, threads, cells, cell_count, st);
+  if (first == HomotopyTier::kInt64) {
+    try {
+      track_in<std::int64_t>(problem, cells, cell_count, st, observer,
+                             observer_context, threads);
       return;
+    } catch (const ArithmeticOverflow&) {
     }
-    Traversal<std::int64_t> narrow_run(problem, cells, cell_count, st, observer,
-                                       observer_context);
-    narrow_run.run();
-    return;
-  } catch (const ArithmeticOverflow&) {
+    first = HomotopyTier::kInt128;
   }
-  cell_count = 0;
-  st = HomotopyStats{};
-  st.wide = true;
-  try {
-    if (parallel) {
-      run_in_pieces<Wide>(problem, threads, cells, cell_count, st);
+  if (first == HomotopyTier::kInt128) {
+    try {
+      track_in<Wide>(problem, cells, cell_count, st, observer,
+                     observer_context, threads);
       return;
+    } catch (const ArithmeticOverflow&) {
     }
-    Traversal<Wide> wide_run(problem, cells, cell_count, st, observer,
-                             observer_context);
-    wide_run.run();
-  } catch (const ArithmeticOverflow&) {
-    fatal_stop(kErrorVolumeRange, kMessageHomotopyRange);
   }
+  track_in<Big>(problem, cells, cell_count, st, observer, observer_context,
+                threads);
 }
 
 std::int64_t lifting_integer(double value) {
@@ -1150,7 +1265,7 @@ bool track_mixed_cells(int n, int point_count, CIVec last_labels,
 HomotopyPieces::HomotopyPieces() = default;
 HomotopyPieces::~HomotopyPieces() = default;
 
-bool open_homotopy_pieces(const HomotopyProblem& problem, bool wide,
+bool open_homotopy_pieces(const HomotopyProblem& problem, HomotopyTier tier,
                           std::int64_t wanted, HomotopyPieces& pieces) {
   pieces.impl.reset();
   if (!may_have_cells(problem)) {
@@ -1159,10 +1274,16 @@ bool open_homotopy_pieces(const HomotopyProblem& problem, bool wide,
   }
   const std::size_t w = wanted > 1 ? static_cast<std::size_t>(wanted) : 1;
   try {
-    if (wide) {
-      pieces.impl = make_pieces<Wide>(problem, w);
-    } else {
-      pieces.impl = make_pieces<std::int64_t>(problem, w);
+    switch (tier) {
+      case HomotopyTier::kInt64:
+        pieces.impl = make_pieces<std::int64_t>(problem, w);
+        break;
+      case HomotopyTier::kInt128:
+        pieces.impl = make_pieces<Wide>(problem, w);
+        break;
+      case HomotopyTier::kGmp:
+        pieces.impl = make_pieces<Big>(problem, w);
+        break;
     }
   } catch (const ArithmeticOverflow&) {
     pieces.impl.reset();

@@ -17,7 +17,8 @@
 //
 // Every decision is exact: integer adjugates, 64-bit arithmetic with every
 // operation checked, the whole traversal again in 128-bit arithmetic when
-// 64 bits overflow, and a fatal stop when 128 bits overflow too. Ties of
+// 64 bits overflow, and again in GMP integers when 128 bits overflow too
+// (the same decisions in each, so the same cells). Ties of
 // event times are broken by the symbolic perturbation
 // w(p) + h(p) eps^pi(p) (pi = the point's priority, h = 1, or d_k for a
 // corner of stage k), so the cells are those of the regular fine mixed
@@ -34,6 +35,10 @@
 
 namespace brevanto {
 
+// The arithmetic of a traversal: checked 64-bit or 128-bit integers, or
+// GMP integers (arbitrary precision).
+enum class HomotopyTier { kInt64, kInt128, kGmp };
+
 // Counts of one traversal (for tests and benchmarks).
 struct HomotopyStats {
   std::int64_t nodes = 0;              // pieces analysed (one scan each)
@@ -43,7 +48,8 @@ struct HomotopyStats {
   std::int64_t diverged = 0;           // pieces dropped on a corner
   std::int64_t stage_cells = 0;        // cells of stages 1..n-1 transported
   std::int64_t perturbation_ties = 0;  // event times equal up to eps
-  bool wide = false;  // the traversal ran in 128-bit arithmetic
+  bool wide = false;  // the traversal ran past 64-bit arithmetic
+  HomotopyTier tier = HomotopyTier::kInt64;  // the tier that ran it
 };
 
 // What an observer sees of one node, before its scan. `pairs` has 2n
@@ -83,11 +89,14 @@ struct HomotopyProblem {
 // stage order and every choice of slot liftings lists the same cells.
 // `stats` and `observer` may be null. Without an observer, `threads` > 1
 // runs the traversal on that many threads (the same cells in the same
-// order, the same counts).
+// order, the same counts). The traversal starts in the tier `first` (a
+// wider one gives the same cells and counts) and moves to the next wider
+// tier when its arithmetic overflows.
 void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  std::int32_t& cell_count, HomotopyStats* stats,
                  HomotopyObserver observer = nullptr,
-                 void* observer_context = nullptr, int threads = 1);
+                 void* observer_context = nullptr, int threads = 1,
+                 HomotopyTier first = HomotopyTier::kInt64);
 
 // The order in which track_mixed_cells regenerates the supports: the search
 // order, its reverse, or by number of points (stable, ties in search order).
@@ -138,15 +147,15 @@ struct HomotopyPieces {
   std::unique_ptr<PiecesBase> impl;
 };
 
-// Opens the tree (64-bit, or 128-bit arithmetic when `wide`) until `wanted`
-// pieces are pending; no piece when track_cells would find no cell for want
-// of an edge. Returns false when the arithmetic overflows (the caller starts
-// over wide, or stops when already wide).
-bool open_homotopy_pieces(const HomotopyProblem& problem, bool wide,
+// Opens the tree in the arithmetic of `tier` until `wanted` pieces are
+// pending; no piece when track_cells would find no cell for want of an edge.
+// Returns false when the arithmetic overflows (the caller starts over in the
+// next wider tier; the GMP tier never overflows).
+bool open_homotopy_pieces(const HomotopyProblem& problem, HomotopyTier tier,
                           std::int64_t wanted, HomotopyPieces& pieces);
 std::int64_t homotopy_piece_count(const HomotopyPieces& pieces);
 // The cells of piece k (0-based) into `out`, each piece once. Returns false
-// when the arithmetic overflows.
+// when the arithmetic overflows (never in the GMP tier).
 bool run_homotopy_piece(HomotopyPieces& pieces, std::int64_t k,
                         PieceCells& out);
 // The counts of the opening and of every piece run so far.

@@ -12,7 +12,6 @@
 
 #include "api/run_data.hpp"
 #include "api/search_engine.hpp"
-#include "common/errors.hpp"
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
@@ -30,7 +29,7 @@ constexpr int kTagPiece = 1;   // process 0 -> worker: piece or final code
 constexpr int kTagResult = 2;  // worker -> 0: piece, cell count, overflow
 constexpr int kTagCells = 3;   // worker -> 0: the cells, in chunks
 constexpr std::int64_t kDone = -1;
-constexpr std::int64_t kRestartWide = -2;
+constexpr std::int64_t kRestartWider = -2;
 constexpr std::int64_t kPiecesPerWorker = 256;
 constexpr std::int64_t kChunk = std::int64_t{1} << 26;  // int32 per message
 
@@ -101,7 +100,8 @@ void receive_cells(PieceCells& cells, int n, std::int32_t count, int from) {
 
 // Process 0: hands out the pieces, one at a time to whichever worker
 // reports back, and appends their cells in piece order. Returns true when
-// a piece overflowed the arithmetic (every process starts over wide).
+// a piece overflowed the arithmetic (every process starts over in the next
+// wider tier).
 bool hand_out_pieces(const HomotopyPieces& pieces, int workers, RunData& run) {
   const std::int64_t count = homotopy_piece_count(pieces);
   std::int64_t next = 0;
@@ -140,7 +140,7 @@ bool hand_out_pieces(const HomotopyPieces& pieces, int workers, RunData& run) {
       ++outstanding;
     }
   }
-  const std::int64_t final_code = overflow ? kRestartWide : kDone;
+  const std::int64_t final_code = overflow ? kRestartWider : kDone;
   for (int w = 1; w <= workers; ++w) {
     MPI_Send(&final_code, 1, MPI_INT64_T, w, kTagPiece, MPI_COMM_WORLD);
   }
@@ -148,7 +148,7 @@ bool hand_out_pieces(const HomotopyPieces& pieces, int workers, RunData& run) {
 }
 
 // A worker: runs the pieces it is given until the final code, which it
-// returns (true: start over wide).
+// returns (true: start over in the next wider tier).
 bool run_given_pieces(HomotopyPieces& pieces, int n) {
   for (;;) {
     std::int64_t piece = 0;
@@ -156,7 +156,7 @@ bool run_given_pieces(HomotopyPieces& pieces, int n) {
     MPI_Recv(&piece, 1, MPI_INT64_T, 0, kTagPiece, MPI_COMM_WORLD,
              MPI_STATUS_IGNORE);
     if (piece == kDone) return false;
-    if (piece == kRestartWide) return true;
+    if (piece == kRestartWider) return true;
     PieceCells cells;
     const bool fits = run_homotopy_piece(pieces, piece, cells);
     std::int64_t result[3] = {piece, fits ? cells.count : 0, fits ? 0 : 1};
@@ -165,27 +165,29 @@ bool run_given_pieces(HomotopyPieces& pieces, int n) {
   }
 }
 
-// The search over every process (process 0 collects; size >= 2). Returns
-// false when even 128-bit arithmetic overflows (every process finds it).
-bool search_over_processes(RunData& run, int rank, int size) {
+// The search over every process (process 0 collects; size >= 2), in 64-bit
+// arithmetic, else 128-bit, else GMP integers (which never overflow); every
+// process finds an overflow alike.
+void search_over_processes(RunData& run, int rank, int size) {
   const int n = run.n;
   HomotopyInput input;
   make_homotopy_input(n, run.point_count, run.last_labels.vec(),
                       run.first_labels.vec(), run.points.mat(n),
                       run.lifting.vec(), StageOrder::kSearch, input);
-  for (bool wide : {false, true}) {
+  for (HomotopyTier tier :
+       {HomotopyTier::kInt64, HomotopyTier::kInt128, HomotopyTier::kGmp}) {
     run.cell_count = 0;
     HomotopyPieces pieces;
     // Every process opens the same tree and overflows alike.
-    if (!open_homotopy_pieces(input.problem, wide,
+    if (!open_homotopy_pieces(input.problem, tier,
                               kPiecesPerWorker * (size - 1), pieces)) {
       continue;
     }
     const bool again = rank == 0 ? hand_out_pieces(pieces, size - 1, run)
                                  : run_given_pieces(pieces, n);
-    if (!again) return true;
+    if (!again) return;
   }
-  return false;
+  fatal_internal("homotopy pieces overflow GMP arithmetic");
 }
 
 // Whether the homotopy search can take the run (else process 0 searches
@@ -254,7 +256,7 @@ int run_job(int rank, int size) {
 
     const double cpu_start = platform_cpu_seconds();
     if (rank == 0) run.cpu_first = cpu_start;
-    const bool in_range = search_over_processes(run, rank, size);
+    search_over_processes(run, rank, size);
     double own = rank == 0 ? 0.0 : platform_cpu_seconds() - cpu_start;
     double others = 0.0;
     MPI_Reduce(&own, &others, 1, MPI_DOUBLE, MPI_SUM, 0, MPI_COMM_WORLD);
@@ -263,7 +265,6 @@ int run_job(int rank, int size) {
       return 0;
     }
     g_phase = Phase::kAfter;
-    if (!in_range) fatal_stop(kErrorVolumeRange, kMessageHomotopyRange);
     run.cpu_second = platform_cpu_seconds() + others;
     leave_search_coordinates(run);
   }
