@@ -1,5 +1,7 @@
 #include "homotopy/track_mixed_cells.hpp"
 
+#include <gmpxx.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <gmpxx.h>
 
 #include "common/fatal.hpp"
 #include "lifting/random_source.hpp"
@@ -1184,8 +1184,8 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
   }
   if (first == HomotopyTier::kInt128) {
     try {
-      track_in<Wide>(problem, cells, cell_count, st, observer,
-                     observer_context, threads);
+      track_in<Wide>(problem, cells, cell_count, st, observer, observer_context,
+                     threads);
       return;
     } catch (const ArithmeticOverflow&) {
     }

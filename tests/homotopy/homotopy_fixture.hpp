@@ -2,9 +2,13 @@
 // directly on integer weights, and cell sets.
 #pragma once
 
+#include <gmpxx.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,6 +128,88 @@ inline CellSet homotopy_cells(const FlatProblem& f,
   std::int32_t count = -1;
   brevanto::track_cells(f.view(), store, count, stats);
   return cell_set(f.n, store.data.data(), count);
+}
+
+// An exact check of `count` cells of `f` (the store's layout: n x 2 count,
+// column-major, one row per support), from the definition of a mixed cell
+// and in GMP rationals, for coordinates and weights of any size: every row
+// holds two distinct points of its support; the edge matrix is nonsingular;
+// the normal x that levels every row's two points (weight + <point, x>)
+// leaves every other point of the support at or above them; no cell is
+// listed twice. `volume` is set to the sum of the |det| of the edge
+// matrices. Returns "" when all holds, else the first fault.
+inline std::string exact_cell_check(const FlatProblem& f,
+                                    const std::int32_t* cells,
+                                    std::int32_t count, mpz_class& volume) {
+  const int n = f.n;
+  auto point = [&](int label, int r) {
+    return f.points[static_cast<std::size_t>(label - 1) * n + r];
+  };
+  volume = 0;
+  std::set<std::vector<int>> seen;
+  for (std::int32_t c = 0; c < count; ++c) {
+    std::ostringstream where;
+    where << "cell " << c + 1 << ": ";
+    std::vector<int> a(n), b(n);
+    for (int i = 0; i < n; ++i) {
+      a[i] = cells[static_cast<std::size_t>(2 * c) * n + i];
+      b[i] = cells[static_cast<std::size_t>(2 * c + 1) * n + i];
+      if (a[i] == b[i] || a[i] < f.first[i] || a[i] > f.last[i] ||
+          b[i] < f.first[i] || b[i] > f.last[i]) {
+        return where.str() + "row " + std::to_string(i + 1) +
+               " is not two points of its support";
+      }
+    }
+    std::vector<int> key = a;
+    key.insert(key.end(), b.begin(), b.end());
+    if (!seen.insert(key).second) return where.str() + "listed twice";
+    // Row i: (a_i - b_i) . x = w(b_i) - w(a_i), eliminated with the
+    // determinant kept.
+    std::vector<mpq_class> m(static_cast<std::size_t>(n) * (n + 1));
+    auto at = [&](int i, int j) -> mpq_class& {
+      return m[static_cast<std::size_t>(i) * (n + 1) + j];
+    };
+    for (int i = 0; i < n; ++i) {
+      for (int r = 0; r < n; ++r) at(i, r) = point(a[i], r) - point(b[i], r);
+      at(i, n) = mpq_class(mpz_class(static_cast<long>(f.weights[b[i] - 1])) -
+                           static_cast<long>(f.weights[a[i] - 1]));
+    }
+    mpq_class det = 1;
+    for (int k = 0; k < n; ++k) {
+      int pivot = k;
+      while (pivot < n && at(pivot, k) == 0) ++pivot;
+      if (pivot == n) return where.str() + "singular edge matrix";
+      if (pivot != k) {
+        for (int j = 0; j <= n; ++j) std::swap(at(pivot, j), at(k, j));
+        det = -det;
+      }
+      det *= at(k, k);
+      for (int i = 0; i < n; ++i) {
+        if (i == k || at(i, k) == 0) continue;
+        const mpq_class factor = at(i, k) / at(k, k);
+        for (int j = k; j <= n; ++j) at(i, j) -= factor * at(k, j);
+      }
+    }
+    std::vector<mpq_class> x(n);
+    for (int r = 0; r < n; ++r) x[r] = at(r, n) / at(r, r);
+    auto level = [&](int label) {
+      mpq_class v = mpz_class(static_cast<long>(f.weights[label - 1]));
+      for (int r = 0; r < n; ++r) v += point(label, r) * x[r];
+      return v;
+    };
+    for (int i = 0; i < n; ++i) {
+      const mpq_class low = level(a[i]);
+      if (level(b[i]) != low) return where.str() + "a row is not level";
+      for (int t = f.first[i]; t <= f.last[i]; ++t) {
+        if (level(t) < low) {
+          return where.str() + "point " + std::to_string(t) +
+                 " lies below the cell's row " + std::to_string(i + 1);
+        }
+      }
+    }
+    volume += abs(det.get_num());
+  }
+  return "";
 }
 
 }  // namespace brevanto_test

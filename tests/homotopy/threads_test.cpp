@@ -1,5 +1,6 @@
 // The homotopy search on several threads: the same cell store bytes, the
 // same count and the same statistics as on one thread.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "homotopy_fixture.hpp"
-#include "support/expect_error.hpp"
 #include "support/pipeline_systems.hpp"
 
 namespace brevanto_test {
@@ -42,6 +42,7 @@ void expect_same(const Outcome& a, const Outcome& b, const std::string& what) {
   EXPECT_EQ(a.stats.stage_cells, b.stats.stage_cells) << what;
   EXPECT_EQ(a.stats.perturbation_ties, b.stats.perturbation_ties) << what;
   EXPECT_EQ(a.stats.wide, b.stats.wide) << what;
+  EXPECT_EQ(a.stats.tier, b.stats.tier) << what;
 }
 
 TEST(HomotopyThreads, CyclicSystemsListTheOneThreadCellsInItsOrder) {
@@ -104,20 +105,28 @@ TEST(HomotopyThreads, WideRestartGivesTheOneThreadCells) {
 }
 
 // cyclic-7 with every coordinate times 1000: even the 128-bit traversal
-// overflows, and the threads stop with the error of one thread.
-TEST(HomotopyThreads, PastOneHundredTwentyEightBitsStopsAsOneThreadDoes) {
+// overflows, and the threads start over in GMP integers as one thread does.
+// Every cell is a genuine mixed cell of the scaled problem's lifting
+// (checked exactly), and the volumes add up to 924 * 1000^7.
+TEST(HomotopyThreads, PastOneHundredTwentyEightBitsGivesTheOneThreadCells) {
   PipelineRun run;
   run_pipeline(cyclic_system(7), ClockPins{}, run);
   std::mt19937 rng(5);
   FlatProblem f = problem_of_run(run, rng, 1000000);
   for (std::int32_t& a : f.points) a *= 1000;
-  for (int threads : {1, 2, 7}) {
-    brevanto::CellStore store;
-    brevanto::create_cell_store(store, f.n);
-    std::int32_t count = -1;
-    EXPECT_ERROR(brevanto::track_cells(f.view(), store, count, nullptr, nullptr,
-                                       nullptr, threads),
-                 98, "exact homotopy arithmetic out of the 128-bit range");
+  const Outcome one = run_threads(f, 1);
+  ASSERT_EQ(one.stats.tier, brevanto::HomotopyTier::kGmp);
+  const std::int32_t count =
+      static_cast<std::int32_t>(one.cells.size() / (2 * f.n));
+  mpz_class volume;
+  EXPECT_EQ(exact_cell_check(f, one.cells.data(), count, volume), "");
+  mpz_class expected;
+  mpz_ui_pow_ui(expected.get_mpz_t(), 1000, 7);
+  expected *= 924;
+  EXPECT_EQ(volume, expected);
+  for (int threads : {2, 7}) {
+    expect_same(one, run_threads(f, threads),
+                "cyclic-7 times 1000, " + std::to_string(threads) + " threads");
   }
 }
 

@@ -1,7 +1,12 @@
 // Quantities past 64 bits: the traversal runs again in 128-bit arithmetic
-// and lists the same cells; past 128 bits it stops with a diagnostic.
+// and lists the same cells; past 128 bits it runs again in GMP integers,
+// and only a volume past 128 bits stops the run.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "api/search_engine.hpp"
@@ -58,6 +63,8 @@ TEST(HomotopyWideArithmetic, LargeVolumesRunIn128Bits) {
       EXPECT_EQ(cell_set(homotopy), cell_set(reference));
       const HomotopyStatsRun direct = run_stats(homotopy);
       EXPECT_EQ(direct.stats.wide, c.wide) << system_source(c.system);
+      EXPECT_EQ(direct.stats.tier, c.wide ? brevanto::HomotopyTier::kInt128
+                                          : brevanto::HomotopyTier::kInt64);
       EXPECT_EQ(direct.cells, cell_set(homotopy));
     }
   }
@@ -67,9 +74,12 @@ TEST(HomotopyWideArithmetic, LargeVolumesRunIn128Bits) {
 // Each support also holds the point e_1 (on an edge, so the vertex filter
 // drops it), which keeps the lattice of the differences Z^8 and the search's
 // coordinates at 2^20 (the lattice map would otherwise hand the search unit
-// simplices).
-TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsStops) {
-  System system = scaled_simplex_system(std::vector<int>(8, 1 << 20));
+// simplices). The search passes 128 bits and ends in GMP integers; the run
+// stops on the one cell's volume. The traversal alone lists cells whose
+// volumes add up to 2^160.
+TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsOnlyTheVolumeStops) {
+  const System simplices = scaled_simplex_system(std::vector<int>(8, 1 << 20));
+  System system = simplices;
   for (Support& support : system) {
     Point e1(8, 0);
     e1[0] = 1;
@@ -78,8 +88,214 @@ TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsStops) {
   brevanto::set_search_engine(brevanto::SearchEngine::kHomotopy);
   PipelineRun run;
   EXPECT_ERROR(run_pipeline(system, ClockPins{}, run), 98,
-               "exact homotopy arithmetic out of the 128-bit range");
+               "exact volume out of the 128-bit range for mixed cell 1");
   brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
+
+  std::mt19937 rng(160);
+  std::vector<std::int64_t> weights;
+  for (std::size_t j = 0; j < 8 * 9; ++j)
+    weights.push_back(1 + rng() % 2000000000);
+  std::vector<std::vector<int>> slots;
+  for (int j = 0; j < 8; ++j) {
+    std::vector<int> slot(9, 0);
+    for (int q = 1; q <= 8; ++q) {
+      if (q != j + 1) slot[q] = 1 + static_cast<int>(rng() % 1000000);
+    }
+    slots.push_back(slot);
+  }
+  const FlatProblem f = flat_problem(simplices, weights, slots);
+  brevanto::CellStore store;
+  brevanto::create_cell_store(store, f.n);
+  std::int32_t count = -1;
+  brevanto::HomotopyStats stats;
+  brevanto::track_cells(f.view(), store, count, &stats);
+  EXPECT_EQ(stats.tier, brevanto::HomotopyTier::kGmp);
+  EXPECT_TRUE(stats.wide);
+  mpz_class volume;
+  EXPECT_EQ(exact_cell_check(f, store.data.data(), count, volume), "");
+  EXPECT_EQ(volume, mpz_class(1) << 160);
+}
+
+struct Traversal {
+  std::vector<std::int32_t> cells;  // n x 2 count, column-major
+  brevanto::HomotopyStats stats;
+};
+
+Traversal traverse(const FlatProblem& f, brevanto::HomotopyTier first,
+                   int threads = 1) {
+  brevanto::CellStore store;
+  brevanto::create_cell_store(store, f.n);
+  std::int32_t count = -1;
+  Traversal out;
+  brevanto::track_cells(f.view(), store, count, &out.stats, nullptr, nullptr,
+                        threads, first);
+  out.cells.assign(
+      store.data.data(),
+      store.data.data() + static_cast<std::size_t>(count) * 2 * f.n);
+  return out;
+}
+
+// The tiers decide alike: started in a wider tier, the traversal lists the
+// same cells in the same order with the same counts (every node, event and
+// tie) as the narrowest tier that holds it, on one thread and on several.
+TEST(HomotopyWideArithmetic, WiderTiersMakeTheSameDecisions) {
+  using brevanto::HomotopyTier;
+  struct Case {
+    std::string name;
+    System system;
+    HomotopyTier narrowest;
+  };
+  std::vector<Case> cases;
+  for (int n = 5; n <= 7; ++n) {
+    cases.push_back({"cyclic-" + std::to_string(n), cyclic_system(n),
+                     HomotopyTier::kInt64});
+  }
+  System scaled = cyclic_system(7);
+  for (Support& support : scaled) {
+    for (Point& p : support) {
+      for (int& a : p) a *= 30;
+    }
+  }
+  cases.push_back({"cyclic-7 times 30", scaled, HomotopyTier::kInt128});
+  std::mt19937 rng(41);
+  const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
+                              SystemKind::kMixed};
+  for (int trial = 0; trial < 9; ++trial) {
+    const System system = random_system(rng, 2 + trial % 5, kinds[trial % 3]);
+    cases.push_back({system_source(system), system, HomotopyTier::kInt64});
+  }
+  std::int64_t ties = 0;
+  for (const Case& c : cases) {
+    PipelineRun run;
+    run_pipeline(c.system, ClockPins{}, run);
+    // The small systems with weights and slot liftings in 1..3: many event
+    // times tie, and the perturbation decides. The scaled one with the
+    // run's weights, which take it past 64 bits.
+    const bool small = c.narrowest == HomotopyTier::kInt64;
+    FlatProblem f = problem_of_run(run, rng, small ? 3 : 1000000);
+    if (small) {
+      for (std::int64_t& w : f.weights) w = 1 + static_cast<int>(rng() % 3);
+    }
+    const Traversal narrow = traverse(f, HomotopyTier::kInt64);
+    ASSERT_EQ(narrow.stats.tier, c.narrowest) << c.name;
+    ties += narrow.stats.perturbation_ties;
+    std::vector<HomotopyTier> wider = {HomotopyTier::kGmp};
+    if (c.narrowest == HomotopyTier::kInt64) {
+      wider.push_back(HomotopyTier::kInt128);
+    }
+    for (HomotopyTier tier : wider) {
+      for (int threads : {1, 3}) {
+        const Traversal t = traverse(f, tier, threads);
+        const std::string what = c.name + ", tier " +
+                                 std::to_string(static_cast<int>(tier)) + ", " +
+                                 std::to_string(threads) + " threads";
+        EXPECT_EQ(t.stats.tier, tier) << what;
+        EXPECT_TRUE(t.stats.wide) << what;
+        EXPECT_EQ(t.cells, narrow.cells) << what;
+        EXPECT_EQ(t.stats.nodes, narrow.stats.nodes) << what;
+        EXPECT_EQ(t.stats.splits, narrow.stats.splits) << what;
+        EXPECT_EQ(t.stats.merges_followed, narrow.stats.merges_followed)
+            << what;
+        EXPECT_EQ(t.stats.merges_cut, narrow.stats.merges_cut) << what;
+        EXPECT_EQ(t.stats.diverged, narrow.stats.diverged) << what;
+        EXPECT_EQ(t.stats.stage_cells, narrow.stats.stage_cells) << what;
+        EXPECT_EQ(t.stats.perturbation_ties, narrow.stats.perturbation_ties)
+            << what;
+      }
+    }
+  }
+  EXPECT_GT(ties, 0);
+}
+
+// Sheared images found by bench/stress_kernels.py on which the 128-bit
+// traversal overflows (it stopped with 98 under these pins): the program's
+// default engine gives the exact mixed volume (polymake's on the thin
+// input; on the five-dimensional one the homotopy search's under several
+// liftings, with and without the lattice map), in GMP integers.
+TEST(HomotopyWideArithmetic, ShearedInputsPastOneHundredTwentyEightBits) {
+  struct Case {
+    std::string name;
+    System system;
+    std::vector<std::int32_t> walls;
+    unsigned long long volume;
+  };
+  const std::vector<Case> cases{
+      {"thin 4-d",
+       {{{400456, 2292025, -262089, -846917},
+         {526005, 1563579, -268810, -752661}},
+        {{-826342, -118104, 927471, 208535},
+         {-965427, 691053, 934188, 103461},
+         {-1010246, 954783, 935352, 68701},
+         {-1113992, 1556105, 941114, -8999},
+         {-1157598, 1810353, 943032, -42111},
+         {-1009583, 948267, 936211, 70004},
+         {-1275430, 2495352, 948895, -130974}},
+        {{53343, 796806, -266353, -828940},
+         {-216967, 2367828, -252774, -1032678},
+         {-147754, 1963980, -255719, -980032},
+         {56601, 772241, -264630, -824786},
+         {-99131, 1677774, -256951, -942294},
+         {93036, 563529, -267481, -798243}},
+        {{-874891, -694846, 937715, 815218},
+         {-67305, 481615, -12644, 278958},
+         {-52894, 515316, -73237, 267033},
+         {-632804, -258058, 728407, -111690},
+         {724497, 730037, -279948, 171839},
+         {75451, -38676, -185803, -592448}}},
+       {1000000000, 1500000000, 1501989851},
+       303493904911736ull},
+      {"two maps, 5-d",
+       {{{961211, 454656, -710391, 840467, -743272},
+         {733770, 456889, -637281, 888870, -747620},
+         {-320384, 444793, -327280, 1115289, -791151},
+         {78734, 432496, -466301, 1031192, -791900},
+         {-116809, 407905, -437531, 1075249, -823318},
+         {1169448, 456697, -772050, 795812, -734827},
+         {1846415, 450530, -989057, 651676, -721505}},
+        {{-823280, 603997, 446195, 1064057, -483884},
+         {57796, 608328, 179648, 875325, -453642},
+         {-737215, 602815, 418085, 1045755, -482681},
+         {-445995, 604440, 330258, 983394, -472282},
+         {-1889261, 584894, 750831, 1293637, -535143},
+         {-230381, 595200, 251783, 938152, -475662},
+         {-701114, 595258, 397230, 1038751, -489430}},
+        {{-1149330, -619595, -204331, 471387, -991805},
+         {-1324819, -620511, -151303, 508993, -997830},
+         {62924, -621737, -581397, 212590, -957970},
+         {-1943301, -644761, 8513, 643401, -1041356},
+         {-466375, -630948, -429779, 326563, -983118},
+         {-1150558, -627520, -214127, 472401, -1000002},
+         {-772188, -624031, -326491, 391213, -985254}},
+        {{903389, -48293, -721174, 200567, 465942},
+         {1026956, -39203, -747682, 173268, 478782},
+         {1514413, -52448, -915194, 70392, 479709},
+         {-413049, -37649, -300974, 480889, 438147},
+         {912173, -29783, -700117, 196940, 485291},
+         {174643, -29073, -471424, 354521, 464486}},
+        {{-94886, -245818, -614515, 122824, 643938},
+         {-25801, -5825, -519768, -434481, 626811},
+         {-48985, -88410, -548279, -242072, 630800},
+         {-176470, -531934, -722051, 788071, 661834},
+         {40122, 227376, -436131, -977313, 614092},
+         {35058, 212504, -447391, -943614, 617660},
+         {181086, 724178, -254244, -2133172, 585268},
+         {123193, 525206, -337121, -1671790, 601481}}},
+       {1500104729, 1500837832, 1501152019},
+       14165171729914821841ull},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t wall : c.walls) {
+      const std::string what = c.name + ", wall " + std::to_string(wall);
+      PipelineRun run;
+      run_pipeline(c.system, ClockPins{wall, 0}, run);
+      EXPECT_EQ(run.exact_mixed_volume,
+                static_cast<unsigned __int128>(c.volume))
+          << what;
+      const HomotopyStatsRun direct = run_stats(run);
+      EXPECT_EQ(direct.stats.tier, brevanto::HomotopyTier::kGmp) << what;
+      EXPECT_EQ(direct.cells, cell_set(run)) << what;
+    }
+  }
 }
 
 }  // namespace

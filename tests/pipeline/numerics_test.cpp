@@ -283,8 +283,8 @@ TEST(Numerics, ExactFilterCheckKeepsAVertexOfAThinSupport) {
        {724497, 730037, -279948, 171839},
        {75451, -38676, -185803, -592448}},
   };
-  // The reference search (the homotopy search's exact arithmetic does not
-  // reach these coordinates in four dimensions); the filter is the same.
+  // The reference search (the filter is the same for both engines;
+  // tests/homotopy runs this input through the default one).
   brevanto::set_search_engine(brevanto::SearchEngine::kReference);
   PipelineRun run;
   run_pipeline(system, ClockPins{1000000000, 0}, run);
