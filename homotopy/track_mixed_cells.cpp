@@ -78,22 +78,21 @@ inline Wide wsub(Wide a, Wide b) {
 }
 template <class T>
 inline T narrow(Wide v) {
-  if constexpr (kBig<T>) {
-    return big_of(v);
-  } else {
-    if constexpr (sizeof(T) < sizeof(Wide)) {
-      if (v > std::numeric_limits<T>::max() ||
-          v < std::numeric_limits<T>::min())
-        throw ArithmeticOverflow{};
-    }
-    return static_cast<T>(v);
+  if constexpr (sizeof(T) < sizeof(Wide)) {
+    if (v > std::numeric_limits<T>::max() || v < std::numeric_limits<T>::min())
+      throw ArithmeticOverflow{};
   }
+  return static_cast<T>(v);
 }
 
 // The GMP tier: the same operations, unchecked (nothing overflows).
 inline Big wmul(const Big& a, const Big& b) { return a * b; }
 inline Big wadd(const Big& a, const Big& b) { return a + b; }
 inline Big wsub(const Big& a, const Big& b) { return a - b; }
+template <>
+inline Big narrow<Big>(Wide v) {
+  return big_of(v);
+}
 template <class T>
 inline T narrow(const Big& v) {
   static_assert(kBig<T>, "a GMP integer narrows only to itself");
@@ -204,17 +203,9 @@ inline int compare_products(const Big& a, const Big& b, const Big& c,
   return (m > 0) - (m < 0);
 }
 
-// D as the observer sees it: saturated to the 64-bit range.
-inline std::int64_t saturate_64(Wide D) {
-  return D > INT64_MAX   ? INT64_MAX
-         : D < INT64_MIN ? INT64_MIN
-                         : static_cast<std::int64_t>(D);
-}
-inline std::int64_t saturate_64(const Big& D) {
-  return D > INT64_MAX   ? INT64_MAX
-         : D < INT64_MIN ? INT64_MIN
-                         : static_cast<std::int64_t>(D.get_si());
-}
+// A value known to fit in 64 bits, as a 64-bit integer.
+inline std::int64_t to_64(Wide v) { return static_cast<std::int64_t>(v); }
+inline std::int64_t to_64(const Big& v) { return v.get_si(); }
 
 // Fixed-seed generator of the slot liftings (splitmix64), private to the
 // engine so that the process-wide random source keeps its sequence.
@@ -684,7 +675,10 @@ void Traversal<T>::observe(std::size_t s) {
   HomotopyNode node;
   node.stage = stage_[s] + 1;
   node.pairs = view_.data();
-  node.determinant = saturate_64(det_[s]);
+  const Acc D = det_[s];
+  node.determinant = D > INT64_MAX   ? INT64_MAX
+                     : D < INT64_MIN ? INT64_MIN
+                                     : to_64(D);
   observer_(context_, node);
 }
 
@@ -1143,27 +1137,6 @@ bool may_have_cells(const HomotopyProblem& problem) {
 
 }  // namespace
 
-namespace {
-
-// The whole traversal in the arithmetic of T, on one thread or in pieces on
-// `threads`; throws ArithmeticOverflow when T overflows.
-template <class T>
-void track_in(const HomotopyProblem& problem, CellStore& cells,
-              std::int32_t& cell_count, HomotopyStats& stats,
-              HomotopyObserver observer, void* observer_context, int threads) {
-  cell_count = 0;
-  stats = stats_of_tier<T>();
-  if (threads > 1 && observer == nullptr) {
-    run_in_pieces<T>(problem, threads, cells, cell_count, stats);
-    return;
-  }
-  Traversal<T> traversal(problem, cells, cell_count, stats, observer,
-                         observer_context);
-  traversal.run();
-}
-
-}  // namespace
-
 void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  std::int32_t& cell_count, HomotopyStats* stats,
                  HomotopyObserver observer, void* observer_context, int threads,
@@ -1173,25 +1146,45 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
   HomotopyStats& st = stats != nullptr ? *stats : local;
   st = HomotopyStats{};
   if (!may_have_cells(problem)) return;
+  const bool parallel = threads > 1 && observer == nullptr;
   if (first == HomotopyTier::kInt64) {
     try {
-      track_in<std::int64_t>(problem, cells, cell_count, st, observer,
-                             observer_context, threads);
+      if (parallel) {
+        run_in_pieces<std::int64_t>(problem, threads, cells, cell_count, st);
+        return;
+      }
+      Traversal<std::int64_t> narrow_run(problem, cells, cell_count, st,
+                                         observer, observer_context);
+      narrow_run.run();
       return;
     } catch (const ArithmeticOverflow&) {
     }
-    first = HomotopyTier::kInt128;
   }
-  if (first == HomotopyTier::kInt128) {
+  if (first != HomotopyTier::kGmp) {
+    cell_count = 0;
+    st = stats_of_tier<Wide>();
     try {
-      track_in<Wide>(problem, cells, cell_count, st, observer, observer_context,
-                     threads);
+      if (parallel) {
+        run_in_pieces<Wide>(problem, threads, cells, cell_count, st);
+        return;
+      }
+      Traversal<Wide> wide_run(problem, cells, cell_count, st, observer,
+                               observer_context);
+      wide_run.run();
       return;
     } catch (const ArithmeticOverflow&) {
     }
   }
-  track_in<Big>(problem, cells, cell_count, st, observer, observer_context,
-                threads);
+  // GMP integers: nothing overflows.
+  cell_count = 0;
+  st = stats_of_tier<Big>();
+  if (parallel) {
+    run_in_pieces<Big>(problem, threads, cells, cell_count, st);
+    return;
+  }
+  Traversal<Big> big_run(problem, cells, cell_count, st, observer,
+                         observer_context);
+  big_run.run();
 }
 
 std::int64_t lifting_integer(double value) {
