@@ -209,9 +209,10 @@ TEST(HomotopyWideArithmetic, WiderTiersMakeTheSameDecisions) {
 
 // Sheared images found by bench/stress_kernels.py on which the 128-bit
 // traversal overflows (it stopped with 98 under these pins): the program's
-// default engine gives the exact mixed volume (polymake's on the thin
-// input; on the five-dimensional one the homotopy search's under several
-// liftings, with and without the lattice map), in GMP integers.
+// default engine gives the exact mixed volume, in GMP integers. The thin
+// input's volume is polymake's; on the five-dimensional one (gfan aborts,
+// polymake takes more than ten minutes) the reference search gives the
+// same volume under 17 of 20 pins (it stops with 97 under the others).
 TEST(HomotopyWideArithmetic, ShearedInputsPastOneHundredTwentyEightBits) {
   struct Case {
     std::string name;
