@@ -52,6 +52,8 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
   for (int n = 5; n <= 9; ++n)
     cases.emplace_back("cyclic-" + std::to_string(n), cyclic_system(n));
   cases.emplace_back("cube-4", cube_system(4));
+  // The processes' search in GMP integers (128 bits overflow).
+  cases.emplace_back("thin sheared 4-d", thin_sheared_system());
   std::mt19937 rng(314);
   const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
                               SystemKind::kMixed};
@@ -97,9 +99,9 @@ TEST_F(MpiProgram, StopsWithTheProgramsDiagnostic) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(cells(), "");
 
-  // Eight simplices of side 2^20: the search passes 128 bits (the mixed
-  // volume is 2^160), the stop of the one-process program, after the
-  // processes have searched together.
+  // Eight simplices of side 2^20: the mixed volume 2^160 passes 128 bits,
+  // the stop of the one-process program, after the processes have searched
+  // together.
   const System huge = scaled_simplex_system(std::vector<int>(8, 1 << 20));
   write_input(input_file_text(huge));
   const RunOutput alone =

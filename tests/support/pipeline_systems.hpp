@@ -22,6 +22,12 @@ System scaled_simplex_system(const std::vector<int>& scales);
 // n copies of the unit cube {0, 1}^n: mixed volume n!.
 System cube_system(int n);
 
+// A sheared image of a small four-dimensional system with a thin second
+// support and a wide last one (so no lattice map shrinks it), coordinates
+// up to 2.5e6: mixed volume 303493904911736 (polymake); the homotopy
+// search's 128-bit arithmetic overflows on it.
+System thin_sheared_system();
+
 // How the supports of a random system relate.
 enum class SystemKind { kUnmixed, kSemiMixed, kMixed };
 
