@@ -209,6 +209,20 @@ inline int compare_products(const Big& a, const Big& b, const Big& c,
   return (m > 0) - (m < 0);
 }
 
+// Scratch integers of the GMP tier's scan, one set per thread: the scan of a
+// node forms a sum for every point, and most points are no candidates.
+inline Big& gmp_scratch(int which) {
+  static thread_local Big scratch[2];
+  return scratch[which];
+}
+
+// sign(a + b) without a temporary.
+inline int sign_of_sum(const Big& a, const Big& b) {
+  Big& sum = gmp_scratch(1);
+  mpz_add(sum.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+  return sgn(sum);
+}
+
 // A value known to fit in 64 bits, as a 64-bit integer.
 inline std::int64_t to_64(Wide v) { return static_cast<std::int64_t>(v); }
 inline std::int64_t to_64(const Big& v) { return v.get_si(); }
@@ -720,6 +734,9 @@ void Traversal<T>::analyse_top() {
   // rate = D (delta(c) - delta(a_i)) - <a_i, X1>: a candidate when
   // Sigma1 = rate + dot1 has the sign of -D.
   auto consider = [&](int i, int c, AccArg rate, TArg dot1, AccArg a0) {
+    if constexpr (kBig<T>) {
+      if (sign_of_sum(rate, dot1) != -dsign) return;
+    }
     const Acc s1w = accumulate<T>(rate, Acc(dot1));
     if (sign_of(s1w) != -dsign) return;
     const T s1 = narrow<T>(s1w);
@@ -763,6 +780,17 @@ void Traversal<T>::analyse_top() {
       }
       // <c, X1> over the nonzero coordinates, checked once at the end.
       const int row = rows + c;
+      if constexpr (kBig<T>) {
+        // In place, in a scratch integer.
+        Big& dot = gmp_scratch(0);
+        dot = 0;
+        for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+          mpz_addmul(dot.get_mpz_t(), nz_value_[e].get_mpz_t(),
+                     x1_[nz_index_[e]].get_mpz_t());
+        }
+        consider(i, c, rate_points, dot, a0);
+        continue;
+      }
       Acc dot1 = 0;
       for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
         dot1 = accumulate<T>(dot1, wmul(nz_value_[e], x1_[nz_index_[e]]));
