@@ -34,6 +34,7 @@ std::int32_t complete_basis(SearchData& s, int L) {
     }
   }
   s.level_filled.vec()(L + 1) = s.filled_row_count;
+  forget_search_basis(s);
   return pivots;
 }
 

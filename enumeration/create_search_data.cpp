@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -90,8 +91,20 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   {
     double* real = s.points_real.data();
     const std::int64_t count = static_cast<std::int64_t>(n) * T;
-    for (std::int64_t a = 0; a < count; ++a)
+    double largest = 0.0;
+    for (std::int64_t a = 0; a < count; ++a) {
       real[a] = static_cast<double>(points.p[a]);
+      largest = std::fabs(real[a]) > largest ? std::fabs(real[a]) : largest;
+    }
+    // Every column is (p, -1) or (p_t - p_b, 0); the bounds are exact
+    // integers below 2^40.
+    s.exact.point_inf = largest;
+    s.exact.point_one = n * largest;
+    s.exact.column_inf = 2.0 * largest > 1.0 ? 2.0 * largest : 1.0;
+    s.exact.column_one = 2.0 * n * largest + 1.0;
+    s.exact.scratch.assign(2 * static_cast<std::size_t>(N), 0.0);
+    s.exact.formed = false;
+    s.exact.solved = false;
   }
   SelectWork& select = s.select_work;
   select.candidate_counts.allocate(sz(n));

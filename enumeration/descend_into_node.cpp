@@ -89,6 +89,7 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
     if (rho == s.base_row) continue;
     if (basis(rho) >= first) fold_into_base(s, rho);
   }
+  forget_search_basis(s);
   return true;
 }
 

@@ -66,6 +66,7 @@ bool enter_first_level(SearchData& s, int i, int j) {
   // Fold: the movable rows after the first in list order, then j's row.
   for (int q = 2; q <= s.movable_count; ++q) fold_into_base(s, movable(q));
   fold_into_base(s, j_row);
+  forget_search_basis(s);
   return true;
 }
 

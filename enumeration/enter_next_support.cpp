@@ -58,6 +58,7 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
     }
   }
   basis(s.base_row) = b;
+  forget_search_basis(s);
 
   const std::int32_t pivots = complete_basis(s, L);
 

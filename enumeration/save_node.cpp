@@ -56,6 +56,7 @@ void restore_node(SearchData& s, int L, std::int32_t k) {
               sizeof(std::int32_t) * static_cast<std::size_t>(N));
   std::memcpy(s.states.data(), ints + N,
               sizeof(std::int32_t) * static_cast<std::size_t>(last));
+  forget_search_basis(s);
 }
 
 }  // namespace brevanto

@@ -38,6 +38,7 @@
 #include "common/arrays.hpp"
 #include "common/constants.hpp"
 #include "common/table.hpp"
+#include "enumeration/search_exact.hpp"
 #include "relation/edge_tables.hpp"
 #include "simplex/constraint_columns.hpp"
 #include "simplex/products.hpp"
@@ -185,6 +186,9 @@ struct SearchData {
   ExpandWork expand_work;
   ProbeWork probe_work;
   EntryWork entry_work;
+
+  // Error bounds and exact basis of the current vertex (search_exact.hpp).
+  SearchExact exact;
 };
 
 // View of the pending pair table: pair (t, u) lives at p[(u - 1) + (t - 1) T]

@@ -166,6 +166,7 @@ std::int32_t select_next_support(SearchData& s, int L) {
     if (ccounts(lambda) < ccounts(best)) best = lambda;
   }
   s.x.vec()(N) = best_value(best);
+  forget_search_basis(s);
   const std::int32_t base_point = best_label(best);
 
   if (best != M) {

@@ -63,6 +63,17 @@ struct GatherWork {
   double* slacks;           // their products a_t . y, then their ratios
 };
 
+// What choose_entering_gathered leaves in its GatherWork, for the
+// certification of its decisions (certify_gathered.hpp): the number of free
+// points (available[0..free_count - 1], deltas by the same places), the
+// number of blocking ones (blockers and ratios 0..blocking_count - 1) and
+// the winner's index among them (-1 = none blocks).
+struct GatherOutcome {
+  int free_count = 0;
+  int blocking_count = 0;
+  int winner = -1;
+};
+
 // choose_entering_gathered: the ratio test for the move along +W(:, rho)
 // over the free points t = 1..last (state > 0) of a constraint source whose
 // columns change between calls (so no copy by rows is kept). A point blocks
@@ -72,11 +83,13 @@ struct GatherWork {
 // kSearchStart, so the lowest label wins a tie). Returns the entering point
 // (0 = none blocks) and its ratio in step. Every product is a sum over rows
 // 1..N in row order from 0.0; they are formed four points at a time (a
-// short last group repeats its first point), with the same values.
+// short last group repeats its first point), with the same values. When
+// outcome is given it receives the counts and the winner's index.
 template <class Columns>
 int choose_entering_gathered(int N, int last, const Columns& A, CDVec c,
                              const VertexState& state, int rho, double tau,
-                             double& step, const GatherWork& work) {
+                             double& step, const GatherWork& work,
+                             GatherOutcome* outcome = nullptr) {
   const CIVec states = state.free_flags;
   const double* w_rho = &state.inverse(1, rho);
   const double* y = state.y.p;
@@ -127,6 +140,11 @@ int choose_entering_gathered(int N, int last, const Columns& A, CDVec c,
     winner = better ? k : winner;
   }
   step = best;
+  if (outcome != nullptr) {
+    outcome->free_count = count;
+    outcome->blocking_count = blocking;
+    outcome->winner = winner;
+  }
   return winner >= 0 ? available[blockers[winner]] : 0;
 }
 

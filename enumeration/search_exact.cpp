@@ -1,0 +1,293 @@
+#include "enumeration/search_exact.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/error_bounds.hpp"
+#include "enumeration/search_data.hpp"
+#include "exact/nearest_double.hpp"
+#include "simplex/exact_state.hpp"
+#include "simplex/products.hpp"
+
+namespace brevanto {
+
+namespace {
+
+// Full residual: f_inf and f_one bound the largest row and column sums of
+// |F|, F(rho, q) = W(:, rho) . b_q - delta(rho, q) (b_q = e_q on an empty
+// row), each entry enlarged by its rounding bound. O(N^3).
+void full_residual(SearchData& s) {
+  const int N = s.N;
+  const CDMat W = s.inverse.mat(N);
+  const CIVec basis = s.basis.vec();
+  const DMat creal = s.columns_real.mat(N);
+  double* const w_cols = s.exact.scratch.data();
+  double* const f_rows = w_cols + N;
+  const double gamma = rounding_gamma(N + 1);
+  for (int rho = 1; rho <= N; ++rho) {
+    double sum = 0.0;
+    for (int k = 1; k <= N; ++k) sum += std::fabs(W(k, rho));
+    w_cols[rho - 1] = bound_up(sum);
+    f_rows[rho - 1] = 0.0;
+  }
+  double f_one = 0.0;
+  for (int q = 1; q <= N; ++q) {
+    const int b = basis(q);
+    double column_sum = 0.0;
+    if (b == 0) {
+      for (int rho = 1; rho <= N; ++rho) {
+        const double v = W(q, rho) - (rho == q ? 1.0 : 0.0);
+        const double e =
+            std::fabs(v) * (1.0 + 2 * kUnitRoundoff) + gamma * w_cols[rho - 1];
+        column_sum += e;
+        f_rows[rho - 1] += e;
+      }
+    } else {
+      const double* col = &creal(1, b);
+      double b_inf = 0.0;
+      for (int k = 0; k < N; ++k)
+        b_inf = std::fabs(col[k]) > b_inf ? std::fabs(col[k]) : b_inf;
+      for (int rho = 1; rho <= N; rho += 4) {
+        const int lanes = N - rho + 1 < 4 ? N - rho + 1 : 4;
+        const double* v[4];
+        for (int l = 0; l < 4; ++l) v[l] = &W(1, rho + (l < lanes ? l : 0));
+        double out[4];
+        real_dot4(col, v, N, out);
+        for (int l = 0; l < lanes; ++l) {
+          const int r = rho + l;
+          const double x = out[l] - (r == q ? 1.0 : 0.0);
+          const double e = std::fabs(x) * (1.0 + 2 * kUnitRoundoff) +
+                           gamma * w_cols[r - 1] * b_inf;
+          column_sum += e;
+          f_rows[r - 1] += e;
+        }
+      }
+    }
+    f_one = column_sum > f_one ? column_sum : f_one;
+  }
+  double f_inf = 0.0;
+  for (int rho = 0; rho < N; ++rho)
+    f_inf = f_rows[rho] > f_inf ? f_rows[rho] : f_inf;
+  s.exact.f_inf = bound_up(f_inf);
+  s.exact.f_one = bound_up(f_one);
+  s.exact.has_residual = true;
+}
+
+// The bounds of the state from the residual bounds f_inf, f_one (the
+// formulas of basis_error); O(N^2).
+BasisError bounds_of_state(SearchData& s) {
+  BasisError out;
+  const int N = s.N;
+  const CDMat W = s.inverse.mat(N);
+  const CDVec y = s.x.vec();
+  const CDVec c = s.rhs.vec();
+  const CIVec basis = s.basis.vec();
+  const DMat creal = s.columns_real.mat(N);
+  const double gamma = rounding_gamma(N + 1);
+  double w_one = 0.0;
+  double* const rows = s.exact.scratch.data();
+  for (int k = 0; k < N; ++k) rows[k] = 0.0;
+  for (int rho = 1; rho <= N; ++rho) {
+    double sum = 0.0;
+    for (int k = 1; k <= N; ++k) {
+      const double a = std::fabs(W(k, rho));
+      sum += a;
+      rows[k - 1] += a;
+    }
+    w_one = sum > w_one ? sum : w_one;
+  }
+  double w_inf = 0.0;
+  for (int k = 0; k < N; ++k) w_inf = rows[k] > w_inf ? rows[k] : w_inf;
+  w_one = bound_up(w_one);
+  w_inf = bound_up(w_inf);
+  double y_one = 0.0;
+  for (int k = 1; k <= N; ++k) y_one += std::fabs(y(k));
+  y_one = bound_up(y_one);
+  double r_inf = 0.0;
+  for (int q = 1; q <= N; ++q) {
+    const int b = basis(q);
+    if (b == 0) continue;
+    const double* col = &creal(1, b);
+    double r = 0.0;
+    double b_inf = 0.0;
+    for (int k = 0; k < N; ++k) {
+      r += col[k] * y(k + 1);
+      b_inf = std::fabs(col[k]) > b_inf ? std::fabs(col[k]) : b_inf;
+    }
+    r -= c(b);
+    const double e = std::fabs(r) * (1.0 + 2 * kUnitRoundoff) +
+                     gamma * (b_inf * y_one + std::fabs(c(b)));
+    r_inf = e > r_inf ? e : r_inf;
+  }
+  r_inf = bound_up(r_inf);
+  s.exact.w_one = w_one;
+  const double f_inf = s.exact.f_inf;
+  const double f_one = s.exact.f_one;
+  if (!(f_inf < 0.5) || !(f_one < 0.5) || !std::isfinite(w_one) ||
+      !std::isfinite(w_inf) || !std::isfinite(r_inf) || !std::isfinite(y_one))
+    return out;
+  out.valid = true;
+  out.direction = bound_up(f_inf * w_one / (1.0 - f_inf));
+  const double w_star_inf =
+      bound_up(w_inf + bound_up(f_one * w_inf) / (1.0 - f_one));
+  out.vertex = bound_up(w_star_inf * r_inf);
+  out.y_one = y_one;
+  return out;
+}
+
+}  // namespace
+
+void forget_search_basis(SearchData& s) {
+  s.exact.formed = false;
+  s.exact.full = false;
+  s.exact.has_residual = false;
+  s.exact.solved = false;
+}
+
+const ExactBasis* search_exact_basis(SearchData& s) {
+  SearchExact& e = s.exact;
+  if (!e.solved) {
+    basis_system_of(s.N, search_columns(s), s.rhs.vec(), search_vertex(s),
+                    e.system);
+    e.singular = !e.basis.solve(e.system);
+    e.solved = true;
+  }
+  return e.singular ? nullptr : &e.basis;
+}
+
+const BasisError& search_full_basis_error(SearchData& s) {
+  SearchExact& e = s.exact;
+  if (e.formed && e.full) return e.error;
+  const double f_inf = e.f_inf;
+  const double f_one = e.f_one;
+  const bool carried = e.formed && e.error.valid;
+  e.scratch.resize(2 * static_cast<std::size_t>(s.N));
+  full_residual(s);
+  const BasisError full = bounds_of_state(s);
+  e.formed = true;
+  e.full = true;
+  if (full.valid || !carried) {
+    e.error = full;
+  } else {
+    e.f_inf = f_inf;
+    e.f_one = f_one;
+  }
+  return e.error;
+}
+
+const BasisError& search_basis_error(SearchData& s) {
+  SearchExact& e = s.exact;
+  if (e.formed) return e.error;
+  e.scratch.resize(2 * static_cast<std::size_t>(s.N));
+  if (e.has_residual) {
+    e.error = bounds_of_state(s);
+    e.formed = true;
+    e.full = false;
+    if (e.error.valid) return e.error;
+  }
+  search_full_basis_error(s);
+  if (e.error.valid) return e.error;
+  // The floating inverse has drifted too far for a bound: refresh W and x
+  // from the exact inverse and vertex of the basis list, then try again.
+  const ExactBasis* exact = search_exact_basis(s);
+  trace_search_exact("refresh", exact != nullptr);
+  if (exact == nullptr) return e.error;
+  const int N = s.N;
+  const DMat W = s.inverse.mat(N);
+  const DVec x = s.x.vec();
+  for (int i = 1; i <= N; ++i) {
+    x(i) = nearest_double(exact->vertex(i));
+    for (int k = 1; k <= N; ++k) W(k, i) = nearest_double(exact->inverse(k, i));
+  }
+  e.formed = false;
+  e.has_residual = false;
+  search_full_basis_error(s);
+  return e.error;
+}
+
+void track_search_pivot(SearchData& s, int rho, CDVec v) {
+  SearchExact& e = s.exact;
+  const bool carried = e.formed && e.has_residual;
+  const double w_one_before = e.w_one;
+  e.formed = false;
+  e.full = false;
+  e.solved = false;
+  e.has_residual = false;
+  if (!carried) return;
+  const int N = s.N;
+  const CDMat W = s.inverse.mat(N);
+  constexpr double u = kUnitRoundoff;
+  // Norms of v, of the new W and of its column rho.
+  const double pivot = std::fabs(v(rho));
+  double v_inf = 0.0;
+  double v_rest = 0.0;  // sum over l != rho of |v(l)|
+  double v_rest_inf = 0.0;
+  for (int l = 1; l <= N; ++l) {
+    const double a = std::fabs(v(l));
+    v_inf = a > v_inf ? a : v_inf;
+    if (l == rho) continue;
+    v_rest += a;
+    v_rest_inf = a > v_rest_inf ? a : v_rest_inf;
+  }
+  double* const rows = e.scratch.data();
+  for (int k = 0; k < N; ++k) rows[k] = 0.0;
+  double w_one = 0.0;
+  for (int l = 1; l <= N; ++l) {
+    double sum = 0.0;
+    for (int k = 1; k <= N; ++k) {
+      const double a = std::fabs(W(k, l));
+      sum += a;
+      rows[k - 1] += a;
+    }
+    w_one = sum > w_one ? sum : w_one;
+  }
+  double w_inf = 0.0;
+  for (int k = 0; k < N; ++k) w_inf = rows[k] > w_inf ? rows[k] : w_inf;
+  double col_one = 0.0;
+  double col_inf = 0.0;
+  for (int k = 1; k <= N; ++k) {
+    const double a = std::fabs(W(k, rho));
+    col_one += a;
+    col_inf = a > col_inf ? a : col_inf;
+  }
+  w_one = bound_up(w_one);
+  w_inf = bound_up(w_inf);
+  col_one = bound_up(col_one);
+  // ||E^T||_inf and ||E^T||_1 (E^T = I but for column rho: 1 / v(rho) on
+  // the diagonal, -v(l) / v(rho) elsewhere).
+  const double inv = bound_up(1.0 / pivot);
+  const double et_inf = bound_up(inv > 1.0 + bound_up(v_rest_inf * inv)
+                                     ? inv
+                                     : 1.0 + bound_up(v_rest_inf * inv));
+  const double et_one_rho = bound_up(bound_up(1.0 + v_rest) * inv);
+  const double et_one = et_one_rho > 1.0 ? et_one_rho : 1.0;
+  // The rounding of the products v: |dv(l)| <= gamma(N) a_inf ||W(:, l)||_1.
+  const double a_inf = e.column_inf;
+  const double dv_inf =
+      bound_up(rounding_gamma(N) * bound_up(a_inf * w_one_before));
+  const double dv_one = bound_up(N * dv_inf);
+  // The rounding of the update: |R| <= 1.01 u |W'| + 2.02 u |W'(:, rho)| |v|^T.
+  const double r_one = bound_up(1.01 * u * w_one + 2.02 * u * col_one * v_inf);
+  const double r_inf = bound_up(1.01 * u * w_inf +
+                                2.02 * u * col_inf * bound_up(v_rest + pivot));
+  // ||B'||_inf <= N a_inf, ||B'||_1 <= a_one (columns of empty rows: e_q).
+  const double f_inf = bound_up(et_inf * bound_up(e.f_inf + dv_inf) +
+                                bound_up(r_one * bound_up(N * a_inf)));
+  const double f_one = bound_up(et_one * bound_up(e.f_one + dv_one) +
+                                bound_up(r_inf * e.column_one));
+  if (!(f_inf < 0.5) || !(f_one < 0.5)) return;  // a full residual next
+  e.f_inf = f_inf;
+  e.f_one = f_one;
+  e.has_residual = true;
+}
+
+void trace_search_exact(const char* kind, bool changed) {
+#ifdef BREVANTO_TRACE_EXACT
+  std::fprintf(stderr, "exact %s%s\n", kind, changed ? " changed" : "");
+#else
+  (void)kind;
+  (void)changed;
+#endif
+}
+
+}  // namespace brevanto
