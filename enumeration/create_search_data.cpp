@@ -116,6 +116,8 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   select.candidate_list.allocate(sz(T));
   select.candidate_slots.allocate(sz(T));
   select.open_directions.allocate(sz(static_cast<std::int64_t>(n) * (N + 3)));
+  select.open_columns.allocate(sz(N));
+  select.brackets.allocate(sz(2 * static_cast<std::int64_t>(N)));
   s.pivot_work.sign_marks.allocate(sz(T));
   s.pivot_work.slopes.allocate(sz(T));
   s.pivot_work.product.allocate(sz(N));

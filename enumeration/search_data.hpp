@@ -69,6 +69,8 @@ struct SelectWork {
   Table<std::int32_t> candidate_slots;   // T: entry slot by place
   // n x (N + 3), row-major: W(1..n, row) per open row, then x, zero padded.
   Table<double> open_directions;
+  Table<std::int32_t> open_columns;  // N: the column of W per open row
+  Table<double> brackets;            // 2 N: the pruning tests' brackets
 };
 
 // complete_basis and the pivots of the probe: the kernel's sign marks and

@@ -144,6 +144,12 @@ void forget_search_basis(SearchData& s) {
   s.exact.solved = false;
 }
 
+void forget_search_vertex(SearchData& s) {
+  s.exact.formed = false;
+  s.exact.full = false;
+  s.exact.solved = false;
+}
+
 const ExactBasis* search_exact_basis(SearchData& s) {
   SearchExact& e = s.exact;
   if (!e.solved) {

@@ -73,6 +73,10 @@ struct SearchExact {
 // restore): the bounds and the exact basis are formed anew when needed.
 void forget_search_basis(SearchData& s);
 
+// forget_search_vertex: x changed, W and the basis list did not: the
+// residual bound of W stays, the rest is formed anew when needed.
+void forget_search_vertex(SearchData& s);
+
 // search_basis_error: the bounds of the current state over the search's
 // columns and right-hand sides (the bounds of basis_error), formed once per
 // state from the carried residual bound when there is one, else from a full

@@ -1,12 +1,51 @@
+#include <gmpxx.h>
+
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "common/constants.hpp"
 #include "enumeration/real_pairs.hpp"
 #include "enumeration/search_data.hpp"
+#include "enumeration/search_exact.hpp"
+#include "simplex/basis_error.hpp"
 #include "simplex/decisions.hpp"
 
 namespace brevanto {
+
+namespace {
+
+// The exact lifted values p_q . alpha* + w_q and direction entries
+// p_q . W*(1..n, rho) of one level's candidates at the basis list (places
+// by the slot of the candidate's first place, i.e. ascending t), formed on
+// the first uncertain decision of the level.
+struct ExactCandidates {
+  bool formed = false;
+  std::vector<mpq_class> values;   // by slot
+  std::vector<mpq_class> entries;  // rows x slots, by slot
+};
+
+void form_exact_candidates(const SearchData& s, const ExactBasis& exact,
+                           int off, int c, const std::int32_t* by_slot,
+                           const int* columns, int rows, ExactCandidates& out) {
+  const int n = s.n;
+  std::vector<double> a(static_cast<std::size_t>(s.N), 0.0);
+  out.values.assign(c, mpq_class(0));
+  out.entries.assign(static_cast<std::size_t>(c) * rows, mpq_class(0));
+  for (int k = 0; k < c; ++k) {
+    const double* p = &s.points_real.mat(n)(1, off + by_slot[k]);
+    for (int i = 0; i < n; ++i) a[i] = p[i];
+    exact.height(a.data(), out.values[k]);
+    out.values[k] += mpq_class(s.lifting(off + by_slot[k]));
+    for (int q = 0; q < rows; ++q)
+      exact.direction_product(
+          a.data(), columns[q],
+          out.entries[static_cast<std::size_t>(k) * rows + q]);
+  }
+  out.formed = true;
+}
+
+}  // namespace
 
 // Ranking and one-point pruning of the supports not yet placed.
 //
@@ -18,7 +57,15 @@ namespace brevanto {
 //   |d_j - d_k| <= kSignTolerance on every empty row and
 //   d_j - d_k <= kSignTolerance on every movable row after the first,
 // so it is dropped from the candidate mask.
+//
+// Exact re-decisions (search_exact.hpp): the ranking stands when every two
+// neighbours of the ranked values are certainly apart (so the exact values
+// rank the same way), else the sort is made again on the exact values at
+// the basis list; each pruning test is bracketed by the same test at
+// kSignTolerance -+ the bound of its direction entries, and a candidate for
+// which the two brackets disagree is decided on the exact entries.
 std::int32_t select_next_support(SearchData& s, int L) {
+  const BasisError error = search_basis_error(s);
   const int n = s.n;
   const int N = s.N;
   const int M = L + 1;
@@ -50,6 +97,30 @@ std::int32_t select_next_support(SearchData& s, int L) {
   // zero columns to a multiple of 4: entry (a, q) at open[a * S + q].
   const int S = (direction_rows + 1 + 3) / 4 * 4;
   double* open = s.select_work.open_directions.data();
+  // The open directions' columns of W, and the brackets of the pruning
+  // tests: kSignTolerance -+ the bound of a difference of two entries.
+  int* const columns = s.select_work.open_columns.data();
+  double* const low = s.select_work.brackets.data();
+  double* const high = low + N;
+  constexpr double u = kUnitRoundoff;
+  for (int q = 0; q < direction_rows; ++q) {
+    const int col =
+        q < movable_rows ? movable(q + 2) : empty(q - movable_rows + 1);
+    columns[q] = col;
+    double w_one = 0.0;
+    for (int a = 1; a <= N; ++a) w_one += std::fabs(W(a, col));
+    const double slack =
+        error.valid
+            ? bound_up(2.0 * direction_product_error(
+                                 error, N, s.exact.point_inf, bound_up(w_one)) +
+                       4 * u * kSignTolerance)
+            : HUGE_VAL;
+    low[q] = kSignTolerance - slack;
+    high[q] = kSignTolerance + slack;
+  }
+  const double value_error =
+      error.valid ? height_error(error, N, s.exact.point_one, s.exact.point_inf)
+                  : HUGE_VAL;
   for (int a = 0; a < n; ++a) {
     double* row = open + static_cast<std::ptrdiff_t>(a) * S;
     for (int q = 0; q < direction_rows; ++q) {
@@ -129,6 +200,53 @@ std::int32_t select_next_support(SearchData& s, int L) {
       values[a] = values[smallest];
       values[smallest] = v;
     }
+    // Certain when neighbours are apart by more than both errors (then all
+    // exact values differ and rank alike); else the same sort on the exact
+    // values, from the first order (ascending t).
+    ExactCandidates exact_values;
+    const ExactBasis* exact = nullptr;
+    bool ranked = error.valid;
+    for (int a = 0; ranked && a + 1 < c; ++a) {
+      ranked =
+          values[a + 1] - values[a] >
+          bound_up(2.0 * value_error +
+                   3 * u * (std::fabs(values[a]) + std::fabs(values[a + 1])));
+    }
+    if (!ranked && c >= 2 && (exact = search_exact_basis(s)) != nullptr) {
+      std::vector<std::int32_t> by_slot(c);
+      for (int k = 0; k < c; ++k) by_slot[slot[k]] = list[k];
+      form_exact_candidates(s, *exact, off, c, by_slot.data(), columns,
+                            direction_rows, exact_values);
+      std::vector<std::int32_t> before(list, list + c);
+      for (int k = 0; k < c; ++k) {
+        list[k] = by_slot[k];
+        slot[k] = k;
+        values[k] =
+            entries[static_cast<std::ptrdiff_t>(k) * S + direction_rows] +
+            s.lifting(off + list[k]);
+      }
+      for (int a = 0; a + 1 < c; ++a) {
+        int smallest = a;
+        for (int b = a + 1; b < c; ++b) {
+          smallest =
+              exact_values.values[slot[b]] < exact_values.values[slot[smallest]]
+                  ? b
+                  : smallest;
+        }
+        std::int32_t tmp = list[a];
+        list[a] = list[smallest];
+        list[smallest] = tmp;
+        tmp = slot[a];
+        slot[a] = slot[smallest];
+        slot[smallest] = tmp;
+        const double v = values[a];
+        values[a] = values[smallest];
+        values[smallest] = v;
+      }
+      bool changed = false;
+      for (int k = 0; k < c; ++k) changed |= before[k] != list[k];
+      trace_search_exact("select-rank", changed);
+    }
     if (c >= 1) {
       best_label(lambda) = list[0] + lfirst(M) - 1;
       best_value(lambda) = values[0];
@@ -137,17 +255,58 @@ std::int32_t select_next_support(SearchData& s, int L) {
     // Pruning against every earlier place, pruned ones included. Each test
     // is a pure predicate, so all of them are evaluated, without early exit.
     std::int32_t pruned = 0;
+    // Each test runs at both brackets: the floating test at
+    // kSignTolerance (agrees_within_tolerance, not_above_by_tolerance)
+    // lies between them, so where they agree it is certain.
     for (int k = 1; k < c; ++k) {
       const double* dk = entries + static_cast<std::ptrdiff_t>(slot[k]) * S;
-      bool dominated = false;
+      bool surely = false;
+      bool maybe = false;
       for (int j = 0; j < k; ++j) {
         const double* dj = entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
-        bool dominates = true;
-        for (int q = movable_rows; q < direction_rows; ++q)
-          dominates &= agrees_within_tolerance(dj[q], dk[q]);
-        for (int q = 0; q < movable_rows; ++q)
-          dominates &= not_above_by_tolerance(dj[q], dk[q]);
-        dominated |= dominates;
+        bool sure = true;
+        bool may = true;
+        for (int q = movable_rows; q < direction_rows; ++q) {
+          const double d = std::fabs(dj[q] - dk[q]);
+          sure &= !(d > low[q]);
+          may &= !(d > high[q]);
+        }
+        for (int q = 0; q < movable_rows; ++q) {
+          const double d = dj[q] - dk[q];
+          sure &= !(d > low[q]);
+          may &= !(d > high[q]);
+        }
+        surely |= sure;
+        maybe |= may;
+      }
+      bool dominated = surely;
+      if (surely != maybe) {
+        if (exact == nullptr) exact = search_exact_basis(s);
+        if (exact != nullptr) {
+          if (!exact_values.formed) {
+            std::vector<std::int32_t> by_slot(c);
+            for (int a = 0; a < c; ++a) by_slot[slot[a]] = list[a];
+            form_exact_candidates(s, *exact, off, c, by_slot.data(), columns,
+                                  direction_rows, exact_values);
+          }
+          const mpq_class tol(kSignTolerance);
+          const mpq_class* ek =
+              &exact_values
+                   .entries[static_cast<std::size_t>(slot[k]) * direction_rows];
+          dominated = false;
+          for (int j = 0; j < k && !dominated; ++j) {
+            const mpq_class* ej =
+                &exact_values.entries[static_cast<std::size_t>(slot[j]) *
+                                      direction_rows];
+            bool dominates = true;
+            for (int q = movable_rows; q < direction_rows && dominates; ++q)
+              dominates = abs(ej[q] - ek[q]) <= tol;
+            for (int q = 0; q < movable_rows && dominates; ++q)
+              dominates = ej[q] - ek[q] <= tol;
+            dominated = dominates;
+          }
+          trace_search_exact("select-prune", dominated != surely);
+        }
       }
       // A candidate's mask entry is 1; a dominated one drops to 0.
       mask(off + list[k]) = dominated ? 0 : 1;
@@ -166,7 +325,7 @@ std::int32_t select_next_support(SearchData& s, int L) {
     if (ccounts(lambda) < ccounts(best)) best = lambda;
   }
   s.x.vec()(N) = best_value(best);
-  forget_search_basis(s);
+  forget_search_vertex(s);
   const std::int32_t base_point = best_label(best);
 
   if (best != M) {
