@@ -102,7 +102,7 @@ std::int32_t select_next_support(SearchData& s, int L) {
   int* const columns = s.select_work.open_columns.data();
   double* const low = s.select_work.brackets.data();
   double* const high = low + N;
-  constexpr double u = kUnitRoundoff;
+  constexpr double unit = kUnitRoundoff;
   for (int q = 0; q < direction_rows; ++q) {
     const int col =
         q < movable_rows ? movable(q + 2) : empty(q - movable_rows + 1);
@@ -113,7 +113,7 @@ std::int32_t select_next_support(SearchData& s, int L) {
         error.valid
             ? bound_up(2.0 * direction_product_error(
                                  error, N, s.exact.point_inf, bound_up(w_one)) +
-                       4 * u * kSignTolerance)
+                       4 * unit * kSignTolerance)
             : HUGE_VAL;
     low[q] = kSignTolerance - slack;
     high[q] = kSignTolerance + slack;
@@ -207,10 +207,10 @@ std::int32_t select_next_support(SearchData& s, int L) {
     const ExactBasis* exact = nullptr;
     bool ranked = error.valid;
     for (int a = 0; ranked && a + 1 < c; ++a) {
-      ranked =
-          values[a + 1] - values[a] >
-          bound_up(2.0 * value_error +
-                   3 * u * (std::fabs(values[a]) + std::fabs(values[a + 1])));
+      ranked = values[a + 1] - values[a] >
+               bound_up(2.0 * value_error +
+                        3 * unit *
+                            (std::fabs(values[a]) + std::fabs(values[a + 1])));
     }
     if (!ranked && c >= 2 && (exact = search_exact_basis(s)) != nullptr) {
       std::vector<std::int32_t> by_slot(c);
