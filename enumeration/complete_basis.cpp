@@ -23,10 +23,14 @@ std::int32_t complete_basis(SearchData& s, int L) {
   if (s.filled_row_count != N) {
     for (int rho = 1; rho <= N; ++rho) {
       if (state.basis(rho) != 0) continue;
+      const double w_one = s.exact.has_residual ? search_inverse_norm(s) : 0.0;
       if (!complete_row(N, first, last, A, s.rhs.vec(), state, rho,
                         StartProducts::kFull, work)) {
         continue;
       }
+      // The fill is a pivot on the empty row rho (products in
+      // work.products): the residual bound of W is carried over.
+      track_search_pivot(s, rho, work.products, w_one);
       ++s.filled_row_count;
       ++s.movable_count;
       movable(s.movable_count) = rho;
@@ -34,7 +38,8 @@ std::int32_t complete_basis(SearchData& s, int L) {
     }
   }
   s.level_filled.vec()(L + 1) = s.filled_row_count;
-  forget_search_basis(s);
+  // The vertex moved; the residual bound (if any) stays with W.
+  forget_search_vertex(s);
   return pivots;
 }
 

@@ -54,6 +54,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
         sz((N + static_cast<std::int64_t>(N) * N) * level.capacity));
     level.ints.allocate(
         sz((static_cast<std::int64_t>(N) + T) * level.capacity));
+    level.residuals.allocate(sz(2 * level.capacity));
   }
 
   // Working tables.

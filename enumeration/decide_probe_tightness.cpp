@@ -31,7 +31,7 @@ bool probe_pair_is_tight(SearchData& s, CDVec probe, int t, int u) {
   }
   const double target = r(t) + r(u);
   const bool tight = is_tight(value, target);  // |target - value| <= tol
-  const BasisError& error = search_basis_error(s);
+  const BasisError& error = search_vertex_error(s);
   if (error.valid) {
     const double residual = target - value;
     const double bound =

@@ -84,12 +84,19 @@ bool descend_into_node(SearchData& s, int L, int t, int u, std::int32_t k) {
   s.base_row = t_row;
   movable(1) = t_row;
 
-  // Fold every other row of this level's support, u's row included.
+  // Fold every other row of this level's support, u's row included. The
+  // restored node's residual bound is carried through the rebase and the
+  // folds (its columns of this level were plain).
+  const double w_one = search_inverse_norm(s);
+  int folded = 0;
   for (int rho = 1; rho <= N; ++rho) {
     if (rho == s.base_row) continue;
-    if (basis(rho) >= first) fold_into_base(s, rho);
+    if (basis(rho) >= first) {
+      fold_into_base(s, rho);
+      ++folded;
+    }
   }
-  forget_search_basis(s);
+  track_search_fold(s, folded, w_one);
   return true;
 }
 

@@ -4,6 +4,14 @@
 
 namespace brevanto {
 
+namespace {
+
+// Rows up to which the base substitution carries the residual bound of W
+// (a fixed buffer; larger programs form a full residual instead).
+constexpr int kMaxBaseChange = 64;
+
+}  // namespace
+
 // Base-point substitution. The base row passes from the previous base point
 // to b, whose plain column (p_b, -1) must give 0 with every other column of
 // W; only the last entry of those columns changes:
@@ -40,6 +48,18 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   }
   states(b) = 0;
 
+  // The change of the base column, for the residual bound of W.
+  double change[kMaxBaseChange];
+  const bool tracked = s.exact.has_residual && N <= kMaxBaseChange;
+  const double w_one = tracked ? search_inverse_norm(s) : 0.0;
+  if (tracked) {
+    const CDMat creal = s.columns_real.mat(N);
+    const int previous = basis(s.base_row);
+    for (int a = 1; a <= N; ++a)
+      change[a - 1] = previous > 0 ? creal(a, b) - creal(a, previous) : 0.0;
+    s.exact.has_residual = previous > 0;
+  }
+
   // Four columns at a time; each sum runs over a = 1..n in order.
   const double* pb = &s.points_real.mat(n)(1, b + off);
   {
@@ -58,7 +78,11 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
     }
   }
   basis(s.base_row) = b;
-  forget_search_basis(s);
+  if (tracked) {
+    track_base_substitution(s, change, w_one);
+  } else {
+    forget_search_basis(s);
+  }
 
   const std::int32_t pivots = complete_basis(s, L);
 

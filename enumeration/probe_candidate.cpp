@@ -133,12 +133,14 @@ void probe_candidate(SearchData& s, int L, CDVec probe) {
     GatherOutcome outcome;
     int e = choose_entering_gathered(N, last, A, s.rhs.vec(), state, rho,
                                      kWalkThreshold, lambda, work, &outcome);
-    bool certain = gathered_is_certain(N, state, rho, kWalkThreshold, work,
-                                       outcome, s.exact.error, a_inf, a_one);
+    bool certain =
+        gathered_is_certain(N, state, rho, kWalkThreshold, work, outcome,
+                            search_vertex_error(s), a_inf, a_one);
     if (!certain && !s.exact.full) {
+      search_full_basis_error(s);
       certain =
           gathered_is_certain(N, state, rho, kWalkThreshold, work, outcome,
-                              search_full_basis_error(s), a_inf, a_one);
+                              search_vertex_error(s), a_inf, a_one);
     }
     if (!certain) {
       const ExactBasis* exact = search_exact_basis(s);

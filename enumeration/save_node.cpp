@@ -10,6 +10,7 @@ namespace brevanto {
 // Slot layout of a level's store (slot sigma, 1-based):
 //   reals: (sigma - 1)(N + N^2) + [x(1..N), W(:, 1), .., W(:, N)]
 //   ints:  (sigma - 1)(N + T)   + [basis(1..N), states(1..level_last(L))]
+//   residuals: 2 (sigma - 1) + [f_inf, f_one] (search_exact.hpp)
 // Copies are plain memcpy of the live prefix; point states past the level's
 // last label are neither written nor read.
 
@@ -24,6 +25,7 @@ void save_node(SearchData& s, int L, std::int32_t k) {
     while (capacity < k) capacity *= 2;
     level.reals.grow(static_cast<std::size_t>(real_stride * capacity));
     level.ints.grow(static_cast<std::size_t>(int_stride * capacity));
+    level.residuals.grow(static_cast<std::size_t>(2 * capacity));
     level.capacity = capacity;
   }
   const int last = s.level_last.vec()(L);
@@ -36,6 +38,7 @@ void save_node(SearchData& s, int L, std::int32_t k) {
               sizeof(std::int32_t) * static_cast<std::size_t>(N));
   std::memcpy(ints + N, s.states.data(),
               sizeof(std::int32_t) * static_cast<std::size_t>(last));
+  save_search_residual(s, level.residuals.data() + 2 * (k - 1));
 }
 
 void restore_node(SearchData& s, int L, std::int32_t k) {
@@ -56,7 +59,7 @@ void restore_node(SearchData& s, int L, std::int32_t k) {
               sizeof(std::int32_t) * static_cast<std::size_t>(N));
   std::memcpy(s.states.data(), ints + N,
               sizeof(std::int32_t) * static_cast<std::size_t>(last));
-  forget_search_basis(s);
+  restore_search_residual(s, level.residuals.data() + 2 * (k - 1));
 }
 
 }  // namespace brevanto

@@ -51,6 +51,8 @@ struct NodeLevel {
   std::int64_t capacity = 0;  // slots
   Table<double> reals;        // (N + N*N) x capacity: x, then W column-major
   Table<std::int32_t> ints;   // (N + T) x capacity: basis list, then states
+  // 2 x capacity: the residual bounds of W (search_exact.hpp), -1 = none.
+  Table<double> residuals;
 };
 
 // Work arrays of one operation each, allocated once per search

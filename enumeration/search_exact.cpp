@@ -73,33 +73,60 @@ void full_residual(SearchData& s) {
   s.exact.has_residual = true;
 }
 
-// The bounds of the state from the residual bounds f_inf, f_one (the
-// formulas of basis_error); O(N^2).
+// The direction part of the bounds of the state from the residual bounds
+// f_inf, f_one (the formulas of basis_error); O(N^2) unless the norms of W
+// are known. The vertex part waits for vertex_bound.
 BasisError bounds_of_state(SearchData& s) {
   BasisError out;
   const int N = s.N;
   const CDMat W = s.inverse.mat(N);
+  double w_one = s.exact.known_w_one;
+  double w_inf = s.exact.known_w_inf;
+  if (!s.exact.norms_known) {
+    double* const rows = s.exact.scratch.data();
+    for (int k = 0; k < N; ++k) rows[k] = 0.0;
+    w_one = 0.0;
+    for (int rho = 1; rho <= N; ++rho) {
+      double sum = 0.0;
+      for (int k = 1; k <= N; ++k) {
+        const double a = std::fabs(W(k, rho));
+        sum += a;
+        rows[k - 1] += a;
+      }
+      w_one = sum > w_one ? sum : w_one;
+    }
+    w_inf = 0.0;
+    for (int k = 0; k < N; ++k) w_inf = rows[k] > w_inf ? rows[k] : w_inf;
+    w_one = bound_up(w_one);
+    w_inf = bound_up(w_inf);
+  }
+  s.exact.w_one = w_one;
+  s.exact.w_inf = w_inf;
+  s.exact.vertex_formed = false;
+  const double f_inf = s.exact.f_inf;
+  const double f_one = s.exact.f_one;
+  if (!(f_inf < 0.5) || !(f_one < 0.5) || !std::isfinite(w_one) ||
+      !std::isfinite(w_inf))
+    return out;
+  out.valid = true;
+  out.direction = bound_up(f_inf * w_one / (1.0 - f_inf));
+  out.vertex = HUGE_VAL;  // until vertex_bound
+  out.y_one = HUGE_VAL;
+  return out;
+}
+
+// The vertex part: ||W*||_inf from ||W||_inf and f_one, times the basis
+// residual of x; O(N^2).
+void vertex_bound(SearchData& s) {
+  SearchExact& e = s.exact;
+  e.vertex_formed = true;
+  if (!e.error.valid) return;
+  const int N = s.N;
   const CDVec y = s.x.vec();
   const CDVec c = s.rhs.vec();
   const CIVec basis = s.basis.vec();
   const DMat creal = s.columns_real.mat(N);
   const double gamma = rounding_gamma(N + 1);
-  double w_one = 0.0;
-  double* const rows = s.exact.scratch.data();
-  for (int k = 0; k < N; ++k) rows[k] = 0.0;
-  for (int rho = 1; rho <= N; ++rho) {
-    double sum = 0.0;
-    for (int k = 1; k <= N; ++k) {
-      const double a = std::fabs(W(k, rho));
-      sum += a;
-      rows[k - 1] += a;
-    }
-    w_one = sum > w_one ? sum : w_one;
-  }
-  double w_inf = 0.0;
-  for (int k = 0; k < N; ++k) w_inf = rows[k] > w_inf ? rows[k] : w_inf;
-  w_one = bound_up(w_one);
-  w_inf = bound_up(w_inf);
   double y_one = 0.0;
   for (int k = 1; k <= N; ++k) y_one += std::fabs(y(k));
   y_one = bound_up(y_one);
@@ -115,39 +142,121 @@ BasisError bounds_of_state(SearchData& s) {
       b_inf = std::fabs(col[k]) > b_inf ? std::fabs(col[k]) : b_inf;
     }
     r -= c(b);
-    const double e = std::fabs(r) * (1.0 + 2 * kUnitRoundoff) +
-                     gamma * (b_inf * y_one + std::fabs(c(b)));
-    r_inf = e > r_inf ? e : r_inf;
+    const double err = std::fabs(r) * (1.0 + 2 * kUnitRoundoff) +
+                       gamma * (b_inf * y_one + std::fabs(c(b)));
+    r_inf = err > r_inf ? err : r_inf;
   }
   r_inf = bound_up(r_inf);
-  s.exact.w_one = w_one;
-  const double f_inf = s.exact.f_inf;
-  const double f_one = s.exact.f_one;
-  if (!(f_inf < 0.5) || !(f_one < 0.5) || !std::isfinite(w_one) ||
-      !std::isfinite(w_inf) || !std::isfinite(r_inf) || !std::isfinite(y_one))
-    return out;
-  out.valid = true;
-  out.direction = bound_up(f_inf * w_one / (1.0 - f_inf));
   const double w_star_inf =
-      bound_up(w_inf + bound_up(f_one * w_inf) / (1.0 - f_one));
-  out.vertex = bound_up(w_star_inf * r_inf);
-  out.y_one = y_one;
-  return out;
+      bound_up(e.w_inf + bound_up(e.f_one * e.w_inf) / (1.0 - e.f_one));
+  // A NaN or infinite residual leaves an infinite bound: no height is
+  // certain then.
+  e.error.vertex = std::isfinite(r_inf) && std::isfinite(y_one)
+                       ? bound_up(w_star_inf * r_inf)
+                       : HUGE_VAL;
+  e.error.y_one = std::isfinite(y_one) ? y_one : HUGE_VAL;
 }
 
 }  // namespace
+
+// A carried residual bound above these caps is replaced by a full residual:
+// the bounds it gives would leave too many decisions to the slower paths.
+// ||F||_inf scales every direction bound; ||F||_1 only enters the vertex
+// bound as 1 / (1 - ||F||_1), so it may grow much further.
+constexpr double kCarriedRowCap = 0x1p-30;
+constexpr double kCarriedColumnCap = 0x1p-6;
 
 void forget_search_basis(SearchData& s) {
   s.exact.formed = false;
   s.exact.full = false;
   s.exact.has_residual = false;
   s.exact.solved = false;
+  s.exact.norms_known = false;
+}
+
+double search_inverse_norm(const SearchData& s) {
+  const int N = s.N;
+  const CDMat W = s.inverse.mat(N);
+  double w_one = 0.0;
+  for (int rho = 1; rho <= N; ++rho) {
+    double sum = 0.0;
+    for (int k = 1; k <= N; ++k) sum += std::fabs(W(k, rho));
+    w_one = sum > w_one ? sum : w_one;
+  }
+  return bound_up(w_one);
+}
+
+void save_search_residual(const SearchData& s, double* out) {
+  out[0] = s.exact.has_residual ? s.exact.f_inf : -1.0;
+  out[1] = s.exact.has_residual ? s.exact.f_one : -1.0;
+}
+
+void restore_search_residual(SearchData& s, const double* in) {
+  forget_search_basis(s);
+  if (!(in[0] >= 0.0 && in[1] >= 0.0)) return;
+  s.exact.f_inf = in[0];
+  s.exact.f_one = in[1];
+  s.exact.has_residual = true;
+}
+
+namespace {
+
+// Keeps a carried residual bound when it is below the cap, else drops it.
+void carry(SearchExact& e, double f_inf, double f_one) {
+  e.formed = false;
+  e.full = false;
+  e.solved = false;
+  e.norms_known = false;
+  e.has_residual =
+      e.has_residual && f_inf <= kCarriedRowCap && f_one <= kCarriedColumnCap;
+  e.f_inf = f_inf;
+  e.f_one = f_one;
+}
+
+}  // namespace
+
+void track_search_fold(SearchData& s, int k, double w_one_before) {
+  SearchExact& e = s.exact;
+  if (k == 0) {
+    carry(e, e.f_inf, e.f_one);
+    return;
+  }
+  const double r =
+      bound_up(rounding_gamma(k) * bound_up((k + 1.0) * w_one_before));
+  const double grow_inf = bound_up((1.0 + k) * (1.0 + k));
+  carry(
+      e,
+      bound_up(grow_inf * e.f_inf + bound_up(r * bound_up(s.N * e.column_inf))),
+      bound_up(4.0 * e.f_one + bound_up(r * e.column_one)));
+}
+
+void track_base_substitution(SearchData& s, const double* d,
+                             double w_one_before) {
+  SearchExact& e = s.exact;
+  const int N = s.N;
+  const int n = s.n;
+  const int base = s.base_row;
+  if (base != N && s.basis.vec()(N) == 0) e.has_residual = false;
+  const CDMat W = s.inverse.mat(N);
+  double g = 0.0;
+  double g_mag = 0.0;
+  for (int a = 1; a <= n; ++a) {
+    g += W(a, base) * d[a - 1];
+    g_mag += std::fabs(W(a, base) * d[a - 1]);
+  }
+  const double g_bound =
+      bound_up(std::fabs(g) + rounding_gamma(N) * bound_up(g_mag));
+  const double eps =
+      bound_up(rounding_gamma(N) * bound_up(e.point_inf * w_one_before));
+  carry(e, bound_up(e.f_inf + eps + g_bound),
+        bound_up(e.f_one + bound_up(N * eps) + g_bound));
 }
 
 void forget_search_vertex(SearchData& s) {
   s.exact.formed = false;
   s.exact.full = false;
   s.exact.solved = false;
+  s.exact.norms_known = false;
 }
 
 const ExactBasis* search_exact_basis(SearchData& s) {
@@ -207,18 +316,27 @@ const BasisError& search_basis_error(SearchData& s) {
   }
   e.formed = false;
   e.has_residual = false;
+  e.norms_known = false;
   search_full_basis_error(s);
   return e.error;
 }
 
 void track_search_pivot(SearchData& s, int rho, CDVec v) {
+  if (!s.exact.formed) {
+    forget_search_basis(s);
+    return;
+  }
+  track_search_pivot(s, rho, v, s.exact.w_one);
+}
+
+void track_search_pivot(SearchData& s, int rho, CDVec v, double w_one_before) {
   SearchExact& e = s.exact;
-  const bool carried = e.formed && e.has_residual;
-  const double w_one_before = e.w_one;
+  const bool carried = e.has_residual;
   e.formed = false;
   e.full = false;
   e.solved = false;
   e.has_residual = false;
+  e.norms_known = false;
   if (!carried) return;
   const int N = s.N;
   const CDMat W = s.inverse.mat(N);
@@ -281,10 +399,20 @@ void track_search_pivot(SearchData& s, int rho, CDVec v) {
                                 bound_up(r_one * bound_up(N * a_inf)));
   const double f_one = bound_up(et_one * bound_up(e.f_one + dv_one) +
                                 bound_up(r_inf * e.column_one));
-  if (!(f_inf < 0.5) || !(f_one < 0.5)) return;  // a full residual next
+  e.norms_known = true;
+  e.known_w_one = w_one;
+  e.known_w_inf = w_inf;
+  if (!(f_inf <= kCarriedRowCap) || !(f_one <= kCarriedColumnCap))
+    return;  // a full residual next
   e.f_inf = f_inf;
   e.f_one = f_one;
   e.has_residual = true;
+}
+
+const BasisError& search_vertex_error(SearchData& s) {
+  search_basis_error(s);
+  if (!s.exact.vertex_formed) vertex_bound(s);
+  return s.exact.error;
 }
 
 void trace_search_exact(const char* kind, bool changed) {

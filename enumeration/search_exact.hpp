@@ -63,6 +63,13 @@ struct SearchExact {
   double f_one = 0.0;
   bool has_residual = false;
   double w_one = 0.0;
+  // The norms ||W||_1 and ||W||_inf of the current W when norms_known (left
+  // by track_search_pivot for the next formation).
+  bool norms_known = false;
+  double w_inf = 0.0;          // ||W||_inf of the state that error describes
+  bool vertex_formed = false;  // error.vertex and y_one are formed
+  double known_w_one = 0.0;
+  double known_w_inf = 0.0;
   BasisSystem system;
   ExactBasis basis;
   bool solved = false;    // basis describes the current state
@@ -87,6 +94,11 @@ void forget_search_vertex(SearchData& s);
 // caller forms them before its first floating product of the state.
 const BasisError& search_basis_error(SearchData& s);
 
+// search_vertex_error: the same bounds with their vertex part (the bound of
+// ||x - x*||_inf and ||x||_1), which search_basis_error leaves at infinity
+// until a decision on heights asks for it.
+const BasisError& search_vertex_error(SearchData& s);
+
 // search_full_basis_error: the bounds from a full residual of the current
 // state (the carried ones kept if the full ones fail); W and x unchanged.
 const BasisError& search_full_basis_error(SearchData& s);
@@ -96,6 +108,34 @@ const BasisError& search_full_basis_error(SearchData& s);
 // the residual bound over to the new state (whose bounds are then formed
 // anew when needed).
 void track_search_pivot(SearchData& s, int rho, CDVec v);
+void track_search_pivot(SearchData& s, int rho, CDVec v, double w_one_before);
+
+// save_search_residual / restore_search_residual: the residual bounds of
+// the current W into out[0..1] (-1 = none), and back with a restored W
+// (which forgets everything else).
+void save_search_residual(const SearchData& s, double* out);
+void restore_search_residual(SearchData& s, const double* in);
+
+// track_search_fold: after fold_into_base over the rows `rows` (count k) of
+// a rebased level, whose columns were plain when the residual bound was
+// formed: the basis matrix became B M (M: column q -= column base for each
+// folded row q) and W became W M^-T up to the rounding R of the sums, so
+// F' = M^-1 F M + R^T B', ||M||_inf = ||M^-1||_inf = 1 + k, ||M||_1 =
+// ||M^-1||_1 = 2. w_one_before: ||W||_1 before the fold.
+void track_search_fold(SearchData& s, int k, double w_one_before);
+
+// track_base_substitution: after enter_next_support replaced the base
+// point b' (plain column) by b (plain column (p_b, -1)) and set W(N, rho) :=
+// p_b . W(1..n, rho) for every other row: with d = c_b - c_b' (last entry
+// 0), F' = F + (W^T d - z) e_base^T, z the change of row N of W; its
+// entries are the rounding of those products off the base row and
+// F(base, base) + W(1..n, base) . d on it. w_one_before: ||W||_1 before.
+void track_base_substitution(SearchData& s, const double* d,
+                             double w_one_before);
+
+// search_inverse_norm: ||W||_1 of the current W (rounded up), for the
+// tracking functions.
+double search_inverse_norm(const SearchData& s);
 
 // search_exact_basis: the exact inverse and vertex of the current basis
 // list, solved once per state; nullptr when the basis list is singular

@@ -65,7 +65,7 @@ void form_exact_candidates(const SearchData& s, const ExactBasis& exact,
 // kSignTolerance -+ the bound of its direction entries, and a candidate for
 // which the two brackets disagree is decided on the exact entries.
 std::int32_t select_next_support(SearchData& s, int L) {
-  const BasisError error = search_basis_error(s);
+  const BasisError error = search_vertex_error(s);
   const int n = s.n;
   const int N = s.N;
   const int M = L + 1;
