@@ -133,16 +133,20 @@ void probe_candidate(SearchData& s, int L, CDVec probe) {
     GatherOutcome outcome;
     int e = choose_entering_gathered(N, last, A, s.rhs.vec(), state, rho,
                                      kWalkThreshold, lambda, work, &outcome);
-    bool certain =
-        gathered_is_certain(N, state, rho, kWalkThreshold, work, outcome,
-                            search_vertex_error(s), a_inf, a_one);
+    // The vertex part of the bounds only when ratios are compared.
+    const auto bounds = [&]() -> const BasisError& {
+      return outcome.blocking_count >= 2 ? search_vertex_error(s)
+                                         : s.exact.error;
+    };
+    bool certain = gathered_is_certain(N, state, rho, kWalkThreshold, work,
+                                       outcome, bounds(), a_inf, a_one);
     if (!certain && !s.exact.full) {
       search_full_basis_error(s);
-      certain =
-          gathered_is_certain(N, state, rho, kWalkThreshold, work, outcome,
-                              search_vertex_error(s), a_inf, a_one);
+      certain = gathered_is_certain(N, state, rho, kWalkThreshold, work,
+                                    outcome, bounds(), a_inf, a_one);
     }
     if (!certain) {
+      search_vertex_error(s);
       const ExactBasis* exact = search_exact_basis(s);
       const int floating = e;
       if (exact != nullptr) {

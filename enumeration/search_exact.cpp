@@ -130,21 +130,29 @@ void vertex_bound(SearchData& s) {
   double y_one = 0.0;
   for (int k = 1; k <= N; ++k) y_one += std::fabs(y(k));
   y_one = bound_up(y_one);
+  // The basis residuals a_b . y - c_b, four rows at a time (each sum in
+  // row order), with their rounding bounds (||a_b||_inf <= column_inf).
+  const double margin = gamma * bound_up(e.column_inf * y_one);
   double r_inf = 0.0;
+  int rows[4];
+  int held = 0;
   for (int q = 1; q <= N; ++q) {
-    const int b = basis(q);
-    if (b == 0) continue;
-    const double* col = &creal(1, b);
-    double r = 0.0;
-    double b_inf = 0.0;
-    for (int k = 0; k < N; ++k) {
-      r += col[k] * y(k + 1);
-      b_inf = std::fabs(col[k]) > b_inf ? std::fabs(col[k]) : b_inf;
+    if (basis(q) != 0) rows[held++] = q;
+    if (held == 4 || (q == N && held > 0)) {
+      const double* cols[4];
+      for (int l = 0; l < 4; ++l)
+        cols[l] = &creal(1, basis(rows[l < held ? l : 0]));
+      double out[4];
+      reals_dot4(cols, y.p, N, out);
+      for (int l = 0; l < held; ++l) {
+        const double cb = c(basis(rows[l]));
+        const double r = out[l] - cb;
+        const double err = std::fabs(r) * (1.0 + 2 * kUnitRoundoff) + margin +
+                           gamma * std::fabs(cb);
+        r_inf = err > r_inf ? err : r_inf;
+      }
+      held = 0;
     }
-    r -= c(b);
-    const double err = std::fabs(r) * (1.0 + 2 * kUnitRoundoff) +
-                       gamma * (b_inf * y_one + std::fabs(c(b)));
-    r_inf = err > r_inf ? err : r_inf;
   }
   r_inf = bound_up(r_inf);
   const double w_star_inf =

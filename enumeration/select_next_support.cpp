@@ -260,24 +260,25 @@ std::int32_t select_next_support(SearchData& s, int L) {
     // lies between them, so where they agree it is certain.
     for (int k = 1; k < c; ++k) {
       const double* dk = entries + static_cast<std::ptrdiff_t>(slot[k]) * S;
+      // The upper bracket first; the lower one only for an earlier place
+      // that passes it.
       bool surely = false;
       bool maybe = false;
       for (int j = 0; j < k; ++j) {
         const double* dj = entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
-        bool sure = true;
         bool may = true;
-        for (int q = movable_rows; q < direction_rows; ++q) {
-          const double d = std::fabs(dj[q] - dk[q]);
-          sure &= !(d > low[q]);
-          may &= !(d > high[q]);
-        }
-        for (int q = 0; q < movable_rows; ++q) {
-          const double d = dj[q] - dk[q];
-          sure &= !(d > low[q]);
-          may &= !(d > high[q]);
-        }
+        for (int q = movable_rows; q < direction_rows; ++q)
+          may &= !(std::fabs(dj[q] - dk[q]) > high[q]);
+        for (int q = 0; q < movable_rows; ++q)
+          may &= !(dj[q] - dk[q] > high[q]);
+        if (!may) continue;
+        maybe = true;
+        bool sure = true;
+        for (int q = movable_rows; q < direction_rows; ++q)
+          sure &= !(std::fabs(dj[q] - dk[q]) > low[q]);
+        for (int q = 0; q < movable_rows; ++q)
+          sure &= !(dj[q] - dk[q] > low[q]);
         surely |= sure;
-        maybe |= may;
       }
       bool dominated = surely;
       if (surely != maybe) {

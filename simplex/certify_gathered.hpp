@@ -46,6 +46,8 @@ inline double ratio_error(double r, double d, double ed, double eh) {
 // The error bounds of one gathered ratio test: every product delta_t within
 // ed, every height a_t . y within eh; a blocking test is certain when
 // |fl(delta_t - tau)| > band. bounded = false: no floating test is certain.
+// The blocking tests need no vertex bound: with error.vertex infinite, eh
+// is infinite and only the ratio comparisons are uncertain.
 struct GatherBounds {
   bool bounded = false;
   double ed = 0.0;
@@ -63,7 +65,7 @@ inline GatherBounds gather_bounds(int N, const VertexState& state, int rho,
   out.ed = direction_product_error(error, N, a_inf, bound_up(w_one));
   out.eh = height_error(error, N, a_one, a_inf);
   out.band = bound_up(out.ed + 8 * kUnitRoundoff * std::fabs(tau));
-  out.bounded = out.ed < 0.5 * std::fabs(tau) && out.eh < 1e300;  // NaN
+  out.bounded = out.ed < 0.5 * std::fabs(tau);  // false on NaN
   return out;
 }
 
@@ -91,7 +93,8 @@ inline bool gathered_is_certain(int N, const VertexState& state, int rho,
     near |= !(std::fabs(deltas[k] - tau) > b.band);
   if (near) return false;
   const int w = outcome.winner;
-  if (w < 0) return true;
+  if (w < 0 || outcome.blocking_count == 1) return true;
+  if (!(b.eh < 1e300)) return false;
   // A certainly blocking point has |delta| > |tau| and |delta| - ed >
   // |delta| / 2, so its ratio_error is at most k0 + k1 |r|.
   const double at = std::fabs(tau);
