@@ -306,7 +306,19 @@ std::int32_t select_next_support(SearchData& s, int L) {
               dominates = ej[q] - ek[q] <= tol;
             dominated = dominates;
           }
-          trace_search_exact("select-prune", dominated != surely);
+          // The floating test itself, for the trace.
+          bool floating = false;
+          for (int j = 0; j < k; ++j) {
+            const double* dj =
+                entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
+            bool dominates = true;
+            for (int q = movable_rows; q < direction_rows; ++q)
+              dominates &= agrees_within_tolerance(dj[q], dk[q]);
+            for (int q = 0; q < movable_rows; ++q)
+              dominates &= not_above_by_tolerance(dj[q], dk[q]);
+            floating |= dominates;
+          }
+          trace_search_exact("select-prune", dominated != floating);
         }
       }
       // A candidate's mask entry is 1; a dominated one drops to 0.
