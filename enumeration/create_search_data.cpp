@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/error_bounds.hpp"
 #include "enumeration/search_data.hpp"
 
 namespace brevanto {
@@ -104,6 +105,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
     s.exact.column_inf = 2.0 * largest > 1.0 ? 2.0 * largest : 1.0;
     s.exact.column_one = 2.0 * n * largest + 1.0;
     s.exact.scratch.assign(2 * static_cast<std::size_t>(N), 0.0);
+    s.exact.gamma = rounding_gamma(N);
     s.exact.formed = false;
     s.exact.solved = false;
   }

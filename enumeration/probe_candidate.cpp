@@ -40,7 +40,7 @@ int certify_pricing(SearchData& s, const double* g, double g_inf, int q) {
     }
     return near_threshold(
         cost, -kSignTolerance,
-        direction_product_error(error, N, g_inf, bound_up(w_one)));
+        search_direction_error(error, s.exact.gamma, g_inf, bound_up(w_one)));
   };
   const int limit = q == 0 ? count : q;
   const auto certain = [&](const BasisError& error) {

@@ -52,6 +52,7 @@ struct SearchExact {
   double point_inf = 0.0;
   double point_one = 0.0;
 
+  double gamma = 0.0;  // rounding_gamma(N), for the per-decision bounds
   std::vector<double> scratch;  // 2 N
   BasisError error;
   bool formed = false;  // error describes the current state
@@ -75,6 +76,13 @@ struct SearchExact {
   bool solved = false;    // basis describes the current state
   bool singular = false;  // the current basis list has no vertex
 };
+
+// The bound of direction_product_error (basis_error.hpp) with its
+// rounding_gamma(N) formed once (gamma = SearchExact::gamma).
+inline double search_direction_error(const BasisError& e, double gamma,
+                                     double a_inf, double w_one) {
+  return bound_up(a_inf * bound_up(e.direction + gamma * w_one));
+}
 
 // forget_search_basis: the vertex state changed (a pivot, a rebase, a
 // restore): the bounds and the exact basis are formed anew when needed.

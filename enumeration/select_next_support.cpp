@@ -110,11 +110,11 @@ std::int32_t select_next_support(SearchData& s, int L) {
     double w_one = 0.0;
     for (int a = 1; a <= N; ++a) w_one += std::fabs(W(a, col));
     const double slack =
-        error.valid
-            ? bound_up(2.0 * direction_product_error(
-                                 error, N, s.exact.point_inf, bound_up(w_one)) +
-                       4 * unit * kSignTolerance)
-            : HUGE_VAL;
+        error.valid ? bound_up(2.0 * search_direction_error(
+                                         error, s.exact.gamma,
+                                         s.exact.point_inf, bound_up(w_one)) +
+                               4 * unit * kSignTolerance)
+                    : HUGE_VAL;
     low[q] = kSignTolerance - slack;
     high[q] = kSignTolerance + slack;
   }
