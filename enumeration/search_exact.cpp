@@ -183,6 +183,7 @@ void forget_search_basis(SearchData& s) {
 }
 
 double search_inverse_norm(const SearchData& s) {
+  if (s.exact.norms_known) return s.exact.known_w_one;
   const int N = s.N;
   const CDMat W = s.inverse.mat(N);
   double w_one = 0.0;
@@ -261,10 +262,16 @@ void track_base_substitution(SearchData& s, const double* d,
 }
 
 void forget_search_vertex(SearchData& s) {
-  s.exact.formed = false;
-  s.exact.full = false;
-  s.exact.solved = false;
-  s.exact.norms_known = false;
+  SearchExact& e = s.exact;
+  // W stays: its norms are those the last formation found.
+  if (e.formed) {
+    e.norms_known = true;
+    e.known_w_one = e.w_one;
+    e.known_w_inf = e.w_inf;
+  }
+  e.formed = false;
+  e.full = false;
+  e.solved = false;
 }
 
 const ExactBasis* search_exact_basis(SearchData& s) {
