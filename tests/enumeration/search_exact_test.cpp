@@ -1,13 +1,16 @@
 // The search's exact re-decisions on small states whose floating inverse or
 // vertex was disturbed so that the floating decision is wrong: the probe's
 // pricing and the two-point tightness test.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "enumeration/decide_probe_tightness.hpp"
 #include "search_fixture.hpp"
+#include "simplex/pivot_row.hpp"
 
 namespace brevanto {
 namespace {
@@ -98,6 +101,55 @@ TEST(SearchExact, NearTightPairIsDecidedAtTheExactVertex) {
     if (disturb != 0.0 && std::fabs(residual) > kTightTolerance) continue;
     EXPECT_FALSE(probe_pair_is_tight(s, CDVec{probe.data()}, 4, 7))
         << disturb << " " << residual;
+  }
+}
+
+// The bounds carried through pivots (track_search_pivot) hold against the
+// exact inverse and vertex of each basis list: a disturbed inverse (relative
+// 1e-12), then pivots on random rows with random entering points (x left
+// where it is, so the basis residual grows too).
+TEST(SearchExact, CarriedBoundsHoldAgainstTheExactBasis) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 20; ++trial) {
+    SearchFixture f;
+    set_up_completed(f, {0.0, 0.5, 0.75, 2.0});
+    SearchData& s = f.s;
+    const int N = s.N;
+    const DMat W = s.inverse.mat(N);
+    std::uniform_real_distribution<double> wobble(-1e-12, 1e-12);
+    for (int k = 1; k <= N; ++k)
+      for (int i = 1; i <= N; ++i) W(k, i) *= 1.0 + wobble(rng);
+    forget_search_basis(s);
+    ASSERT_TRUE(search_basis_error(s).valid);
+    const IntColumns A = search_columns(s);
+    const VertexState state = search_vertex(s);
+    int carried = 0;
+    for (int step = 0; step < 30; ++step) {
+      const int rho = 1 + static_cast<int>(rng() % N);
+      const int e = 4 + static_cast<int>(rng() % 4);
+      if (s.states.vec()(e) <= 0) continue;
+      double v = 0.0;
+      for (int k = 1; k <= N; ++k) v += A.column(e)[k - 1] * W(k, rho);
+      if (std::fabs(v) < 0.25) continue;
+      const bool before = s.exact.has_residual;
+      pivot_row(N, A, state, rho, e, 0.0, s.pivot_work.product.vec());
+      track_search_pivot(s, rho, s.pivot_work.product.vec());
+      carried += before && s.exact.has_residual ? 1 : 0;
+      const BasisError& error = search_vertex_error(s);
+      ASSERT_TRUE(error.valid);
+      const ExactBasis* exact = search_exact_basis(s);
+      ASSERT_NE(exact, nullptr);
+      for (int i = 1; i <= N; ++i) {
+        mpq_class column(0);
+        for (int k = 1; k <= N; ++k)
+          column += abs(mpq_class(W(k, i)) - exact->inverse(k, i));
+        EXPECT_LE(column, mpq_class(error.direction)) << trial << " " << step;
+        EXPECT_LE(abs(mpq_class(s.x.vec()(i)) - exact->vertex(i)),
+                  mpq_class(error.vertex))
+            << trial << " " << step;
+      }
+    }
+    EXPECT_GT(carried, 0) << trial;
   }
 }
 
