@@ -320,7 +320,7 @@ const BasisError& search_basis_error(SearchData& s) {
   // The floating inverse has drifted too far for a bound: refresh W and x
   // from the exact inverse and vertex of the basis list, then try again.
   const ExactBasis* exact = search_exact_basis(s);
-  trace_search_exact("refresh", exact != nullptr);
+  trace_search_exact(exact != nullptr ? "refresh" : "refresh singular", false);
   if (exact == nullptr) return e.error;
   const int N = s.N;
   const DMat W = s.inverse.mat(N);

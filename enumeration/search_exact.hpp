@@ -151,8 +151,11 @@ double search_inverse_norm(const SearchData& s);
 const ExactBasis* search_exact_basis(SearchData& s);
 
 // trace_search_exact: under BREVANTO_TRACE_EXACT, one line "exact <kind>"
-// on standard error per exact re-decision (changed = whether the exact
-// outcome differs from the floating one); nothing otherwise.
+// on standard error per exact re-decision (kinds: probe-pricing,
+// probe-ratio, probe-tightness, select-rank, select-prune; "refresh" for a
+// state refreshed from its exact basis; " singular" appended where the basis
+// list had no vertex), with " changed" when the exact outcome differs from
+// the floating one; nothing otherwise.
 void trace_search_exact(const char* kind, bool changed);
 
 }  // namespace brevanto
