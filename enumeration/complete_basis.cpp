@@ -1,15 +1,17 @@
 #include <cstdint>
 
 #include "enumeration/search_data.hpp"
+#include "simplex/certified_decisions.hpp"
 #include "simplex/complete_start_basis.hpp"
 
 namespace brevanto {
 
 // Row-by-row completion of the basis on entering level L + 1 (search labels
 // first .. last of that level), rows in ascending order, each by the
-// kernel's one-row completion with full products: for an empty row rho the
-// move along +-W(:, rho) changes no filled row and changes c_t . x at rate
-// +-d_t, so the first point of the new support to become tight enters.
+// kernel's one-row completion with full products (certified decisions): for
+// an empty row rho the move along +-W(:, rho) changes no filled row and
+// changes c_t . x at rate +-d_t, so the first point of the new support to
+// become tight enters.
 std::int32_t complete_basis(SearchData& s, int L) {
   const int N = s.N;
   const int first = s.level_first.vec()(L + 1);
@@ -21,6 +23,9 @@ std::int32_t complete_basis(SearchData& s, int L) {
 
   std::int32_t pivots = 0;
   if (s.filled_row_count != N) {
+    // The state comes from anywhere in the search (a restored node may hold
+    // the basis list and point of a cached one with another inverse).
+    invalidate_certificate(*work.certificate);
     for (int rho = 1; rho <= N; ++rho) {
       if (state.basis(rho) != 0) continue;
       const double w_one = s.exact.has_residual ? search_inverse_norm(s) : 0.0;

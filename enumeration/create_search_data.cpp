@@ -124,6 +124,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   s.pivot_work.sign_marks.allocate(sz(T));
   s.pivot_work.slopes.allocate(sz(T));
   s.pivot_work.product.allocate(sz(N));
+  s.pivot_work.certificate = make_basis_certificate();
   s.expand_work.probe.allocate(sz(N));
   s.entry_work.excluded.allocate(sz(T));
   s.probe_work.available.allocate(sz(T));

@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/arrays.hpp"
@@ -81,6 +82,8 @@ struct PivotWork {
   Table<std::int32_t> sign_marks;  // T
   Table<double> slopes;            // T
   Table<double> product;           // N: v of a pivot
+  // The per-basis cache of the completion's certified decisions.
+  std::shared_ptr<BasisCertificate> certificate;
 };
 
 // The probe column that expand_level hands to probe_candidate, as reals
@@ -247,6 +250,7 @@ inline WalkWork search_work(const SearchData& s) {
   work.sign_marks = s.pivot_work.sign_marks.vec();
   work.slopes = s.pivot_work.slopes.vec();
   work.products = s.pivot_work.product.vec();
+  work.certificate = s.pivot_work.certificate.get();
   return work;
 }
 

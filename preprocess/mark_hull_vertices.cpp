@@ -1,5 +1,6 @@
 #include "preprocess/mark_hull_vertices.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ void start_hull_basis(int N, int m, CDMat A, CDVec c, const HullWork& h) {
   for (int k = 1; k <= N; ++k) h.state.basis(k) = 0;
   std::int32_t filled_rows = 0;
   set_start_vertex(N, m, A, c, h.state, filled_rows);
-  copy_point_rows(N, m, A, h.work.point_rows, h.work.row_kinds);
+  copy_point_rows(N, m, A, h.work);
 }
 
 bool set_up_hull_row(int N, int m, CDMat A, CDVec c, int r, const HullWork& h) {
@@ -28,12 +29,16 @@ bool set_up_hull_row(int N, int m, CDMat A, CDVec c, int r, const HullWork& h) {
 int step_hull_walk(int N, int m, CDMat A, CDVec c, IVec flags, int j,
                    const HullWork& h) {
   double reduced_cost = 0.0;
-  const int i = find_release_row(N, h.state, A.col(j), reduced_cost);
+  double g_inf = 0.0;
+  for (int k = 1; k <= N; ++k)
+    g_inf = std::fabs(A(k, j)) > g_inf ? std::fabs(A(k, j)) : g_inf;
+  const int i =
+      find_release_row(N, A, c, h.state, A.col(j), g_inf, reduced_cost, h.work);
   if (i == 0) return 0;
   double step = 0.0;
-  const int e = choose_entering_point(N, m, h.work.point_rows, h.work.row_kinds,
-                                      c, h.state, i, reduced_cost, kNoOwnPoint,
-                                      kWalkThreshold, step, h.work);
+  const int e = choose_entering_point(
+      N, m, A, h.work.point_rows, h.work.row_kinds, c, h.state, i, reduced_cost,
+      kNoOwnPoint, kWalkThreshold, step, h.work);
   if (e == 0) {
     // Point j takes part whenever it is free (g_j = lambda_i). It is not
     // free only when it entered the basis during this walk and rounding left

@@ -41,7 +41,7 @@ std::int32_t record_first_level_edges(int N, int M, CDMat A, CDVec c,
   const IVec basis = state.basis;
   const std::int32_t capacity = edge_entry_capacity(M);
   const std::int64_t cap = walk_pivot_cap(N, M);
-  copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
+  copy_point_rows(N, M, A, work);
 
   // Entry 1: the received vertex, every pair of its basis.
   for (int q = 1; q < N; ++q) {

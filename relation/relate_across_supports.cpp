@@ -18,7 +18,7 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
   const IVec basis = state.basis;
   const int n = N - 2;
   const std::int64_t cap = walk_pivot_cap(N, M);
-  copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
+  copy_point_rows(N, M, A, work);
 
   // Label of local point b (1..M).
   const auto label = [&](int b) { return b <= Mk ? b + shift_k : b + shift_l; };

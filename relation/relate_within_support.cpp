@@ -25,7 +25,7 @@ void relate_within_support(int N, int M, int shift, CDMat A, CDVec c,
                            const WalkWork& work) {
   const IVec basis = state.basis;
   const std::int64_t cap = walk_pivot_cap(N, M);
-  copy_point_rows(N, M, A, work.point_rows, work.row_kinds);
+  copy_point_rows(N, M, A, work);
 
   set_start_vertex(N, M, A, c, state, filled_row_count);
   complete_start_basis(N, M, A, c, state, filled_row_count,

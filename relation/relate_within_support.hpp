@@ -70,7 +70,7 @@ bool walk_pair(int N, int M, CDMat A, CDVec c, const VertexState& state, int i,
   form_pair_objective(N, A, i, j, g);
   walk_to_optimum(N, M, A, work.point_rows, work.row_kinds, c, state, g,
                   kNoOwnPoint, kWalkThreshold, after_pivot, pivot_cap, work);
-  return decide_pair_tightness(N, M, A, c, state, i, j, g);
+  return decide_pair_tightness(N, M, A, c, state, i, j, g, work);
 }
 
 // The pair walks of a sweep: for the pairs of local points i = 1..i_last

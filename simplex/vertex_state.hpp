@@ -12,11 +12,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/arrays.hpp"
 #include "common/table.hpp"
 
 namespace brevanto {
+
+// The per-basis cache of the certified decisions (certified_decisions.hpp).
+struct BasisCertificate;
+std::shared_ptr<BasisCertificate> make_basis_certificate();
 
 // Views of one vertex state, all 1-based and owned by the caller.
 //   y(1..N)        supporting vector, feasible: a_j . y >= c_j up to rounding.
@@ -64,6 +69,11 @@ inline constexpr std::int32_t kRowZero = 2;
 //                     n_rows) tells whether row k is -1.0 or 0.0 on every
 //                     point of block b. Both written by copy_point_rows and
 //                     read by the ratio test of a walk.
+//   column_norms(1..2) the largest ||a_l||_inf and ||a_l||_1 over the points
+//                     of A, written by copy_point_rows.
+//   certificate       the per-basis cache of the certified decisions; with
+//                     none (nullptr) every decision is the plain floating
+//                     comparison.
 struct WalkWork {
   IVec sign_marks;
   DVec slopes;
@@ -72,6 +82,8 @@ struct WalkWork {
   DVec objective;
   DMat point_rows;
   IMat row_kinds;
+  DVec column_norms;
+  BasisCertificate* certificate = nullptr;
 };
 
 // Owned storage behind a WalkWork for up to n_rows rows and n_points points.
@@ -85,6 +97,8 @@ struct WalkWorkStorage {
   Table<double> point_rows;
   int rows = 0;
   Table<std::int32_t> row_kinds;
+  Table<double> column_norms;
+  std::shared_ptr<BasisCertificate> certificate;
 
   WalkWorkStorage(int n_rows, int n_points)
       : sign_marks(static_cast<std::size_t>(n_points)),
@@ -97,12 +111,15 @@ struct WalkWorkStorage {
                    static_cast<std::size_t>(n_points)),
         rows(n_rows),
         row_kinds(static_cast<std::size_t>(n_rows) *
-                  (static_cast<std::size_t>(n_points) / kPointBlock + 1)) {}
+                  (static_cast<std::size_t>(n_points) / kPointBlock + 1)),
+        column_norms(2),
+        certificate(make_basis_certificate()) {}
 
   WalkWork view() const {
-    return WalkWork{sign_marks.vec(),   slopes.vec(),    heights.vec(),
-                    products.vec(),     objective.vec(), point_rows.mat(points),
-                    row_kinds.mat(rows)};
+    return WalkWork{
+        sign_marks.vec(),    slopes.vec(),       heights.vec(),
+        products.vec(),      objective.vec(),    point_rows.mat(points),
+        row_kinds.mat(rows), column_norms.vec(), certificate.get()};
   }
 };
 

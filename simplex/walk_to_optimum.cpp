@@ -5,6 +5,7 @@
 
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
+#include "simplex/certified_decisions.hpp"
 #include "simplex/decisions.hpp"
 #include "simplex/ratio_test.hpp"
 
@@ -20,13 +21,31 @@ std::int64_t walk_pivot_cap(int N, int M) {
                                          static_cast<std::int64_t>(M);
 }
 
-int find_release_row(int N, const VertexState& state, CDVec g,
-                     double& reduced_cost) {
+int find_release_row(int N, CDMat A, CDVec c, const VertexState& state, CDVec g,
+                     double g_inf, double& reduced_cost, const WalkWork& work) {
+  const auto rows = [](int row) { return row; };
+  if (work.certificate == nullptr)
+    return first_negative_cost(N, N, rows, state.inverse, g.p, reduced_cost);
+  const RealColumns columns{A};
   return first_negative_cost(
-      N, N, [](int row) { return row; }, state.inverse, g.p, reduced_cost);
+      N, N, rows, state.inverse, g.p, reduced_cost,
+      CertifiedCostSign<RealColumns>{*work.certificate, N, columns, c, state,
+                                     g.p, g_inf});
 }
 
-void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds) {
+void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds,
+                     DVec column_norms) {
+  double a_inf = 0.0;
+  double a_one = 0.0;
+  for (int l = 1; l <= M; ++l) {
+    double l_inf = 0.0;
+    double l_one = 0.0;
+    column_norms_of(N, &A(1, l), l_inf, l_one);
+    a_inf = l_inf > a_inf ? l_inf : a_inf;
+    a_one = l_one > a_one ? l_one : a_one;
+  }
+  column_norms(1) = a_inf;
+  column_norms(2) = a_one;
   for (int k = 1; k <= N; ++k) {
     for (int l = 1; l <= M; ++l) point_rows(l, k) = A(k, l);
   }
@@ -44,6 +63,12 @@ void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds) {
                                   : kRowGeneral;
     }
   }
+}
+
+void copy_point_rows(int N, int M, CDMat A, const WalkWork& work) {
+  copy_point_rows(N, M, A, work.point_rows, work.row_kinds, work.column_norms);
+  // A new constraint set: nothing cached belongs to it.
+  if (work.certificate != nullptr) invalidate_certificate(*work.certificate);
 }
 
 namespace {
@@ -253,10 +278,121 @@ bool is_finite(double x) { return x - x == 0.0; }
 
 }  // namespace
 
-int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
-                          CDVec c, const VertexState& state, int i,
-                          double reduced_cost, int own_point, double tau,
+// certify_entering_point: the certification of the floating ratio test of
+// choose_entering_point, whose winner is e (0 = none) with ratio step and
+// whose products are in work.slopes and work.heights. With the bound of
+// the basis (errors ED of every product with W(:, i) and EH of every height,
+// from the largest column norms of the program):
+//   (a) every free point other than the own point must have a certain
+//       blocking decision (delta_l against tau);
+//   (b) every blocking point other than the winner must have an exact ratio
+//       certainly above the upper end of the winner's exact ratio (its own
+//       norms), by a multiplication check (ratio_certainly_above): then it
+//       can neither beat nor tie the winner.
+// Points failing (a) or (b) are uncertain. Without any, e and step stand.
+// Otherwise one exact pass over the own point (first, as in the floating
+// test), the floating winner and the uncertain points in index order: the
+// own point's exact ratio starts the minimum (else kSearchStart), a point
+// takes part when its exact product is below tau, and replaces the minimum
+// only when its exact ratio is strictly smaller. The step is then the
+// floating step if the winner is unchanged, else the exact ratio rounded.
+// A singular basis list (never reached by certified walks) keeps e.
+namespace {
+int certify_entering_point(int N, int M, CDMat A, CDVec c,
+                           const VertexState& state, int i, double reduced_cost,
+                           int own_point, double tau, int e, double& step,
+                           const WalkWork& work) {
+  BasisCertificate& cert = *work.certificate;
+  const RealColumns columns{A};
+  certified_bound(cert, N, columns, c, state);
+  const CIVec free_flags = state.free_flags;
+  const CDVec delta = work.slopes;
+  const CDVec height = work.heights;
+  const double a_inf = work.column_norms(1);
+  const double a_one = work.column_norms(2);
+  const double ed = certified_direction_error(cert, N, a_inf, i);
+  const double eh = certified_height_error(cert, N, a_one, a_inf);
+  const bool own = own_point != kNoOwnPoint && free_flags(own_point) == 1;
+
+  // The upper end of the winner's exact ratio.
+  double upper = HUGE_VAL;
+  if (e != 0) {
+    double e_inf = 0.0;
+    double e_one = 0.0;
+    column_norms_of(N, &A(1, e), e_inf, e_one);
+    const double u = c(e) - height(e);
+    const double d = e == own_point ? reduced_cost : delta(e);
+    upper = ratio_upper(
+        u,
+        certified_height_error(cert, N, e_one, e_inf) + std::fabs(u) * 0x1p-52,
+        d, certified_direction_error(cert, N, e_inf, i));
+  }
+
+  int uncertain = 0;
+  for (int l = 1; l <= M; ++l) {
+    if (free_flags(l) != 1 || l == own_point || l == e) continue;
+    const double d = delta(l);
+    bool certain = !near_threshold(d, tau, ed);
+    if (certain && d < tau) {
+      const double u = c(l) - height(l);
+      certain =
+          ratio_certainly_above(u, eh + std::fabs(u) * 0x1p-52, d, ed, upper);
+    }
+    if (!certain) ++uncertain;
+  }
+  if (uncertain == 0) return e;
+
+  const ExactBasis* x = certified_exact(cert, N, columns, c, state);
+  if (x == nullptr) return e;
+  int winner = 0;
+  cert.best = kSearchStart;
+  if (own) {
+    exact_slope_of(cert, *x, &A(1, own_point), i, 1);
+    if (cert.value < 0 &&
+        exact_ratio_of(cert, *x, &A(1, own_point), c(own_point))) {
+      cert.best = cert.ratio;
+      winner = own_point;
+    }
+  }
+  const mpq_class tau_q(tau);
+  for (int l = 1; l <= M; ++l) {
+    if (free_flags(l) != 1 || l == own_point) continue;
+    if (l != e) {
+      // Only the uncertain points; the others are settled.
+      const double d = delta(l);
+      bool certain = !near_threshold(d, tau, ed);
+      if (certain && d < tau) {
+        const double u = c(l) - height(l);
+        certain =
+            ratio_certainly_above(u, eh + std::fabs(u) * 0x1p-52, d, ed, upper);
+      }
+      if (certain) continue;
+    }
+    exact_slope_of(cert, *x, &A(1, l), i, 1);
+    if (!(cmp(cert.value, tau_q) < 0)) continue;
+    if (!exact_ratio_of(cert, *x, &A(1, l), c(l))) continue;
+    if (cmp(cert.ratio, cert.best) < 0) {
+      cert.best = cert.ratio;
+      winner = l;
+    }
+  }
+  trace_exact(ExactKind::kRatio, winner == e ? "same" : "changed");
+  if (winner != e) {
+    e = winner;
+    step = cert.best.get_d();
+  }
+  return e;
+}
+}  // namespace
+
+int choose_entering_point(int N, int M, CDMat A, CDMat point_rows,
+                          CIMat row_kinds, CDVec c, const VertexState& state,
+                          int i, double reduced_cost, int own_point, double tau,
                           double& step, const WalkWork& work) {
+  // The bound first: where it cannot be established the state is refreshed
+  // from its basis list before any product is formed.
+  if (work.certificate != nullptr)
+    certified_bound(*work.certificate, N, RealColumns{A}, c, state);
   const CIVec free_flags = state.free_flags;
   const DVec delta = work.slopes;
   const DVec height = work.heights;
@@ -331,7 +467,9 @@ int choose_entering_point(int N, int M, CDMat point_rows, CIMat row_kinds,
   }
   for (int l = limit + 1; l <= M; ++l) consider(l);
   step = best;
-  return e;
+  if (work.certificate == nullptr) return e;
+  return certify_entering_point(N, M, A, c, state, i, reduced_cost, own_point,
+                                tau, e, step, work);
 }
 
 bool use_256bit_ratio_test(bool on) {

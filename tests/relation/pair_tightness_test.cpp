@@ -53,7 +53,7 @@ TEST(PairTightness, ExactVertexDecidesInsideTheErrorBound) {
               k.floating)
         << k.name;
     EXPECT_EQ(decide_pair_tightness(N, 3, CDMat{A.data(), N}, CDVec{c.data()},
-                                    state, 1, 2, CDVec{g.data()}),
+                                    state, 1, 2, CDVec{g.data()}, WalkWork{}),
               k.related)
         << k.name;
   }
