@@ -285,10 +285,11 @@ bool is_finite(double x) { return x - x == 0.0; }
 // from the largest column norms of the program):
 //   (a) every free point other than the own point must have a certain
 //       blocking decision (delta_l against tau);
-//   (b) every blocking point other than the winner must have an exact ratio
-//       certainly above the upper end of the winner's exact ratio (its own
-//       norms), by a multiplication check (ratio_certainly_above): then it
-//       can neither beat nor tie the winner.
+//   (b) every blocking point other than the winner, and the own point when
+//       it is not the winner, must have an exact ratio certainly above the
+//       upper end of the winner's exact ratio (its own norms), by a
+//       multiplication check (ratio_certainly_above): then it can neither
+//       beat nor tie the winner.
 // Points failing (a) or (b) are uncertain. Without any, e and step stand.
 // Otherwise one exact pass over the own point (first, as in the floating
 // test), the floating winner and the uncertain points in index order: the
@@ -329,6 +330,19 @@ int certify_entering_point(int N, int M, CDMat A, CDVec c,
   }
 
   int uncertain = 0;
+  // The own point, beaten by another winner: certainly, since it wins ties.
+  if (own && e != own_point) {
+    double o_inf = 0.0;
+    double o_one = 0.0;
+    column_norms_of(N, &A(1, own_point), o_inf, o_one);
+    const double u = c(own_point) - height(own_point);
+    if (!ratio_certainly_above(
+            u,
+            certified_height_error(cert, N, o_one, o_inf) +
+                std::fabs(u) * 0x1p-52,
+            reduced_cost, certified_direction_error(cert, N, o_inf, i), upper))
+      ++uncertain;
+  }
   for (int l = 1; l <= M; ++l) {
     if (free_flags(l) != 1 || l == own_point || l == e) continue;
     const double d = delta(l);

@@ -30,6 +30,10 @@ TEST(PairTightness, ExactVertexDecidesInsideTheErrorBound) {
       // Exactly on the facet, residual 3e-10 from a drifted y: the floating
       // test says no, the exact vertex says yes.
       {"tight, drifted state", 0.5, 3e-13, false, true},
+      // Exactly on the facet, drifted so far that the floating residual
+      // (3e-9) lies beyond a 2^-30 window of its magnitudes: only the
+      // rigorous bound of the drifted vertex sends it to the exact test.
+      {"tight, drifted beyond a relative window", 0.5, 3e-12, false, true},
       // 2^-32 above the facet (more than the tolerance), drifted so that the
       // floating residual is below the tolerance: exactly not related.
       {"slack 2^-32, drifted state", 0.5 + 0x1p-32, -1.5e-13, true, false},
