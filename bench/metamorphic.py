@@ -84,8 +84,13 @@ def run_one(binary, eqs, wall, trace=None):
                            + EXTRA_ARGS,
                            cwd=d, capture_output=True, text=True)
         if trace is not None:
-            trace.append(sum(1 for l in p.stderr.splitlines()
-                             if l.startswith("exact ")))
+            kinds = {}
+            for l in p.stderr.splitlines():
+                if l.startswith("exact "):
+                    kind = (l.split() + ["?"])[1]
+                    kinds[kind] = kinds.get(kind, 0) + 1
+            trace.append(sum(kinds.values()))
+            trace.append(kinds)
         for line in p.stdout.splitlines():
             if "The mixed volume =" in line:
                 return int(line.split("=")[1].strip().rstrip("."))
@@ -108,7 +113,8 @@ def main():
     ap.add_argument("--trace", action="store_true",
                     help="count the exact re-decisions (a build configured "
                     "with -DCMAKE_CXX_FLAGS=-DBREVANTO_TRACE_EXACT reports "
-                    "each on standard error)")
+                    "each on standard error as 'exact KIND ...'), in total "
+                    "and per kind")
     ap.add_argument("--wide", action="store_true",
                     help="random systems with coordinates 0..M instead of "
                     "images of small ones (gfan checks every one)")
@@ -167,8 +173,13 @@ def main():
         extra = ""
         if a.trace:
             counts = [t[0] if t else 0 for t in traces]
+            kinds = {}
+            for t in traces:
+                for kind, c in (t[1] if len(t) > 1 else {}).items():
+                    kinds[kind] = kinds.get(kind, 0) + c
             extra = (f" {sum(1 for c in counts if c > 0):>10}"
-                     f" {sum(counts):>11}")
+                     f" {sum(counts):>11}  " +
+                     " ".join(f"{k}={v}" for k, v in sorted(kinds.items())))
         print(f"{m:>9} {len(jobs):>6} {wrong:>6}{extra}", flush=True)
 
 

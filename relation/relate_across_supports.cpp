@@ -1,12 +1,85 @@
 #include "relation/relate_across_supports.hpp"
 
+#include <cmath>
+#include <vector>
+
 #include "common/constants.hpp"
+#include "common/error_bounds.hpp"
 #include "relation/mark_related.hpp"
 #include "relation/relate_within_support.hpp"
+#include "simplex/certified_decisions.hpp"
 #include "simplex/complete_start_basis.hpp"
+#include "simplex/constraint_columns.hpp"
 #include "simplex/walk_to_optimum.hpp"
 
 namespace brevanto {
+
+namespace {
+
+// certify_lowest_point: the warm start's choice of the lowest point jl of
+// support l (the least alpha . q_j - c_j, first of equals), certified. The
+// state holds the warm start with jl in row N; alpha = y(1..n) is support
+// k's vertex, whose exact value alpha* is the vertex of the same basis
+// list's rows 1..n+1. Each value is within ||q_j||_1 ||y - y*||_inf (the
+// bound of the state) plus the rounding of its sum of the exact one; when
+// every other point's value is certainly above jl's, jl stands, otherwise
+// the exact values decide (first of equal values). Returns the point.
+int certify_lowest_point(int N, int Mk, int M, CDMat A, CDVec c,
+                         const VertexState& state, int jl,
+                         const WalkWork& work) {
+  BasisCertificate& cert = *work.certificate;
+  const RealColumns columns{A};
+  const BasisError& bound = certified_bound(cert, N, columns, c, state);
+  const int n = N - 2;
+  const CDVec y = state.y;
+  // The value of point j and its error bound.
+  const auto value_of = [&](int j, double& value, double& err) {
+    double q_inf = 0.0;
+    double q_one = 0.0;
+    column_norms_of(n, &A(1, j), q_inf, q_one);
+    value = sum_products(1, n, A.col(j), y) - c(j);
+    err = bound.valid
+              ? bound_up(q_one * bound.vertex +
+                         rounding_gamma(n + 1) *
+                             bound_up(q_inf * bound.y_one + std::fabs(c(j))) +
+                         2 * kUnitRoundoff * std::fabs(value))
+              : HUGE_VAL;
+  };
+  double low = 0.0;
+  double low_err = 0.0;
+  value_of(jl, low, low_err);
+  bool certain = true;
+  for (int j = Mk + 1; j <= M && certain; ++j) {
+    if (j == jl) continue;
+    double value = 0.0;
+    double err = 0.0;
+    value_of(j, value, err);
+    certain = value - err > low + low_err &&
+              !near_threshold(value, low, bound_up(err + low_err));
+  }
+  if (certain) return jl;
+  const ExactBasis* x = certified_exact(cert, N, columns, c, state);
+  if (x == nullptr) return jl;
+  // q_j . alpha* - c_j through the height of (q_j, 0, 0).
+  std::vector<double> q(static_cast<std::size_t>(N), 0.0);
+  int best = 0;
+  mpq_class best_value;
+  for (int j = Mk + 1; j <= M; ++j) {
+    if (!std::isfinite(c(j))) continue;
+    for (int r = 1; r <= n; ++r) q[r - 1] = A(r, j);
+    x->height(q.data(), cert.value);
+    cert.value -= mpq_class(c(j));
+    if (best == 0 || cert.value < best_value) {
+      best_value = cert.value;
+      best = j;
+    }
+  }
+  trace_exact(ExactKind::kLowestPoint,
+              best == jl || best == 0 ? "same" : "changed");
+  return best == 0 ? jl : best;
+}
+
+}  // namespace
 
 void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
                             CDMat A, CDVec c, const VertexState& state,
@@ -23,7 +96,7 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
   // Label of local point b (1..M).
   const auto label = [&](int b) { return b <= Mk ? b + shift_k : b + shift_l; };
 
-  // Warm start: the lowest point of l along alpha = y(1..n).
+  // Warm start: the lowest point of l along alpha = y(1..n), row N.
   int jl = 0;
   double lowest = kSearchStart;
   for (int j = Mk + 1; j <= M; ++j) {
@@ -33,15 +106,26 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
       jl = j;
     }
   }
-  free_flags(jl) = 0;
-  y(N) = lowest;
   // W = [[W_k, 0], [q_jl^T W_k(1..n, :), -1]].
-  for (int r = 1; r < N; ++r) W(r, N) = 0.0;
-  W(N, N) = -1.0;
-  for (int col = 1; col < N; ++col) {
-    W(N, col) = sum_products(1, n, A.col(jl), W.col(col));
+  const auto take_row_n = [&](int j, double value) {
+    free_flags(j) = 0;
+    y(N) = value;
+    for (int r = 1; r < N; ++r) W(r, N) = 0.0;
+    W(N, N) = -1.0;
+    for (int col = 1; col < N; ++col) {
+      W(N, col) = sum_products(1, n, A.col(j), W.col(col));
+    }
+    basis(N) = j;
+  };
+  take_row_n(jl, lowest);
+  if (work.certificate != nullptr) {
+    const int exact_jl = certify_lowest_point(N, Mk, M, A, c, state, jl, work);
+    if (exact_jl != jl) {
+      free_flags(jl) = 1;
+      take_row_n(exact_jl,
+                 sum_products(1, n, A.col(exact_jl), y) - c(exact_jl));
+    }
   }
-  basis(N) = jl;
 
   complete_start_basis(N, M, A, c, state, filled_row_count,
                        StartProducts::kFull, work);

@@ -11,8 +11,8 @@ std::shared_ptr<BasisCertificate> make_basis_certificate() {
 #ifdef BREVANTO_TRACE_EXACT
 void trace_exact(ExactKind kind, const char* detail) {
   static const char* const names[] = {
-      "pricing",          "blocking", "ratio",  "completion-sign",
-      "completion-ratio", "pair",     "refresh"};
+      "pricing", "ratio",        "completion-sign", "completion-ratio",
+      "pair",    "lowest-point", "refresh"};
   std::fprintf(stderr, "exact %s %s\n", names[static_cast<int>(kind)], detail);
 }
 #else

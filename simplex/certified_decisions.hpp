@@ -38,11 +38,11 @@ namespace brevanto {
 // The kinds of certified decisions, for the trace of the exact path.
 enum class ExactKind {
   kPricing,          // reduced cost below -kSignTolerance
-  kBlocking,         // product with the direction below tau
-  kRatio,            // least ratio of a walk's ratio test
+  kRatio,            // blocking and least ratio of a walk's ratio test
   kCompletionSign,   // slope beyond +-kSignTolerance in a completion
   kCompletionRatio,  // least ratio of a completion
   kPairTightness,    // pair test at the end of a pair walk
+  kLowestPoint,      // the warm start's lowest point of a support
   kRefresh,          // W and y refreshed from the exact basis
 };
 

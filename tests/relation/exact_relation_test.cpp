@@ -48,35 +48,11 @@ bool exactly_related(int n, const std::vector<LiftedSupport>& s, int k, int i,
   return related;
 }
 
-TEST(ExactRelation, ShearedSupportsNearAMillionMatchTheExactPairPrograms) {
-  // Four supports in dimension 4, each under its own unimodular map, with
-  // coordinates up to about 2e6 (a stress input of the reference engine);
-  // the repeated point of support 2 left out.
-  const std::vector<std::vector<IntPoint>> points = {
-      {{668165, -254068, 1492089, 1676094},
-       {499234, -287450, 1344514, 1185908},
-       {235496, -345872, 1128521, 422890},
-       {544955, -280154, 1388427, 1319202},
-       {402654, -307134, 1261512, 905878},
-       {206647, -348599, 1096526, 338109}},
-      {{230728, -868765, 473975, 1493173},
-       {36940, -913905, 320324, 933323},
-       {-158, -921411, 288316, 825739},
-       {237578, -863619, 471296, 1511685},
-       {-126479, -947184, 179817, 459486}},
-      {{-471641, 645067, -659563, 1854185},
-       {-584105, 619636, -750483, 1529003},
-       {-568667, 623702, -739316, 1573434},
-       {-442792, 647794, -627568, 1938966},
-       {-494978, 642443, -684490, 1785753}},
-      {{424944, -422939, 19443, -276298},
-       {-990524, 264814, 437247, -195940},
-       {1597951, -992886, -326788, -342753},
-       {-1036090, 286955, 450693, -193443},
-       {-1417147, 472104, 563171, -171778},
-       {452948, -436546, 11178, -277865}},
-  };
-  const int n = 4;
+// Builds the table of the supports under three random liftings and checks
+// every pair of points of one or two supports against the exact pair
+// program.
+void expect_exact_table(const std::vector<std::vector<IntPoint>>& points) {
+  const int n = static_cast<int>(points.size());
   for (const unsigned seed : {1u, 2u, 3u}) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> lifting(0.0, 1.0);
@@ -105,6 +81,37 @@ TEST(ExactRelation, ShearedSupportsNearAMillionMatchTheExactPairPrograms) {
       }
     }
   }
+}
+
+TEST(ExactRelation, ShearedSupportsNearAMillionMatchTheExactPairPrograms) {
+  // Four supports in dimension 4, each under its own unimodular map, with
+  // coordinates up to about 2e6 (a stress input of the reference engine);
+  // the repeated point of support 2 left out.
+  const std::vector<std::vector<IntPoint>> points = {
+      {{668165, -254068, 1492089, 1676094},
+       {499234, -287450, 1344514, 1185908},
+       {235496, -345872, 1128521, 422890},
+       {544955, -280154, 1388427, 1319202},
+       {402654, -307134, 1261512, 905878},
+       {206647, -348599, 1096526, 338109}},
+      {{230728, -868765, 473975, 1493173},
+       {36940, -913905, 320324, 933323},
+       {-158, -921411, 288316, 825739},
+       {237578, -863619, 471296, 1511685},
+       {-126479, -947184, 179817, 459486}},
+      {{-471641, 645067, -659563, 1854185},
+       {-584105, 619636, -750483, 1529003},
+       {-568667, 623702, -739316, 1573434},
+       {-442792, 647794, -627568, 1938966},
+       {-494978, 642443, -684490, 1785753}},
+      {{424944, -422939, 19443, -276298},
+       {-990524, 264814, 437247, -195940},
+       {1597951, -992886, -326788, -342753},
+       {-1036090, 286955, 450693, -193443},
+       {-1417147, 472104, 563171, -171778},
+       {452948, -436546, 11178, -277865}},
+  };
+  expect_exact_table(points);
 }
 
 }  // namespace
