@@ -16,14 +16,11 @@ namespace brevanto {
 
 namespace {
 
-// certify_lowest_point: the warm start's choice of the lowest point jl of
-// support l (the least alpha . q_j - c_j, first of equals), certified. The
-// state holds the warm start with jl in row N; alpha = y(1..n) is support
-// k's vertex, whose exact value alpha* is the vertex of the same basis
-// list's rows 1..n+1. Each value is within ||q_j||_1 ||y - y*||_inf (the
-// bound of the state) plus the rounding of its sum of the exact one; when
-// every other point's value is certainly above jl's, jl stands, otherwise
-// the exact values decide (first of equal values). Returns the point.
+// certify_lowest_point: the certification of lowest_point's floating
+// choice jl. Each value is within ||q_j||_1 ||y - y*||_inf (the bound of
+// the state) plus the rounding of its sum of the exact one; when every
+// other point's value is certainly above jl's, jl stands, otherwise the
+// exact values decide (first of equal values). Returns the point.
 int certify_lowest_point(int N, int Mk, int M, CDMat A, CDVec c,
                          const VertexState& state, int jl,
                          const WalkWork& work) {
@@ -81,6 +78,22 @@ int certify_lowest_point(int N, int Mk, int M, CDMat A, CDVec c,
 
 }  // namespace
 
+int lowest_point(int N, int Mk, int M, CDMat A, CDVec c,
+                 const VertexState& state, const WalkWork& work) {
+  const int n = N - 2;
+  int jl = 0;
+  double lowest = kSearchStart;
+  for (int j = Mk + 1; j <= M; ++j) {
+    const double value = sum_products(1, n, A.col(j), state.y) - c(j);
+    if (jl == 0 || value < lowest) {
+      lowest = value;
+      jl = j;
+    }
+  }
+  if (work.certificate == nullptr) return jl;
+  return certify_lowest_point(N, Mk, M, A, c, state, jl, work);
+}
+
 void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
                             CDMat A, CDVec c, const VertexState& state,
                             IMat relation, std::int32_t& filled_row_count,
@@ -96,36 +109,22 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
   // Label of local point b (1..M).
   const auto label = [&](int b) { return b <= Mk ? b + shift_k : b + shift_l; };
 
-  // Warm start: the lowest point of l along alpha = y(1..n), row N.
-  int jl = 0;
-  double lowest = kSearchStart;
-  for (int j = Mk + 1; j <= M; ++j) {
-    const double value = sum_products(1, n, A.col(j), y) - c(j);
-    if (jl == 0 || value < lowest) {
-      lowest = value;
-      jl = j;
-    }
-  }
+  // Warm start: row N empty while the lowest point of l along alpha =
+  // y(1..n) is chosen, then jl takes it with
   // W = [[W_k, 0], [q_jl^T W_k(1..n, :), -1]].
-  const auto take_row_n = [&](int j, double value) {
-    free_flags(j) = 0;
-    y(N) = value;
-    for (int r = 1; r < N; ++r) W(r, N) = 0.0;
-    W(N, N) = -1.0;
-    for (int col = 1; col < N; ++col) {
-      W(N, col) = sum_products(1, n, A.col(j), W.col(col));
-    }
-    basis(N) = j;
-  };
-  take_row_n(jl, lowest);
-  if (work.certificate != nullptr) {
-    const int exact_jl = certify_lowest_point(N, Mk, M, A, c, state, jl, work);
-    if (exact_jl != jl) {
-      free_flags(jl) = 1;
-      take_row_n(exact_jl,
-                 sum_products(1, n, A.col(exact_jl), y) - c(exact_jl));
-    }
+  for (int r = 1; r < N; ++r) W(r, N) = 0.0;
+  for (int col = 1; col < N; ++col) W(N, col) = 0.0;
+  W(N, N) = 1.0;
+  y(N) = 0.0;
+  basis(N) = 0;
+  const int jl = lowest_point(N, Mk, M, A, c, state, work);
+  free_flags(jl) = 0;
+  y(N) = sum_products(1, n, A.col(jl), y) - c(jl);
+  W(N, N) = -1.0;
+  for (int col = 1; col < N; ++col) {
+    W(N, col) = sum_products(1, n, A.col(jl), W.col(col));
   }
+  basis(N) = jl;
 
   complete_start_basis(N, M, A, c, state, filled_row_count,
                        StartProducts::kFull, work);

@@ -35,4 +35,14 @@ void relate_across_supports(int N, int Mk, int M, int shift_k, int shift_l,
                             IMat relation, std::int32_t& filled_row_count,
                             const WalkWork& work);
 
+// lowest_point: the point j = Mk+1..M of support l with the least
+// alpha . q_j - c_j (alpha = state.y(1..n), q_j = A(1..n, j), n = N - 2),
+// the first of equal values: the warm start of relate_across_supports.
+// With a certificate in work the choice is certified: the floating values
+// decide where the bound of the state (rows 1..N-1 support k's vertex, row
+// N empty) makes them certain, the exact values of the basis list's vertex
+// otherwise.
+int lowest_point(int N, int Mk, int M, CDMat A, CDVec c,
+                 const VertexState& state, const WalkWork& work);
+
 }  // namespace brevanto

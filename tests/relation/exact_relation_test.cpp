@@ -8,7 +8,9 @@
 
 #include "exact/exact_lp.hpp"
 #include "relation/check_invariants.hpp"
+#include "relation/relate_across_supports.hpp"
 #include "relation_fixture.hpp"
+#include "simplex/vertex_state.hpp"
 
 namespace brevanto_test {
 namespace {
@@ -112,6 +114,35 @@ TEST(ExactRelation, ShearedSupportsNearAMillionMatchTheExactPairPrograms) {
        {452948, -436546, 11178, -277865}},
   };
   expect_exact_table(points);
+}
+
+// The warm start of a two-support sweep in dimension 1: support k = {0, 1}
+// flat at height 0 (exact vertex alpha = beta = 0, held in rows 1 and 2),
+// support l = {1, -1} at height 0.5, so both points of l are exactly equally
+// low and the first one takes row 3. A drifted alpha = 1e-12 makes the
+// second one lower in floating point.
+TEST(ExactRelation, WarmStartTakesTheExactlyLowestPoint) {
+  const int N = 3;
+  const std::vector<double> a = {0.0, -1.0, 0.0,  1.0,  -1.0, 0.0,
+                                 1.0, 0.0,  -1.0, -1.0, 0.0,  -1.0};
+  const std::vector<double> c = {0.0, 0.0, -0.5, -0.5};
+  for (const bool certified : {false, true}) {
+    std::vector<double> y = {1e-12, 0.0, 0.0};
+    std::vector<std::int32_t> free_flags = {0, 0, 1, 1};
+    // Column i of W is row i of the inverse of [a_2, a_1, e_3].
+    std::vector<double> W = {1.0, 0.0, 0.0, -1.0, -1.0, 0.0, 0.0, 0.0, 1.0};
+    std::vector<std::int32_t> basis = {2, 1, 0};
+    const brevanto::VertexState state{
+        brevanto::DVec{y.data()}, brevanto::IVec{free_flags.data()},
+        brevanto::DMat{W.data(), N}, brevanto::IVec{basis.data()}};
+    const brevanto::WalkWorkStorage store(N, 4);
+    brevanto::WalkWork work = store.view();
+    if (!certified) work.certificate = nullptr;
+    EXPECT_EQ(brevanto::lowest_point(N, 2, 4, brevanto::CDMat{a.data(), N},
+                                     brevanto::CDVec{c.data()}, state, work),
+              certified ? 3 : 4)
+        << (certified ? "certified" : "floating");
+  }
 }
 
 }  // namespace
