@@ -57,9 +57,12 @@ struct BasisCertificate {
   std::vector<double> y_key;
   // The error bound of the basis, and ||W(:, rho)||_1 (rounded up) at
   // scratch[rho - 1] once it is formed; scratch holds 2 N doubles.
+  // direction[rho - 1] bounds ||W(:, rho) - W*(:, rho)||_1 column by column
+  // (column_direction_bounds), at most bound.direction.
   bool bound_formed = false;
   BasisError bound;
   std::vector<double> scratch;
+  std::vector<double> direction;
   // The exact basis: 0 not solved, 1 solved, -1 singular.
   int exact_status = 0;
   BasisSystem system;
@@ -94,6 +97,7 @@ inline void sync_certificate(BasisCertificate& cert, int N,
     cert.basis_key.resize(N);
     cert.y_key.resize(N);
     cert.scratch.resize(2 * static_cast<std::size_t>(N));
+    cert.direction.resize(N);
   }
   for (int k = 0; k < N; ++k) {
     cert.basis_key[k] = state.basis(k + 1);
@@ -120,6 +124,28 @@ const ExactBasis* certified_exact(BasisCertificate& cert, int N,
     cert.exact_status = finite && cert.exact.solve(cert.system) ? 1 : -1;
   }
   return cert.exact_status == 1 ? &cert.exact : nullptr;
+}
+
+// Column-wise direction bounds from the scratch basis_error leaves behind
+// (scratch[rho - 1] = ||W(:, rho)||_1 rounded up, scratch[N + rho - 1] = the
+// sum over q of the bounds of |F(rho, q)|): since W^T - W*^T =
+// F (I + F)^-1 W^T, column rho of E = W - W* is row rho of that matrix
+// transposed, so ||E(:, rho)||_1 <= ||F(rho, :)||_1 ||(I + F)^-1||_inf
+// ||W^T||_inf <= ||F(rho, :)||_1 ||W||_1 / (1 - ||F||_inf): the global
+// bound with row rho's sum in place of the largest one.
+inline void column_direction_bounds(BasisCertificate& cert, int N) {
+  double w_one = 0.0;
+  double f_inf = 0.0;
+  for (int rho = 0; rho < N; ++rho) {
+    w_one = cert.scratch[rho] > w_one ? cert.scratch[rho] : w_one;
+    const double f = bound_up(cert.scratch[N + rho]);
+    f_inf = f > f_inf ? f : f_inf;
+  }
+  for (int rho = 0; rho < N; ++rho) {
+    const double d =
+        bound_up(bound_up(cert.scratch[N + rho]) * w_one / (1.0 - f_inf));
+    cert.direction[rho] = d < cert.bound.direction ? d : cert.bound.direction;
+  }
 }
 
 // The error bound of state's basis, formed once per basis. When it cannot
@@ -149,6 +175,7 @@ const BasisError& certified_bound(BasisCertificate& cert, int N,
       cert.bound = basis_error(N, A, c, state, cert.scratch.data());
     }
   }
+  if (cert.bound.valid) column_direction_bounds(cert, N);
   cert.bound_formed = true;
   return cert.bound;
 }
@@ -158,7 +185,9 @@ const BasisError& certified_bound(BasisCertificate& cert, int N,
 inline double certified_direction_error(const BasisCertificate& cert, int N,
                                         double a_inf, int rho) {
   if (!cert.bound.valid) return HUGE_VAL;
-  return direction_product_error(cert.bound, N, a_inf, cert.scratch[rho - 1]);
+  BasisError column = cert.bound;
+  column.direction = cert.direction[rho - 1];
+  return direction_product_error(column, N, a_inf, cert.scratch[rho - 1]);
 }
 
 // Bound on |a . y - a . y*| for a product formed in row order; infinity

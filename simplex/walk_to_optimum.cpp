@@ -299,6 +299,54 @@ bool is_finite(double x) { return x - x == 0.0; }
 // floating step if the winner is unchanged, else the exact ratio rounded.
 // A singular basis list (never reached by certified walks) keeps e.
 namespace {
+
+// Whether point l (product d with the direction, numerator u = c_l - y . a_l,
+// errors ed of every product and eh of every height) is uncertain in a
+// ratio test whose winner's exact ratio is at most `upper`: its blocking
+// decision (d against tau) is not certain, or it blocks and its exact ratio
+// is not certainly above `upper`.
+inline bool point_uncertain(double d, double u, double tau, double ed,
+                            double eh, double upper) {
+  const bool near = near_threshold(d, tau, ed);
+  const bool beaten =
+      ratio_certainly_above(u, eh + std::fabs(u) * 0x1p-52, d, ed, upper);
+  return near || (d < tau && !beaten);
+}
+
+// The scale of the certification screen: a blocking point passed over by
+// find_screened_group with it (u <= fl(scale d)) has an exact ratio
+// certainly above `upper`. For a point that certainly blocks, |d| >= |tau|,
+// so with D = |tau| - ed the exact ratio is at least r - E0 - K |r|
+// (r = u / d, E0 = eh / D, K = ed / D + 2^-52 (1 + ed / D)); a threshold T
+// with T - K |T| - E0 > upper then certifies every r >= T, and the screen
+// (screen_scale's argument) certifies r >= T for every point it passes over
+// when fl(scale d) <= T d. +infinity (no point passed over) when no such T
+// is available.
+double certification_scale(double upper, double ed, double eh, double tau) {
+  const double D = -tau - ed;
+  if (!(D > 0.0) || !std::isfinite(upper)) return __builtin_inf();
+  const double e0 = widen_up(widen_up(eh) / widen_down(D));
+  const double k =
+      widen_up(widen_up(widen_up(ed) / widen_down(D)) * (1.0 + 0x1p-51));
+  if (!(k < 0.5)) return __builtin_inf();
+  const double a = widen_up(upper + e0);
+  const double t = a >= 0.0 ? widen_up(widen_up(a / widen_down(1.0 - k)))
+                            : widen_up(widen_up(a / widen_up(1.0 + k)));
+  if (t == 0.0) return 0.0;
+  if (t > kScreenFloor) return t * kScreenWiden;
+  if (t < -kScreenFloor) return t * (1.0 - 0x1p-50);
+  return __builtin_inf();
+}
+
+// The number of points whose product d is near tau (near_threshold with
+// ed): a superset of the points whose blocking decision is not certain.
+int count_near(int M, const double* d, double tau, double ed) {
+  int count = 0;
+  for (int l = 0; l < M; ++l)
+    count += static_cast<int>(near_threshold(d[l], tau, ed));
+  return count;
+}
+
 int certify_entering_point(int N, int M, CDMat A, CDVec c,
                            const VertexState& state, int i, double reduced_cost,
                            int own_point, double tau, int e, double& step,
@@ -343,17 +391,38 @@ int certify_entering_point(int N, int M, CDMat A, CDVec c,
             reduced_cost, certified_direction_error(cert, N, o_inf, i), upper))
       ++uncertain;
   }
-  for (int l = 1; l <= M; ++l) {
-    if (free_flags(l) != 1 || l == own_point || l == e) continue;
-    const double d = delta(l);
-    bool certain = !near_threshold(d, tau, ed);
-    if (certain && d < tau) {
-      const double u = c(l) - height(l);
-      certain =
-          ratio_certainly_above(u, eh + std::fabs(u) * 0x1p-52, d, ed, upper);
-    }
-    if (!certain) ++uncertain;
+  // (a) Points whose blocking decision may not be certain: a near scan,
+  // then the precise test on the free points it finds.
+  const auto counts = [&](int l) {
+    return free_flags(l) == 1 && l != own_point && l != e &&
+           point_uncertain(delta(l), c(l) - height(l), tau, ed, eh, upper);
+  };
+  if (count_near(M, &delta(1), tau, ed) > 0) {
+    for (int l = 1; l <= M; ++l)
+      if (near_threshold(delta(l), tau, ed) && counts(l)) ++uncertain;
   }
+  // (b) Blocking points not certainly beaten: the screen passes over those
+  // whose exact ratio is certainly above the winner's (certification_scale);
+  // the others get the precise test. Points found by (a) count once.
+  const double scale = certification_scale(upper, ed, eh, tau);
+  const bool wide = use_avx;
+  const int group = wide ? 8 : 4;
+  const int limit = M - M % group;
+  const auto counts_b = [&](int l) {
+    return !near_threshold(delta(l), tau, ed) && counts(l);
+  };
+  for (int l0 = 0;;) {
+    int bits = 0;
+    l0 = (wide ? find_screened_group_4 : find_screened_group_2)(
+        l0, limit, &delta(1), &height(1), &c(1), tau, scale, bits);
+    if (l0 == limit) break;
+    for (int q = 0; q < group; ++q) {
+      if (((bits >> q) & 1) && counts_b(l0 + q + 1)) ++uncertain;
+    }
+    l0 += group;
+  }
+  for (int l = limit + 1; l <= M; ++l)
+    if (counts_b(l)) ++uncertain;
   if (uncertain == 0) return e;
 
   const ExactBasis* x = certified_exact(cert, N, columns, c, state);
@@ -371,17 +440,10 @@ int certify_entering_point(int N, int M, CDMat A, CDVec c,
   const mpq_class tau_q(tau);
   for (int l = 1; l <= M; ++l) {
     if (free_flags(l) != 1 || l == own_point) continue;
-    if (l != e) {
-      // Only the uncertain points; the others are settled.
-      const double d = delta(l);
-      bool certain = !near_threshold(d, tau, ed);
-      if (certain && d < tau) {
-        const double u = c(l) - height(l);
-        certain =
-            ratio_certainly_above(u, eh + std::fabs(u) * 0x1p-52, d, ed, upper);
-      }
-      if (certain) continue;
-    }
+    // Only the winner and the uncertain points; the others are settled.
+    if (l != e &&
+        !point_uncertain(delta(l), c(l) - height(l), tau, ed, eh, upper))
+      continue;
     exact_slope_of(cert, *x, &A(1, l), i, 1);
     if (!(cmp(cert.value, tau_q) < 0)) continue;
     if (!exact_ratio_of(cert, *x, &A(1, l), c(l))) continue;
