@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
@@ -67,8 +68,12 @@ void copy_point_rows(int N, int M, CDMat A, DMat point_rows, IMat row_kinds,
 
 void copy_point_rows(int N, int M, CDMat A, const WalkWork& work) {
   copy_point_rows(N, M, A, work.point_rows, work.row_kinds, work.column_norms);
-  // A new constraint set: nothing cached belongs to it.
-  if (work.certificate != nullptr) invalidate_certificate(*work.certificate);
+  // A new constraint set: nothing cached belongs to it; room for the
+  // candidate lists of its ratio tests.
+  if (work.certificate != nullptr) {
+    invalidate_certificate(*work.certificate);
+    work.certificate->candidates.reserve(static_cast<std::size_t>(M));
+  }
 }
 
 namespace {
@@ -338,13 +343,14 @@ double certification_scale(double upper, double ed, double eh, double tau) {
   return __builtin_inf();
 }
 
-// The number of points whose product d is near tau (near_threshold with
-// ed): a superset of the points whose blocking decision is not certain.
-int count_near(int M, const double* d, double tau, double ed) {
-  int count = 0;
+// The points l = 1..M whose product d(l) is near tau (near_threshold with
+// ed), appended to near (a superset of the points whose blocking decision is
+// not certain).
+void find_near(int M, const double* d, double tau, double ed,
+               std::vector<std::int32_t>& near) {
+  near.clear();
   for (int l = 0; l < M; ++l)
-    count += static_cast<int>(near_threshold(d[l], tau, ed));
-  return count;
+    if (near_threshold(d[l], tau, ed)) near.push_back(l + 1);
 }
 
 int certify_entering_point(int N, int M, CDMat A, CDVec c,
@@ -397,10 +403,9 @@ int certify_entering_point(int N, int M, CDMat A, CDVec c,
     return free_flags(l) == 1 && l != own_point && l != e &&
            point_uncertain(delta(l), c(l) - height(l), tau, ed, eh, upper);
   };
-  if (count_near(M, &delta(1), tau, ed) > 0) {
-    for (int l = 1; l <= M; ++l)
-      if (near_threshold(delta(l), tau, ed) && counts(l)) ++uncertain;
-  }
+  find_near(M, &delta(1), tau, ed, cert.candidates);
+  for (const std::int32_t l : cert.candidates)
+    if (counts(l)) ++uncertain;
   // (b) Blocking points not certainly beaten: the screen passes over those
   // whose exact ratio is certainly above the winner's (certification_scale);
   // the others get the precise test. Points found by (a) count once.
