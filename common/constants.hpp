@@ -12,11 +12,6 @@ inline constexpr double kSignTolerance = 1e-6;
 // Tightness of a pair: |(c_i + c_j) - g . y| <= kTightTolerance.
 inline constexpr double kTightTolerance = 1e-10;
 
-// Outer window of the tightness filters (pair tests of the sweeps, two-point
-// tests of the search): a floating residual farther than this times its
-// magnitude sum from kTightTolerance decides alone.
-inline constexpr double kExactWindow = 0x1p-30;
-
 // Ratio threshold of the point walks of the single-support sweep.
 inline constexpr double kPointWalkThreshold = -1e-10;
 
