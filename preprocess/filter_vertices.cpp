@@ -63,7 +63,15 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
   Table<double> difference(static_cast<std::size_t>(n));
   const VertexStateStorage hull_state(N, input_total > 0 ? input_total : 0);
   const WalkWorkStorage hull_work(N, input_total > 0 ? input_total : 0);
-  const HullWork work{hull_state.view(), hull_work.view()};
+  // The marking's walks take the floating decisions: the marking only
+  // proposes, every point it drops is confirmed exactly afterwards
+  // (certify_vertices), and a point it keeps wrongly cannot change a mixed
+  // volume. Certified decisions here cost a third of the filter's time on
+  // large supports of large coordinates and would decide nothing the check
+  // does not.
+  WalkWork marking_walks = hull_work.view();
+  marking_walks.certificate = nullptr;
+  const HullWork work{hull_state.view(), marking_walks};
   Table<std::int32_t> keep_flags(total), survivor_table(total);
   const DVec r = reference.vec();
   const DMat A = constraints.mat(N);
