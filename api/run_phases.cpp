@@ -13,6 +13,7 @@
 #include "common/platform.hpp"
 #include "common/table.hpp"
 #include "exact/lattice_map.hpp"
+#include "homotopy/track_mixed_cells.hpp"
 #include "lifting/random_source.hpp"
 #include "parallel/for_blocks.hpp"
 #include "preprocess/certify_vertices.hpp"
@@ -297,9 +298,12 @@ void run_phases(RunData& run) {
 }
 
 void confirm_reference_volume(RunData& run) {
-  // The reference search on coordinates that its floating kernels are not
-  // known to decide: a second enumeration under fresh lifting values must
-  // give the same volume. (The homotopy search is exact.)
+  // The reference search on coordinates that its fixed tolerances are not
+  // known to decide: the exact homotopy search on the same lifting values
+  // must give the same volume (it lists the cells of the same lifting
+  // exactly). Where the homotopy search cannot take the lifting (values
+  // that are no draws of the random source), a second enumeration under
+  // fresh lifting values must agree instead.
   const int n = run.n;
   if (search_engine() != SearchEngine::kReference) return;
   map_search_points(run);
@@ -310,22 +314,32 @@ void confirm_reference_volume(RunData& run) {
     if (run.reduced) restore_points(run);
     return;
   }
-  Table<double> lifting(run.point_count > 0 ? run.point_count : 0);
-  for (int j = 1; j <= run.point_count; ++j)
-    lifting.vec()(j) = next_random(run.random);
   CellStore cells;
   create_cell_store(cells, n);
   std::int32_t count = 0;
-  search_mixed_cells(n, run.point_count, run.last_labels.vec(),
-                     run.first_labels.vec(), run.vertex_counts.vec(),
-                     run.points.mat(n), lifting.vec(), cells, count);
+  const bool exact = track_mixed_cells(
+      n, run.point_count, run.last_labels.vec(), run.first_labels.vec(),
+      run.vertex_counts.vec(), run.points.mat(n), run.lifting.vec(), cells,
+      count, nullptr, StageOrder::kSearch, run.threads);
+  Table<double> lifting(run.point_count > 0 ? run.point_count : 0);
+  if (!exact) {
+    for (int j = 1; j <= run.point_count; ++j)
+      lifting.vec()(j) = next_random(run.random);
+    search_mixed_cells(n, run.point_count, run.last_labels.vec(),
+                       run.first_labels.vec(), run.vertex_counts.vec(),
+                       run.points.mat(n), lifting.vec(), cells, count);
+  }
   if (confirmation_loses_cell() && count > 0) --count;
   if (run.reduced) restore_points(run);
   const MixedVolume second_volume = mixed_volume_of(run, cells, count);
   if (second_volume != run.mixed_volume) {
-    fatal_stop(kErrorUndecided, std::string(kMessageUndecided) +
-                                    decimal_digits(run.mixed_volume) + " and " +
-                                    decimal_digits(second_volume));
+    fatal_stop(kErrorUndecided,
+               exact ? std::string(kMessageUndecidedExact) +
+                           decimal_digits(run.mixed_volume) +
+                           ", the exact search " + decimal_digits(second_volume)
+                     : std::string(kMessageUndecided) +
+                           decimal_digits(run.mixed_volume) + " and " +
+                           decimal_digits(second_volume));
   }
 }
 

@@ -16,7 +16,7 @@ enum ErrorNumber : int {
   kErrorConversion = 64,     // an integer value that does not convert
   kErrorInputRejected = 95,  // well-formed input that no step can handle
   kErrorConsoleWrite = 96,   // the console report cannot be written
-  kErrorUndecided = 97,      // two liftings of a large input disagree
+  kErrorUndecided = 97,      // the reference search's volume not confirmed
   kErrorVolumeRange = 98,    // a cell volume beyond 128-bit arithmetic
   kErrorInternal = 99,       // a safeguard of a numerical kernel tripped
   kErrorSizeOverflow = 179,  // byte size of an allocation exceeds 32 bits
@@ -89,6 +89,11 @@ inline constexpr const char* kMessageMixedVolumeRange =
 // lifting values gave different volumes; both follow the text.
 inline constexpr const char* kMessageUndecided =
     "mixed volume not certain at these coordinates: two liftings give ";
+// The reference search against the exact homotopy search on the same
+// lifting: "... the reference search gives A, the exact search B".
+inline constexpr const char* kMessageUndecidedExact =
+    "mixed volume not certain at these coordinates: the reference search "
+    "gives ";
 
 // Severity tag that opens every diagnostic line: "severe (N): message".
 inline constexpr const char* kSeverityTag = "severe";

@@ -250,14 +250,14 @@ const std::string kReducedInput =
     "964 -1212 128\n984 -1094 334\n976 -1145 264\n1003 -982 530\n"
     "971 -1181 234\n1000 -1000 500\n972 -1165 211\n";
 
-// The reference search confirms a volume found at search coordinates of
-// magnitude 100 or more by a second enumeration under fresh lifting values;
-// when the two differ (here the seam makes the second lose its last cell)
-// the run stops with 97 and one diagnostic naming both volumes, writes
-// nothing, and leaves an old cell file alone. Below 100 (in the reduced
-// coordinates too), and under the exact homotopy search, nothing is
-// confirmed.
-TEST_F(RunProgram, DisagreeingLiftingsStopWithUndecided) {
+// The reference search's volume found at search coordinates of magnitude
+// 100 or more is confirmed by the exact homotopy search on the same lifting
+// values; when the two differ (here the seam makes the confirming search
+// lose its last cell) the run stops with 97 and one diagnostic naming both
+// volumes, writes nothing, and leaves an old cell file alone. Below 100 (in
+// the reduced coordinates too), and under the homotopy search itself,
+// nothing is confirmed.
+TEST_F(RunProgram, UnconfirmedReferenceVolumeStopsWithUndecided) {
   struct Case {
     const char* name;
     std::string input;
@@ -268,8 +268,8 @@ TEST_F(RunProgram, DisagreeingLiftingsStopWithUndecided) {
   const std::string reference = "--engine=reference";
   const std::string lose = "--fault=confirm:lose-cell";
   const std::string undecided =
-      "severe (97): mixed volume not certain at these coordinates: two "
-      "liftings give ";
+      "severe (97): mixed volume not certain at these coordinates: the "
+      "reference search gives ";
   const std::vector<Case> cases = {
       {"liftings agree",
        large_corner_input(150),
@@ -280,12 +280,12 @@ TEST_F(RunProgram, DisagreeingLiftingsStopWithUndecided) {
        large_corner_input(150),
        {reference, lose},
        97,
-       undecided + "449 and 150\r\n"},
+       undecided + "449, the exact search 448\r\n"},
       {"lost cell at 100",
        large_corner_input(100),
        {reference, lose},
        97,
-       undecided + "299 and 100\r\n"},
+       undecided + "299, the exact search 298\r\n"},
       {"no confirmation at 99",
        large_corner_input(99),
        {reference, lose},
@@ -305,7 +305,7 @@ TEST_F(RunProgram, DisagreeingLiftingsStopWithUndecided) {
        kReducedInput,
        {reference, "--no-reduction", lose},
        97,
-       undecided + "143 and 140\r\n"},
+       undecided + "143, the exact search 140\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -283,12 +283,13 @@ TEST(Numerics, ExactFilterCheckKeepsAVertexOfAThinSupport) {
        {724497, 730037, -279948, 171839},
        {75451, -38676, -185803, -592448}},
   };
-  // The reference search (the filter is the same for both engines;
-  // tests/homotopy runs this input through the default one).
-  brevanto::set_search_engine(brevanto::SearchEngine::kReference);
+  // The default search (exact; its GMP tier runs here). The filter is the
+  // same for both engines; the reference search's fixed tolerances do not
+  // decide this input (its confirmation stops it with 97).
   PipelineRun run;
   run_pipeline(system, ClockPins{1000000000, 0}, run);
-  brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
+  EXPECT_EQ(run.exact_mixed_volume,
+            static_cast<unsigned __int128>(303493904911736ull));
   const std::vector<std::int32_t> vertex = {-1009583, 948267, 936211, 70004};
   bool kept = false;
   for (int j = 0; j < run.point_count && !kept; ++j)
