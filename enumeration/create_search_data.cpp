@@ -121,6 +121,7 @@ void create_search_data(SearchData& s, int n, int T, CIVec last_labels,
   select.open_directions.allocate(sz(static_cast<std::int64_t>(n) * (N + 3)));
   select.open_columns.allocate(sz(N));
   select.brackets.allocate(sz(2 * static_cast<std::int64_t>(N)));
+  select.column_norms.allocate(sz(N));
   s.pivot_work.sign_marks.allocate(sz(T));
   s.pivot_work.slopes.allocate(sz(T));
   s.pivot_work.product.allocate(sz(N));

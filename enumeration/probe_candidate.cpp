@@ -43,10 +43,22 @@ int certify_pricing(SearchData& s, const double* g, double g_inf, int q) {
         search_direction_error(error, s.exact.gamma, g_inf, bound_up(w_one)));
   };
   const int limit = q == 0 ? count : q;
+  // A screen first: the bound of every cost from ||W||_1 of the state (at
+  // least the 1-norm of each column, summed in the same order), so that a
+  // cost far from the threshold costs its product alone; the per-column
+  // bound only where the screen leaves a cost uncertain.
   const auto certain = [&](const BasisError& error) {
     if (!error.valid) return false;
-    for (int place = 1; place <= limit; ++place)
-      if (uncertain(error, place)) return false;
+    const double screen =
+        search_direction_error(error, s.exact.gamma, g_inf, s.exact.w_one);
+    for (int place = 1; place <= limit; ++place) {
+      const double* w = &W(1, movable(place));
+      double cost = 0.0;
+      for (int k = 0; k < N; ++k) cost += g[k] * w[k];
+      if (near_threshold(cost, -kSignTolerance, screen) &&
+          uncertain(error, place))
+        return false;
+    }
     return true;
   };
   if (certain(search_basis_error(s))) return q;

@@ -74,6 +74,7 @@ struct SelectWork {
   Table<double> open_directions;
   Table<std::int32_t> open_columns;  // N: the column of W per open row
   Table<double> brackets;            // 2 N: the pruning tests' brackets
+  Table<double> column_norms;        // N: ||W(:, col)||_1 per open row
 };
 
 // complete_basis and the pivots of the probe: the kernel's sign marks and

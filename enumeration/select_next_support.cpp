@@ -65,7 +65,7 @@ void form_exact_candidates(const SearchData& s, const ExactBasis& exact,
 // kSignTolerance -+ the bound of its direction entries, and a candidate for
 // which the two brackets disagree is decided on the exact entries.
 std::int32_t select_next_support(SearchData& s, int L) {
-  const BasisError error = search_vertex_error(s);
+  BasisError error = search_vertex_error(s);
   const int n = s.n;
   const int N = s.N;
   const int M = L + 1;
@@ -103,24 +103,43 @@ std::int32_t select_next_support(SearchData& s, int L) {
   double* const low = s.select_work.brackets.data();
   double* const high = low + N;
   constexpr double unit = kUnitRoundoff;
+  // ||W(:, col)||_1 of the open columns, for the brackets.
+  double* const column_norms = s.select_work.column_norms.data();
   for (int q = 0; q < direction_rows; ++q) {
     const int col =
         q < movable_rows ? movable(q + 2) : empty(q - movable_rows + 1);
     columns[q] = col;
     double w_one = 0.0;
     for (int a = 1; a <= N; ++a) w_one += std::fabs(W(a, col));
-    const double slack =
-        error.valid ? bound_up(2.0 * search_direction_error(
-                                         error, s.exact.gamma,
-                                         s.exact.point_inf, bound_up(w_one)) +
-                               4 * unit * kSignTolerance)
-                    : HUGE_VAL;
-    low[q] = kSignTolerance - slack;
-    high[q] = kSignTolerance + slack;
+    column_norms[q] = bound_up(w_one);
   }
-  const double value_error =
-      error.valid ? height_error(error, N, s.exact.point_one, s.exact.point_inf)
-                  : HUGE_VAL;
+  double value_error = HUGE_VAL;
+  const auto form_brackets = [&]() {
+    for (int q = 0; q < direction_rows; ++q) {
+      const double slack =
+          error.valid ? bound_up(2.0 * search_direction_error(
+                                           error, s.exact.gamma,
+                                           s.exact.point_inf, column_norms[q]) +
+                                 4 * unit * kSignTolerance)
+                      : HUGE_VAL;
+      low[q] = kSignTolerance - slack;
+      high[q] = kSignTolerance + slack;
+    }
+    value_error = error.valid ? height_error(error, N, s.exact.point_one,
+                                             s.exact.point_inf)
+                              : HUGE_VAL;
+  };
+  form_brackets();
+  // A decision that the carried bounds leave uncertain is tried once more
+  // on the bounds of a full residual (W and x unchanged) before the exact
+  // basis; returns whether the bounds changed.
+  const auto sharpen = [&]() {
+    if (s.exact.full) return false;
+    search_full_basis_error(s);
+    error = search_vertex_error(s);
+    form_brackets();
+    return true;
+  };
   for (int a = 0; a < n; ++a) {
     double* row = open + static_cast<std::ptrdiff_t>(a) * S;
     for (int q = 0; q < direction_rows; ++q) {
@@ -205,13 +224,18 @@ std::int32_t select_next_support(SearchData& s, int L) {
     // values, from the first order (ascending t).
     ExactCandidates exact_values;
     const ExactBasis* exact = nullptr;
-    bool ranked = error.valid;
-    for (int a = 0; ranked && a + 1 < c; ++a) {
-      ranked = values[a + 1] - values[a] >
-               bound_up(2.0 * value_error +
-                        3 * unit *
-                            (std::fabs(values[a]) + std::fabs(values[a + 1])));
-    }
+    const auto ranks = [&]() {
+      bool apart = error.valid;
+      for (int a = 0; apart && a + 1 < c; ++a) {
+        apart = values[a + 1] - values[a] >
+                bound_up(2.0 * value_error +
+                         3 * unit *
+                             (std::fabs(values[a]) + std::fabs(values[a + 1])));
+      }
+      return apart;
+    };
+    bool ranked = ranks();
+    if (!ranked && c >= 2 && sharpen()) ranked = ranks();
     if (!ranked && c >= 2 && (exact = search_exact_basis(s)) != nullptr) {
       std::vector<std::int32_t> by_slot(c);
       for (int k = 0; k < c; ++k) by_slot[slot[k]] = list[k];
@@ -252,34 +276,41 @@ std::int32_t select_next_support(SearchData& s, int L) {
       best_value(lambda) = values[0];
     }
 
-    // Pruning against every earlier place, pruned ones included. Each test
-    // is a pure predicate, so all of them are evaluated, without early exit.
+    // Pruning against every earlier place, pruned ones included.
     std::int32_t pruned = 0;
     // Each test runs at both brackets: the floating test at
     // kSignTolerance (agrees_within_tolerance, not_above_by_tolerance)
     // lies between them, so where they agree it is certain.
     for (int k = 1; k < c; ++k) {
       const double* dk = entries + static_cast<std::ptrdiff_t>(slot[k]) * S;
-      // The upper bracket first; the lower one only for an earlier place
-      // that passes it.
+      // Both brackets in one pass over the rows of each earlier place; an
+      // earlier place that surely dominates k decides k (dominated for
+      // certain), so the pass stops there.
       bool surely = false;
       bool maybe = false;
-      for (int j = 0; j < k; ++j) {
-        const double* dj = entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
-        bool may = true;
-        for (int q = movable_rows; q < direction_rows; ++q)
-          may &= !(std::fabs(dj[q] - dk[q]) > high[q]);
-        for (int q = 0; q < movable_rows; ++q)
-          may &= !(dj[q] - dk[q] > high[q]);
-        if (!may) continue;
-        maybe = true;
-        bool sure = true;
-        for (int q = movable_rows; q < direction_rows; ++q)
-          sure &= !(std::fabs(dj[q] - dk[q]) > low[q]);
-        for (int q = 0; q < movable_rows; ++q)
-          sure &= !(dj[q] - dk[q] > low[q]);
-        surely |= sure;
-      }
+      const auto bracket = [&]() {
+        surely = false;
+        maybe = false;
+        for (int j = 0; j < k && !surely; ++j) {
+          const double* dj = entries + static_cast<std::ptrdiff_t>(slot[j]) * S;
+          bool may = true;
+          bool sure = true;
+          for (int q = movable_rows; q < direction_rows; ++q) {
+            const double d = std::fabs(dj[q] - dk[q]);
+            may &= !(d > high[q]);
+            sure &= !(d > low[q]);
+          }
+          for (int q = 0; q < movable_rows; ++q) {
+            const double d = dj[q] - dk[q];
+            may &= !(d > high[q]);
+            sure &= !(d > low[q]);
+          }
+          maybe |= may;
+          surely |= sure;
+        }
+      };
+      bracket();
+      if (surely != maybe && sharpen()) bracket();
       bool dominated = surely;
       if (surely != maybe) {
         if (exact == nullptr) exact = search_exact_basis(s);
