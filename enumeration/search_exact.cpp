@@ -24,12 +24,29 @@ void full_residual(SearchData& s) {
   double* const w_cols = s.exact.scratch.data();
   double* const f_rows = w_cols + N;
   const double gamma = rounding_gamma(N + 1);
+  // The column sums of |W|, and with them (unless known) ||W||_1 and
+  // ||W||_inf for bounds_of_state, formed as it forms them.
+  const bool norms = !s.exact.norms_known;
+  for (int k = 0; k < N; ++k) f_rows[k] = 0.0;
+  double w_one = 0.0;
   for (int rho = 1; rho <= N; ++rho) {
     double sum = 0.0;
-    for (int k = 1; k <= N; ++k) sum += std::fabs(W(k, rho));
+    for (int k = 1; k <= N; ++k) {
+      const double a = std::fabs(W(k, rho));
+      sum += a;
+      f_rows[k - 1] += a;
+    }
     w_cols[rho - 1] = bound_up(sum);
-    f_rows[rho - 1] = 0.0;
+    w_one = sum > w_one ? sum : w_one;
   }
+  if (norms) {
+    double w_inf = 0.0;
+    for (int k = 0; k < N; ++k) w_inf = f_rows[k] > w_inf ? f_rows[k] : w_inf;
+    s.exact.norms_known = true;
+    s.exact.known_w_one = bound_up(w_one);
+    s.exact.known_w_inf = bound_up(w_inf);
+  }
+  for (int k = 0; k < N; ++k) f_rows[k] = 0.0;
   double f_one = 0.0;
   for (int q = 1; q <= N; ++q) {
     const int b = basis(q);
