@@ -187,8 +187,13 @@ void vertex_bound(SearchData& s) {
 // A carried residual bound above these caps is replaced by a full residual:
 // the bounds it gives would leave too many decisions to the slower paths.
 // ||F||_inf scales every direction bound; ||F||_1 only enters the vertex
-// bound as 1 / (1 - ||F||_1), so it may grow much further.
-constexpr double kCarriedRowCap = 0x1p-30;
+// bound as 1 / (1 - ||F||_1), so it may grow much further. Every decision
+// that a carried bound leaves uncertain is tried on a full residual before
+// the exact basis, so the row cap only trades the full residuals made when
+// the cap is passed against those asked for by uncertain decisions: 2^-20
+// makes the fewest of both together on the bench systems (cyclic-11: 0.25M
+// rather than 0.40M at 2^-30; eco-14 and noon-14 about half as many).
+constexpr double kCarriedRowCap = 0x1p-20;
 constexpr double kCarriedColumnCap = 0x1p-6;
 
 void forget_search_basis(SearchData& s) {
