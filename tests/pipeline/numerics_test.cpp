@@ -16,6 +16,7 @@
 #include "support/cell_check.hpp"
 #include "support/gfan_mixed_volume.hpp"
 #include "support/pipeline_run.hpp"
+#include "support/pipeline_systems.hpp"
 #include "support/run_binary.hpp"
 
 namespace brevanto_test {
@@ -260,29 +261,7 @@ TEST(Numerics, CoordinatesAtTheEdgesOfThirtyTwoBits) {
 // (-1009583, 948267, 936211, 70004) of the thin second support; the exact
 // check of the filter keeps it.
 TEST(Numerics, ExactFilterCheckKeepsAVertexOfAThinSupport) {
-  const System system = {
-      {{400456, 2292025, -262089, -846917},
-       {526005, 1563579, -268810, -752661}},
-      {{-826342, -118104, 927471, 208535},
-       {-965427, 691053, 934188, 103461},
-       {-1010246, 954783, 935352, 68701},
-       {-1113992, 1556105, 941114, -8999},
-       {-1157598, 1810353, 943032, -42111},
-       {-1009583, 948267, 936211, 70004},
-       {-1275430, 2495352, 948895, -130974}},
-      {{53343, 796806, -266353, -828940},
-       {-216967, 2367828, -252774, -1032678},
-       {-147754, 1963980, -255719, -980032},
-       {56601, 772241, -264630, -824786},
-       {-99131, 1677774, -256951, -942294},
-       {93036, 563529, -267481, -798243}},
-      {{-874891, -694846, 937715, 815218},
-       {-67305, 481615, -12644, 278958},
-       {-52894, 515316, -73237, 267033},
-       {-632804, -258058, 728407, -111690},
-       {724497, 730037, -279948, 171839},
-       {75451, -38676, -185803, -592448}},
-  };
+  const System system = thin_sheared_system();
   // The default search (exact; its GMP tier runs here). The filter is the
   // same for both engines; the reference search's fixed tolerances do not
   // decide this input (its confirmation stops it with 97).
