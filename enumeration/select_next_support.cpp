@@ -202,23 +202,27 @@ std::int32_t select_next_support(SearchData& s, int L) {
                   s.lifting(off + list[k]);
     }
 
-    // Exchange selection sort by value, ascending.
-    for (int a = 0; a + 1 < c; ++a) {
-      int smallest = a;
-      for (int b = a + 1; b < c; ++b) {
-        smallest = values[b] < values[smallest] ? b : smallest;
+    // Exchange selection sort of list, slot and values together, ascending
+    // by less(b, smallest) on places.
+    const auto selection_sort = [&](const auto& less) {
+      for (int a = 0; a + 1 < c; ++a) {
+        int smallest = a;
+        for (int b = a + 1; b < c; ++b) {
+          smallest = less(b, smallest) ? b : smallest;
+        }
+        // Exchanged unconditionally: with smallest = a it changes nothing.
+        std::int32_t tmp = list[a];
+        list[a] = list[smallest];
+        list[smallest] = tmp;
+        tmp = slot[a];
+        slot[a] = slot[smallest];
+        slot[smallest] = tmp;
+        const double v = values[a];
+        values[a] = values[smallest];
+        values[smallest] = v;
       }
-      // Exchanged unconditionally: with smallest = a it changes nothing.
-      std::int32_t tmp = list[a];
-      list[a] = list[smallest];
-      list[smallest] = tmp;
-      tmp = slot[a];
-      slot[a] = slot[smallest];
-      slot[smallest] = tmp;
-      const double v = values[a];
-      values[a] = values[smallest];
-      values[smallest] = v;
-    }
+    };
+    selection_sort([&](int b, int m) { return values[b] < values[m]; });
     // Certain when neighbours are apart by more than both errors (then all
     // exact values differ and rank alike); else the same sort on the exact
     // values, from the first order (ascending t).
@@ -249,24 +253,9 @@ std::int32_t select_next_support(SearchData& s, int L) {
             entries[static_cast<std::ptrdiff_t>(k) * S + direction_rows] +
             s.lifting(off + list[k]);
       }
-      for (int a = 0; a + 1 < c; ++a) {
-        int smallest = a;
-        for (int b = a + 1; b < c; ++b) {
-          smallest =
-              exact_values.values[slot[b]] < exact_values.values[slot[smallest]]
-                  ? b
-                  : smallest;
-        }
-        std::int32_t tmp = list[a];
-        list[a] = list[smallest];
-        list[smallest] = tmp;
-        tmp = slot[a];
-        slot[a] = slot[smallest];
-        slot[smallest] = tmp;
-        const double v = values[a];
-        values[a] = values[smallest];
-        values[smallest] = v;
-      }
+      selection_sort([&](int b, int m) {
+        return exact_values.values[slot[b]] < exact_values.values[slot[m]];
+      });
       bool changed = false;
       for (int k = 0; k < c; ++k) changed |= before[k] != list[k];
       trace_search_exact("select-rank", changed);
