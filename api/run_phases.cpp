@@ -74,6 +74,16 @@ void restore_points(RunData& run) {
     run.points.data()[a] = run.user_points.data()[a];
 }
 
+// sum += |volume|, checked: past the unsigned 128-bit range the run stops.
+void add_cell_volume(MixedVolume& sum, Int128 volume) {
+  const MixedVolume magnitude = volume < 0 ? -static_cast<MixedVolume>(volume)
+                                           : static_cast<MixedVolume>(volume);
+  if (sum + magnitude < sum) {
+    fatal_stop(kErrorVolumeRange, kMessageMixedVolumeRange);
+  }
+  sum += magnitude;
+}
+
 // Runs with fewer cells take their volumes on one thread; blocks of cells
 // that one thread takes at a time.
 constexpr std::int32_t kThreadedVolumeCells = 1024;
@@ -118,20 +128,13 @@ MixedVolume threaded_mixed_volume(const RunData& run, CIMat cells,
     if (k == failed) {
       fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
     }
-    const Int128 volume = volumes[static_cast<std::size_t>(k)];
-    const MixedVolume magnitude = volume < 0 ? -static_cast<MixedVolume>(volume)
-                                             : static_cast<MixedVolume>(volume);
-    if (sum + magnitude < sum) {
-      fatal_stop(kErrorVolumeRange, kMessageMixedVolumeRange);
-    }
-    sum += magnitude;
+    add_cell_volume(sum, volumes[static_cast<std::size_t>(k)]);
   }
   return sum;
 }
 
 // The exact sum of every cell's |det| of its edge matrix, in cell order, on
-// the user's points (checked 64-bit arithmetic, 128-bit when that overflows;
-// the sum in unsigned 128 bits, checked).
+// the user's points (cell_volume; the sum in unsigned 128 bits, checked).
 MixedVolume mixed_volume_of(RunData& run, const CellStore& store,
                             std::int32_t cell_count) {
   const int n = run.n;
@@ -148,12 +151,7 @@ MixedVolume mixed_volume_of(RunData& run, const CellStore& store,
     if (!cell_volume(n, points, cells, k, work, volume)) {
       fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
     }
-    const MixedVolume magnitude = volume < 0 ? -static_cast<MixedVolume>(volume)
-                                             : static_cast<MixedVolume>(volume);
-    if (sum + magnitude < sum) {
-      fatal_stop(kErrorVolumeRange, kMessageMixedVolumeRange);
-    }
-    sum += magnitude;
+    add_cell_volume(sum, volume);
   }
   return sum;
 }
