@@ -42,10 +42,11 @@ def magnitude(eqs):
     return max(abs(c) for e in eqs for p in e for c in p)
 
 
-def sheared_image(r, eqs, target):
-    """Random elementary shears (common to all supports) until the largest
-    coordinate reaches target; then a translation per support."""
-    n = len(eqs)
+def sheared_image(r, eqs, target, n=None):
+    """Random elementary shears (common to all supports; points in Z^n, n the
+    number of supports unless given) until the largest coordinate reaches
+    target; then a translation per support."""
+    n = len(eqs) if n is None else n
     cur = eqs
     for _ in range(400):
         if magnitude(cur) >= target:

@@ -41,13 +41,14 @@ import collections
 import concurrent.futures as cf
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from metamorphic import (apply, magnitude, random_system,  # noqa: E402
-                         sheared_image, write_num)
+from metamorphic import (random_system, sheared_image,  # noqa: E402
+                         write_num)
 
 
 def gfan_or_none(eqs, timeout):
@@ -79,8 +80,11 @@ def run_pinned(binary, eqs, wall, extra, timeout):
             return -1, None
         if p.returncode < 0:
             return -1, None
-        if p.returncode == 97 and " give " in p.stderr:
-            return 97, int(p.stderr.split(" give ")[1].split()[0])
+        # The reference search's volume: "... gives A, the exact search B"
+        # or "... two liftings give A and B".
+        first = re.search(r" gives? (\d+)", p.stderr)
+        if p.returncode == 97 and first:
+            return 97, int(first.group(1))
         for line in p.stdout.splitlines():
             if "The mixed volume =" in line:
                 return p.returncode, int(
@@ -92,22 +96,7 @@ def shear_group(r, group, n, target):
     """The supports of `group` (points in Z^n) under one common product of
     random elementary shears, until their largest coordinate reaches about
     target; then each support translated."""
-    cur = group
-    for _ in range(400):
-        if magnitude(cur) >= target:
-            break
-        i, j = r.sample(range(n), 2)
-        mat = [[int(a == b) for b in range(n)] for a in range(n)]
-        mat[i][j] = r.choice([-1, 1]) * r.randint(1, 3)
-        nxt = [[apply(mat, p) for p in e] for e in cur]
-        if magnitude(nxt) > 2 * target:
-            continue
-        cur = nxt
-    out = []
-    for e in cur:
-        t = tuple(r.randint(-target, target) for _ in range(n))
-        out.append([tuple(a + b for a, b in zip(p, t)) for p in e])
-    return out
+    return sheared_image(r, group, target, n)
 
 
 def own_sheared_image(r, eqs, target):
