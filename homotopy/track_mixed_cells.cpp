@@ -108,11 +108,21 @@ std::int64_t lifting_integer(double value) {
 bool make_homotopy_input(int n, int point_count, CIVec last_labels,
                          CIVec first_labels, CIMat points, CDVec lifting,
                          StageOrder stage_rule, HomotopyInput& input) {
-  input.weights.assign(static_cast<std::size_t>(point_count), 0);
+  std::vector<std::int64_t> weights(static_cast<std::size_t>(point_count), 0);
   for (int j = 1; j <= point_count; ++j) {
-    input.weights[j - 1] = lifting_integer(lifting(j));
-    if (input.weights[j - 1] == 0) return false;
+    weights[j - 1] = lifting_integer(lifting(j));
+    if (weights[j - 1] == 0) return false;
   }
+  make_weighted_homotopy_input(n, point_count, last_labels, first_labels,
+                               points, std::move(weights), stage_rule, input);
+  return true;
+}
+
+void make_weighted_homotopy_input(int n, int point_count, CIVec last_labels,
+                                  CIVec first_labels, CIMat points,
+                                  std::vector<std::int64_t> weights,
+                                  StageOrder stage_rule, HomotopyInput& input) {
+  input.weights = std::move(weights);
   std::vector<std::int64_t>& lambda = input.lambda;
   lambda.assign(static_cast<std::size_t>(n + 1) * n, 0);
   SlotLiftingSource source;
@@ -144,7 +154,6 @@ bool make_homotopy_input(int n, int point_count, CIVec last_labels,
   problem.weights = Vec<const std::int64_t>{input.weights.data()};
   problem.slot_liftings = Mat<const std::int64_t>{lambda.data(), n + 1};
   problem.stage_order = CIVec{order.data()};
-  return true;
 }
 
 bool track_mixed_cells(int n, int point_count, CIVec last_labels,

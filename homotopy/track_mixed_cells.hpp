@@ -135,6 +135,14 @@ bool make_homotopy_input(int n, int point_count, CIVec last_labels,
                          CIVec first_labels, CIMat points, CDVec lifting,
                          StageOrder stage_rule, HomotopyInput& input);
 
+// make_weighted_homotopy_input: the same problem from integer liftings
+// given directly (`weights`: point_count values, one per label; the
+// symbolic perturbation breaks their ties).
+void make_weighted_homotopy_input(int n, int point_count, CIVec last_labels,
+                                  CIVec first_labels, CIMat points,
+                                  std::vector<std::int64_t> weights,
+                                  StageOrder stage_rule, HomotopyInput& input);
+
 // The traversal cut into pieces for processes that share nothing: every
 // process opens the same pieces from the same problem (the opening is
 // deterministic), and the cells of pieces 0, 1, .. appended in that order
