@@ -1,5 +1,6 @@
-// The Python module `brevanto`: the library's calls on supports given as
-// lists, tuples or numpy arrays of integer points.
+// The extension `brevanto._brevanto` (re-exported by the package `brevanto`,
+// python/brevanto): the library's calls on supports given as lists, tuples
+// or numpy arrays of integer points.
 //
 //   brevanto.mixed_volume(supports) -> int
 //   brevanto.mixed_cells(supports, lifting=None, seed=None) -> MixedCells
@@ -115,7 +116,7 @@ py::int_ to_int(const brevanto::Volume& v) {
 
 }  // namespace
 
-PYBIND11_MODULE(brevanto, m) {
+PYBIND11_MODULE(_brevanto, m) {
   m.doc() =
       "Mixed volumes and mixed cells of lattice supports (BKK root counts).";
   m.attr("__version__") = BREVANTO_VERSION;

@@ -1,0 +1,21 @@
+"""Mixed volumes and mixed cells of lattice supports (BKK root counts).
+
+The calls are those of the compiled extension ``brevanto._brevanto``, given
+here under the package's name: ``mixed_volume``, ``mixed_cells``,
+``hull_vertices`` and the exception ``Error`` (a ``ValueError`` with the
+program's error number in ``.number``). ``python3 -m brevanto`` runs the
+command line.
+"""
+from . import _brevanto
+from ._brevanto import *  # noqa: F401,F403 (every public binding)
+
+__version__ = _brevanto.__version__
+__all__ = [name for name in dir(_brevanto) if not name.startswith("_")]
+
+# Classes and the exception show as brevanto.Cell, brevanto.Error, ... in
+# reprs and tracebacks, the names a user imports them by.
+for _name in __all__:
+    _value = getattr(_brevanto, _name)
+    if isinstance(_value, type):
+        _value.__module__ = __name__
+del _name, _value
