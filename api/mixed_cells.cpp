@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/cell_normal.hpp"
+#include "api/compute_cells.hpp"
 #include "api/exact_volume.hpp"
 #include "api/guard_call.hpp"
 #include "api/load_supports.hpp"
@@ -14,31 +15,23 @@
 #include "common/fatal.hpp"
 
 namespace brevanto {
-namespace {
 
-// How the lifting of a call is made.
-struct LiftingChoice {
-  const Lifting* given = nullptr;  // the caller's values, or
-  std::int32_t seed = 0;           // drawn from this seed
-};
-
-// The whole call: filter, lifting, search order (traced back to the
-// caller's points), enumeration, and the cells in the caller's terms.
-MixedCells compute_cells(const Supports& supports, LiftingChoice choice) {
-  RunData run;
+MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
+                         RunData& run) {
   load_supports(supports, run);
-  if (choice.given != nullptr) check_lifting(supports, *choice.given);
+  run.threads = request.threads;
+  if (request.given != nullptr) check_lifting(supports, *request.given);
   filter_run_supports(run);
   const std::vector<LabelOrigin> filtered = trace_filtered_labels(run);
-  if (choice.given != nullptr) {
+  if (request.given != nullptr) {
     run.lifting.allocate(filtered.size());
     for (std::size_t j = 0; j < filtered.size(); ++j) {
       const LabelOrigin& o = filtered[j];
       run.lifting.vec()(static_cast<int>(j) + 1) =
-          (*choice.given)[o.support][o.index];
+          (*request.given)[o.support][o.index];
     }
   } else {
-    lift_from_seed(run, choice.seed);
+    lift_from_seed(run, request.seed);
   }
   const std::vector<std::size_t> before = trace_search_order(run);
   order_run_supports(run);
@@ -92,24 +85,25 @@ MixedCells compute_cells(const Supports& supports, LiftingChoice choice) {
     cell_normal(run, k, work, cell.normal);
   }
   result.mixed_volume = sum.value();
+  if (sum.high == 0) run.mixed_volume = sum.low;
   return result;
 }
 
-}  // namespace
-
 MixedCells mixed_cells(const Supports& supports, std::uint32_t seed) {
   return guard_call([&] {
-    LiftingChoice choice;
-    choice.seed = static_cast<std::int32_t>(seed);
-    return compute_cells(supports, choice);
+    CellsRequest request;
+    request.seed = static_cast<std::int32_t>(seed);
+    RunData run;
+    return compute_cells(supports, request, run);
   });
 }
 
 MixedCells mixed_cells(const Supports& supports, const Lifting& lifting) {
   return guard_call([&] {
-    LiftingChoice choice;
-    choice.given = &lifting;
-    return compute_cells(supports, choice);
+    CellsRequest request;
+    request.given = &lifting;
+    RunData run;
+    return compute_cells(supports, request, run);
   });
 }
 

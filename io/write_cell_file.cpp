@@ -129,11 +129,11 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
 
 void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
                      CIMat cells, std::int32_t point_count, CIMat points,
-                     int threads) {
+                     int threads, const std::string& name) {
   RecordSink sink;
   sink.unit = kCellFileUnit;
-  sink.path = platform_absolute_path(kCellFileName);
-  switch (platform_open_replacement(kCellFileName, sink.file)) {
+  sink.path = platform_absolute_path(name);
+  switch (platform_open_replacement(name, sink.file)) {
     case ReplaceOutcome::kOpened:
       break;
     case ReplaceOutcome::kReadOnly:

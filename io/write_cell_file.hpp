@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/arrays.hpp"
+#include "common/constants.hpp"
 #include "common/mixed_volume.hpp"
 #include "common/platform.hpp"
 
@@ -50,9 +51,10 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
 // temporary that cannot be created, a directory of that name or a refused
 // rename is kErrorAccessDenied; a failed write, fsync or close (a full
 // device) is kErrorWrite. Every stop names kCellFileUnit and the absolute
-// path of the cell file, and removes the temporary.
+// path of the cell file, and removes the temporary. `name` is the file's
+// path (the command line's --cells), relative to the working directory.
 void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
                      CIMat cells, std::int32_t point_count, CIMat points,
-                     int threads = 1);
+                     int threads = 1, const std::string& name = kCellFileName);
 
 }  // namespace brevanto

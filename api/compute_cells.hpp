@@ -1,0 +1,31 @@
+// The whole computation of mixed_cells on a run that the caller owns, for
+// callers that need the run's search-order tables afterwards (the command
+// line writes the cell file from them).
+#pragma once
+
+#include <cstdint>
+
+#include "api/run_data.hpp"
+#include "brevanto/brevanto.hpp"
+
+namespace brevanto {
+
+// How the lifting of a computation is made, and its threads.
+struct CellsRequest {
+  const Lifting* given = nullptr;  // the caller's values, or
+  std::int32_t seed = 0;           // drawn from this seed
+  int threads = 1;                 // threads of the search (run.threads)
+};
+
+// compute_cells: filter, lifting, search order (traced back to the
+// caller's points), enumeration, and the cells in the caller's terms.
+// `run` must be fresh; on return it holds the run's tables as the program
+// leaves them before its volume sum: the points in search order (the
+// user's coordinates), the cell store and the cell count; mixed_volume is
+// set to the sum of the cell volumes when it fits in 128 bits (else it is
+// left 0 and only the result's Volume holds it). Errors are thrown as
+// brevanto::Error.
+MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
+                         RunData& run);
+
+}  // namespace brevanto

@@ -1,0 +1,44 @@
+// The reports of the command line: the plain report ("key: value" lines)
+// and the JSON object. Every line ends in LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brevanto/brevanto.hpp"
+
+namespace brevanto {
+
+// What one run of the command line found.
+struct CommandLineResult {
+  std::vector<std::string> variables;  // polynomial input only, else empty
+  Supports supports;                   // as read, in the user's order
+  MixedCells cells;                    // in the user's terms
+  std::uint32_t seed = 0;              // the lifting's seed
+  double seconds = 0.0;                // elapsed time of the computation
+  std::string cell_file;               // the --cells path, "" without one
+};
+
+// The plain report:
+//   n: N
+//   variables: x y z          (polynomial input)
+//   mixed volume: V
+//   mixed cells: C
+//   seed: S
+//   seconds: T                (three decimals)
+//   cell file: PATH           (with --cells)
+// and with `with_cells` one line per cell, in the order found:
+//   cell K: volume V; pairs i j, i j, ...; normal a b ...
+// (pairs: per equation the two points as 0-based indices into its
+// support). `quiet`: the digits of V alone.
+std::string plain_report(const CommandLineResult& result, bool with_cells,
+                         bool quiet);
+
+// The JSON object: n, variables (polynomial input), supports, mixed_volume
+// (an exact integer), cells (the count), seed, seconds; with `with_cells`
+// also mixed_cells ({"volume", "normal", "pairs"} per cell) and lifting
+// (per point, null where the point takes no part).
+std::string json_report(const CommandLineResult& result, bool with_cells);
+
+}  // namespace brevanto

@@ -1,0 +1,181 @@
+#include "driver/run_command_line.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "api/compute_cells.hpp"
+#include "api/exact_volume.hpp"
+#include "common/constants.hpp"
+#include "common/errors.hpp"
+#include "common/fatal.hpp"
+#include "common/platform.hpp"
+#include "driver/command_line_options.hpp"
+#include "driver/command_line_report.hpp"
+#include "io/read_support_file.hpp"
+#include "io/write_cell_file.hpp"
+#include "lifting/random_source.hpp"
+#include "parallel/thread_setting.hpp"
+
+namespace brevanto {
+namespace {
+
+// The name of the input in diagnostics: the path as given, or
+// "<stdin>".
+std::string input_name(const CommandLineOptions& options) {
+  return options.file == "-" ? "<stdin>" : options.file;
+}
+
+// An input that cannot be read: the error and the program's text for it,
+// without unit and file (the diagnostic names the file first).
+[[noreturn]] void stop_reading(int number, const char* message_template) {
+  throw Error(number, without_location(message_template));
+}
+
+// The whole input text: standard input for "-", else the file.
+std::string read_input_text(const std::string& file) {
+  std::FILE* stream = stdin;
+  if (file != "-") {
+    struct stat info;
+    if (::stat(file.c_str(), &info) != 0) {
+      if (errno == EACCES)
+        stop_reading(kErrorAccessDenied, kMessageAccessDenied);
+      stop_reading(kErrorFileNotFound, kMessageFileNotFound);
+    }
+    if (S_ISDIR(info.st_mode)) stop_reading(kErrorRead, kMessageRead);
+    stream = std::fopen(file.c_str(), "rb");
+    if (stream == nullptr) {
+      if (errno == EACCES)
+        stop_reading(kErrorAccessDenied, kMessageAccessDenied);
+      stop_reading(kErrorFileNotFound, kMessageFileNotFound);
+    }
+  }
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+    text.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  const bool failed = std::ferror(stream) != 0;
+  if (stream != stdin) std::fclose(stream);
+  if (failed) stop_reading(kErrorRead, kMessageRead);
+  return text;
+}
+
+// The seed the program would draw now: wall seconds plus elapsed
+// milliseconds, 32-bit wrap-around.
+std::uint32_t seed_from_clocks() {
+  return static_cast<std::uint32_t>(platform_wall_seconds()) +
+         static_cast<std::uint32_t>(platform_elapsed_ms());
+}
+
+void write_out(const std::string& text) {
+  if (!platform_write_console(text) || !platform_flush_console()) {
+    throw Error(kErrorConsoleWrite, kMessageConsoleWrite);
+  }
+}
+
+// One diagnostic line on standard error, LF-terminated.
+void write_diagnostic(const std::string& line) {
+  std::fflush(stdout);
+  std::fputs(("brevanto: " + line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int run(const CommandLineOptions& options) {
+  CommandLineResult result;
+  const std::string name = input_name(options);
+  try {
+    const std::string text = read_input_text(options.file);
+    const bool supports_file = options.format == InputFormat::kSupports ||
+                               (options.format == InputFormat::kByContent &&
+                                looks_like_support_file(text));
+    if (!supports_file) {
+      throw Error(kErrorSyntax,
+                  "list-directed I/O syntax error: polynomial systems are "
+                  "not read yet (a support file holds only integers)");
+    }
+    result.supports = read_support_text(text);
+  } catch (const LocatedError& error) {
+    write_diagnostic(name + ":" + std::to_string(error.line()) + ":" +
+                     std::to_string(error.column()) + ": " + kSeverityTag +
+                     " (" + std::to_string(error.number()) +
+                     "): " + error.what() + ": " + error.detail());
+    return error.number();
+  } catch (const Error& error) {
+    write_diagnostic(name + ": " + kSeverityTag + " (" +
+                     std::to_string(error.number()) + "): " + error.what());
+    return error.number();
+  }
+
+  result.seed = options.seed_given ? options.seed : seed_from_clocks();
+  CellsRequest request;
+  request.seed = static_cast<std::int32_t>(result.seed);
+  request.threads =
+      options.threads_given ? options.threads : read_thread_setting();
+  RunData run;
+  const auto start = std::chrono::steady_clock::now();
+  result.cells = compute_cells(result.supports, request, run);
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+
+  if (options.write_cells) {
+    if (!(result.cells.mixed_volume.to_string() ==
+          decimal_digits(run.mixed_volume))) {
+      throw Error(kErrorVolumeRange, kMessageMixedVolumeRange);
+    }
+    write_cell_file(run.n, run.cell_count, run.mixed_volume,
+                    cell_store_view(run.cells), run.point_count,
+                    run.points.mat(run.n), request.threads, options.cells_path);
+    result.cell_file = options.cells_path;
+  }
+  write_out(options.json
+                ? json_report(result, options.with_cells)
+                : plain_report(result, options.with_cells, options.quiet));
+  return 0;
+}
+
+}  // namespace
+
+int run_command_line(const std::vector<std::string>& args) {
+  CommandLineOptions options;
+  const std::string refusal = parse_command_line(args, options);
+  if (!refusal.empty()) {
+    write_diagnostic(refusal);
+    std::fputs(kUsageLine, stderr);
+    std::fflush(stderr);
+    return kUsageStatus;
+  }
+  try {
+    if (options.help) {
+      write_out(kHelpText);
+      return 0;
+    }
+    if (options.version) {
+      write_out(std::string("brevanto ") + BREVANTO_VERSION "\n");
+      return 0;
+    }
+    return run(options);
+  } catch (const Error& error) {
+    write_diagnostic(std::string(kSeverityTag) + " (" +
+                     std::to_string(error.number()) + "): " + error.what());
+    return error.number();
+  } catch (const std::bad_alloc&) {
+    write_diagnostic(std::string(kSeverityTag) + " (" +
+                     std::to_string(kErrorNoMemory) + "): " + kMessageNoMemory);
+    return kErrorNoMemory;
+  } catch (const std::length_error&) {
+    write_diagnostic(std::string(kSeverityTag) + " (" +
+                     std::to_string(kErrorNoMemory) + "): " + kMessageNoMemory);
+    return kErrorNoMemory;
+  }
+}
+
+}  // namespace brevanto
