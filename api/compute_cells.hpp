@@ -15,6 +15,8 @@ struct CellsRequest {
   const Lifting* given = nullptr;  // the caller's values, or
   std::int32_t seed = 0;           // drawn from this seed
   int threads = 1;                 // threads of the search (run.threads)
+  // Cancellation and progress (api/run_control.hpp), or null for none.
+  const Options* options = nullptr;
 };
 
 // compute_cells: filter, lifting, search order (traced back to the

@@ -9,6 +9,7 @@
 #include "api/exact_volume.hpp"
 #include "api/guard_call.hpp"
 #include "api/load_supports.hpp"
+#include "api/run_control.hpp"
 #include "api/run_data.hpp"
 #include "api/trace_labels.hpp"
 #include "brevanto/brevanto.hpp"
@@ -18,10 +19,14 @@ namespace brevanto {
 
 MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
                          RunData& run) {
+  const Options none;
+  RunControl control(run, request.options != nullptr ? *request.options : none);
+  control.check();
   load_supports(supports, run);
   run.threads = request.threads;
   if (request.given != nullptr) check_lifting(supports, *request.given);
   filter_run_supports(run);
+  control.check();
   const std::vector<LabelOrigin> filtered = trace_filtered_labels(run);
   if (request.given != nullptr) {
     run.lifting.allocate(filtered.size());
@@ -37,6 +42,7 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
   order_run_supports(run);
   create_run_cell_store(run);
   enumerate_run_cells(run);
+  control.finish();
 
   // origin[j - 1]: the caller's point of search label j.
   std::vector<LabelOrigin> origin(before.size());
@@ -90,18 +96,30 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
 }
 
 MixedCells mixed_cells(const Supports& supports, std::uint32_t seed) {
+  return mixed_cells(supports, seed, Options{});
+}
+
+MixedCells mixed_cells(const Supports& supports, const Lifting& lifting) {
+  return mixed_cells(supports, lifting, Options{});
+}
+
+MixedCells mixed_cells(const Supports& supports, std::uint32_t seed,
+                       const Options& options) {
   return guard_call([&] {
     CellsRequest request;
     request.seed = static_cast<std::int32_t>(seed);
+    request.options = &options;
     RunData run;
     return compute_cells(supports, request, run);
   });
 }
 
-MixedCells mixed_cells(const Supports& supports, const Lifting& lifting) {
+MixedCells mixed_cells(const Supports& supports, const Lifting& lifting,
+                       const Options& options) {
   return guard_call([&] {
     CellsRequest request;
     request.given = &lifting;
+    request.options = &options;
     RunData run;
     return compute_cells(supports, request, run);
   });

@@ -1,20 +1,29 @@
 #include "api/exact_volume.hpp"
 #include "api/guard_call.hpp"
 #include "api/load_supports.hpp"
+#include "api/run_control.hpp"
 #include "api/run_data.hpp"
 #include "brevanto/brevanto.hpp"
 
 namespace brevanto {
 
 Volume mixed_volume(const Supports& supports) {
+  return mixed_volume(supports, Options{});
+}
+
+Volume mixed_volume(const Supports& supports, const Options& options) {
   return guard_call([&] {
     RunData run;
+    RunControl control(run, options);
+    control.check();
     load_supports(supports, run);
     filter_run_supports(run);
+    control.check();
     lift_from_seed(run, 0);
     order_run_supports(run);
     create_run_cell_store(run);
     enumerate_run_cells(run);
+    control.finish();
     VolumeSum sum;
     for (int k = 1; k <= run.cell_count; ++k) {
       Int128 volume = 0;

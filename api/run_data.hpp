@@ -7,6 +7,7 @@
 
 #include "common/cell_store.hpp"
 #include "common/mixed_volume.hpp"
+#include "common/search_control.hpp"
 #include "common/table.hpp"
 #include "exact/lattice_map.hpp"
 #include "lifting/random_source.hpp"
@@ -16,6 +17,7 @@ namespace brevanto {
 
 struct RunData {
   int threads = 1;                    // worker threads (BREVANTO_THREADS)
+  SearchControl* control = nullptr;   // api/run_control.hpp, or null
   std::int32_t n = 0;                 // dimension = number of supports
   Table<std::int32_t> input_counts;   // n: points of support i in input
   std::int32_t input_total = 0;       // sum of the input counts (32-bit)
@@ -67,9 +69,9 @@ void order_run_supports(RunData& run);
 void create_run_cell_store(RunData& run);
 
 // The enumeration: sets cell_count and fills the cell store (the homotopy
-// search on `threads` threads). When the run takes reduced coordinates, the
-// search sees the images of the ordered supports and `points` holds the
-// user's points again afterwards.
+// search on `threads` threads), polling `control` when it is set. When the run
+// takes reduced coordinates, the search sees the images of the ordered supports
+// and `points` holds the user's points again afterwards.
 void enumerate_run_cells(RunData& run);
 
 // The two halves of the coordinate change around a search that runs

@@ -258,7 +258,7 @@ void enumerate_run_cells(RunData& run) {
   search_mixed_cells(n, run.point_count, run.last_labels.vec(),
                      run.first_labels.vec(), run.vertex_counts.vec(),
                      run.points.mat(n), run.lifting.vec(), run.cells,
-                     run.cell_count, run.threads);
+                     run.cell_count, run.threads, run.control);
   if (run.reduced) restore_points(run);
 }
 

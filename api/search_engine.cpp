@@ -25,15 +25,17 @@ bool confirmation_loses_cell() { return g_confirmation_loses_cell; }
 void search_mixed_cells(int n, int point_count, CIVec last_labels,
                         CIVec first_labels, CIVec vertex_counts, CIMat points,
                         CDVec lifting, CellStore& cells,
-                        std::int32_t& cell_count, int threads) {
+                        std::int32_t& cell_count, int threads,
+                        SearchControl* control) {
   if (g_engine != SearchEngine::kReference &&
       track_mixed_cells(n, point_count, last_labels, first_labels,
                         vertex_counts, points, lifting, cells, cell_count,
-                        nullptr, StageOrder::kSearch, threads)) {
+                        nullptr, StageOrder::kSearch, threads, control)) {
     return;
   }
   enumerate_mixed_cells(n, point_count, last_labels, first_labels,
-                        vertex_counts, points, lifting, cells, cell_count);
+                        vertex_counts, points, lifting, cells, cell_count,
+                        control);
 }
 
 }  // namespace brevanto

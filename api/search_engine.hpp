@@ -11,6 +11,7 @@
 
 #include "common/arrays.hpp"
 #include "common/cell_store.hpp"
+#include "common/search_control.hpp"
 
 namespace brevanto {
 
@@ -37,10 +38,11 @@ bool confirmation_loses_cell();
 // chosen engine. A forced homotopy search whose lifting has no exact
 // integers falls back to the reference search. The homotopy search runs on
 // `threads` threads (the same cells in the same order); the reference
-// search on one.
+// search on one. `control` (may be null) is polled as the search goes.
 void search_mixed_cells(int n, int point_count, CIVec last_labels,
                         CIVec first_labels, CIVec vertex_counts, CIMat points,
                         CDVec lifting, CellStore& cells,
-                        std::int32_t& cell_count, int threads = 1);
+                        std::int32_t& cell_count, int threads = 1,
+                        SearchControl* control = nullptr);
 
 }  // namespace brevanto

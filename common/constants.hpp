@@ -51,6 +51,13 @@ inline constexpr int kScreenMixedDimensionCap = 10;
 inline constexpr std::int64_t kRelationWalkPivotCapBase = 10000;
 inline constexpr std::int64_t kRelationWalkPivotCapFactor = 10;
 
+// A running search reads the caller's cancellation flag, and its calling
+// thread the clock of the progress report, once every kControlNodes nodes
+// of the homotopy traversal and every kControlSteps steps of the reference
+// search (whose steps each solve linear programs).
+inline constexpr std::int64_t kControlNodes = 4096;
+inline constexpr std::int64_t kControlSteps = 16;
+
 // Initial slots of each level's node store.
 inline constexpr std::int64_t kInitialNodeSlots = 16;
 

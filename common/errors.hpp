@@ -14,6 +14,7 @@ enum ErrorNumber : int {
   kErrorReadOnly = 47,       // first write to a file opened read-only
   kErrorSyntax = 59,         // a value is not a well-formed number
   kErrorConversion = 64,     // an integer value that does not convert
+  kErrorCancelled = 69,      // the caller cancelled the computation
   kErrorInputRejected = 95,  // well-formed input that no step can handle
   kErrorConsoleWrite = 96,   // the console report cannot be written
   kErrorUndecided = 97,      // the reference search's volume not confirmed
@@ -45,6 +46,7 @@ inline constexpr const char* kMessageConversion =
     "input conversion error, unit %d, file %s";
 inline constexpr const char* kMessageConsoleWrite =
     "error during write of the console report to standard output";
+inline constexpr const char* kMessageCancelled = "cancelled";
 inline constexpr const char* kMessageSizeOverflow =
     "Cannot allocate array - overflow on array size calculation.";
 

@@ -131,13 +131,20 @@ bool descend_level(SearchData& s, int L) {
   return false;
 }
 
-// The depth-first search of one first-level edge, from level 2 on.
-void search_edge(SearchData& s, CellStore& cells, std::int32_t& cell_count) {
+// The depth-first search of one first-level edge, from level 2 on; polls
+// `control` (may be null) every kControlSteps steps.
+void search_edge(SearchData& s, CellStore& cells, std::int32_t& cell_count,
+                 SearchControl* control) {
   const int n = s.n;
   int L = 2;
   bool forward = true;
+  std::int64_t countdown = kControlSteps;
   for (;;) {
     if (L <= 1) return;
+    if (control != nullptr && --countdown == 0) {
+      countdown = kControlSteps;
+      control->poll(cells, cell_count);
+    }
     if (forward) {
       const bool any = expand_level(s, L, cells, cell_count);
       if (L == n) {
@@ -174,7 +181,7 @@ void enumerate_segments(SearchData& s, CellStore& cells,
 void enumerate_mixed_cells(int n, int point_count, CIVec last_labels,
                            CIVec first_labels, CIVec vertex_counts,
                            CIMat points, CDVec lifting, CellStore& cells,
-                           std::int32_t& cell_count) {
+                           std::int32_t& cell_count, SearchControl* control) {
   cell_count = 0;
   if (n < 1 || point_count < 1) return;
   // A support of fewer than two points has no edge: no mixed cell.
@@ -223,10 +230,11 @@ void enumerate_mixed_cells(int n, int point_count, CIVec last_labels,
       }
       if (!enough) continue;
 
+      if (control != nullptr) control->poll(cells, cell_count);
       if (!enter_first_level(s, i, j)) continue;
       const std::int32_t b = select_next_support(s, 1);
       enter_next_support(s, 1, b);
-      search_edge(s, cells, cell_count);
+      search_edge(s, cells, cell_count, control);
     }
   }
 }

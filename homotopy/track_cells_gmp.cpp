@@ -12,15 +12,15 @@ namespace brevanto {
 void track_cells_gmp(const HomotopyProblem& problem, CellStore& cells,
                      std::int32_t& cell_count, HomotopyStats& stats,
                      HomotopyObserver observer, void* observer_context,
-                     int threads) {
+                     int threads, SearchControl* control) {
   cell_count = 0;
   stats = stats_of_tier<Big>();
   if (threads > 1 && observer == nullptr) {
-    run_in_pieces<Big>(problem, threads, cells, cell_count, stats);
+    run_in_pieces<Big>(problem, threads, cells, cell_count, stats, control);
     return;
   }
   Traversal<Big> big_run(problem, cells, cell_count, stats, observer,
-                         observer_context);
+                         observer_context, control);
   big_run.run();
 }
 

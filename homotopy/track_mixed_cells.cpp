@@ -58,7 +58,7 @@ bool may_have_cells(const HomotopyProblem& problem) {
 void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  std::int32_t& cell_count, HomotopyStats* stats,
                  HomotopyObserver observer, void* observer_context, int threads,
-                 HomotopyTier first) {
+                 HomotopyTier first, SearchControl* control) {
   cell_count = 0;
   HomotopyStats local;
   HomotopyStats& st = stats != nullptr ? *stats : local;
@@ -68,11 +68,12 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
   if (first == HomotopyTier::kInt64) {
     try {
       if (parallel) {
-        run_in_pieces<std::int64_t>(problem, threads, cells, cell_count, st);
+        run_in_pieces<std::int64_t>(problem, threads, cells, cell_count, st,
+                                    control);
         return;
       }
       Traversal<std::int64_t> narrow_run(problem, cells, cell_count, st,
-                                         observer, observer_context);
+                                         observer, observer_context, control);
       narrow_run.run();
       return;
     } catch (const ArithmeticOverflow&) {
@@ -83,18 +84,18 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
     st = stats_of_tier<Wide>();
     try {
       if (parallel) {
-        run_in_pieces<Wide>(problem, threads, cells, cell_count, st);
+        run_in_pieces<Wide>(problem, threads, cells, cell_count, st, control);
         return;
       }
       Traversal<Wide> wide_run(problem, cells, cell_count, st, observer,
-                               observer_context);
+                               observer_context, control);
       wide_run.run();
       return;
     } catch (const ArithmeticOverflow&) {
     }
   }
   track_cells_gmp(problem, cells, cell_count, st, observer, observer_context,
-                  threads);
+                  threads, control);
 }
 
 std::int64_t lifting_integer(double value) {
@@ -160,7 +161,8 @@ bool track_mixed_cells(int n, int point_count, CIVec last_labels,
                        CIVec first_labels, CIVec vertex_counts, CIMat points,
                        CDVec lifting, CellStore& cells,
                        std::int32_t& cell_count, HomotopyStats* stats,
-                       StageOrder stage_rule, int threads) {
+                       StageOrder stage_rule, int threads,
+                       SearchControl* control) {
   cell_count = 0;
   (void)vertex_counts;
   if (n < 1 || point_count < 1) return true;
@@ -170,7 +172,7 @@ bool track_mixed_cells(int n, int point_count, CIVec last_labels,
     return false;
   }
   track_cells(input.problem, cells, cell_count, stats, nullptr, nullptr,
-              threads);
+              threads, HomotopyTier::kInt64, control);
   return true;
 }
 

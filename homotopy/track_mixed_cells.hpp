@@ -31,6 +31,7 @@
 
 #include "common/arrays.hpp"
 #include "common/cell_store.hpp"
+#include "common/search_control.hpp"
 #include "parallel/piece_cells.hpp"
 
 namespace brevanto {
@@ -91,12 +92,16 @@ struct HomotopyProblem {
 // runs the traversal on that many threads (the same cells in the same
 // order, the same counts). The traversal starts in the tier `first` (a
 // wider one gives the same cells and counts) and moves to the next wider
-// tier when its arithmetic overflows.
+// tier when its arithmetic overflows. `control` (may be null) is polled on
+// the calling thread with `cells` as the search goes (a wider tier lists
+// the same cells again from cell 1), its flag read by every thread; once it
+// is set the call ends with Error kErrorCancelled.
 void track_cells(const HomotopyProblem& problem, CellStore& cells,
                  std::int32_t& cell_count, HomotopyStats* stats,
                  HomotopyObserver observer = nullptr,
                  void* observer_context = nullptr, int threads = 1,
-                 HomotopyTier first = HomotopyTier::kInt64);
+                 HomotopyTier first = HomotopyTier::kInt64,
+                 SearchControl* control = nullptr);
 
 // The order in which track_mixed_cells regenerates the supports: the search
 // order, its reverse, or by number of points (stable, ties in search order).
@@ -108,13 +113,14 @@ enum class StageOrder { kSearch, kReversed, kLargestFirst, kSmallestFirst };
 // slot liftings come from a fixed-seed generator of the engine's own (the
 // random source is not touched); the stages follow `stage_rule`.
 // Returns false, with no cell written, when a lifting value is not of that
-// form (the caller then uses the reference search).
+// form (the caller then uses the reference search). `control` as for
+// track_cells.
 bool track_mixed_cells(int n, int point_count, CIVec last_labels,
                        CIVec first_labels, CIVec vertex_counts, CIMat points,
                        CDVec lifting, CellStore& cells,
                        std::int32_t& cell_count, HomotopyStats* stats = nullptr,
                        StageOrder stage_rule = StageOrder::kSearch,
-                       int threads = 1);
+                       int threads = 1, SearchControl* control = nullptr);
 
 // The engine's problem built from the program's data, with the arrays
 // that its views point into (not copyable: the views would dangle).

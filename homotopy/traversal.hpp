@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "common/cell_store.hpp"
+#include "common/constants.hpp"
 #include "common/fatal.hpp"
+#include "common/search_control.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 #include "parallel/piece_cells.hpp"
 #include "parallel/splitting_pieces.hpp"
@@ -244,16 +246,21 @@ class Traversal {
   using TArg = ArgOf<T>;
 
  public:
+  // `control` (may be null): run() polls it every kControlNodes nodes with
+  // `cells`, so the traversal must run on the calling thread and `cells`
+  // be the final store.
   Traversal(const HomotopyProblem& p, CellStore& cells,
             std::int32_t& cell_count, HomotopyStats& stats,
-            HomotopyObserver observer, void* context)
+            HomotopyObserver observer, void* context,
+            SearchControl* control = nullptr)
       : p_(p),
         n_(p.n),
         cells_(&cells),
         cell_count_(&cell_count),
         stats_(stats),
         observer_(observer),
-        context_(context) {}
+        context_(context),
+        control_(control) {}
 
   void run();
 
@@ -358,6 +365,7 @@ class Traversal {
   HomotopyStats& stats_;
   HomotopyObserver observer_;
   void* context_;
+  SearchControl* control_;
 
   std::vector<int> orig_;       // n: search support of internal support i
   std::vector<int> m_;          // n: points of internal support i
@@ -870,7 +878,18 @@ void Traversal<T>::analyse_top() {
 template <class T>
 void Traversal<T>::run() {
   start();
-  while (top_ > 0) analyse_top();
+  if (control_ == nullptr) {
+    while (top_ > 0) analyse_top();
+    return;
+  }
+  std::int64_t countdown = kControlNodes;
+  while (top_ > 0) {
+    analyse_top();
+    if (--countdown == 0) {
+      countdown = kControlNodes;
+      control_->poll(*cells_, *cell_count_);
+    }
+  }
 }
 
 template <class T>
@@ -975,10 +994,12 @@ struct PieceEntry {
   PieceCells cells;  // the cells of a finished entry
 };
 
-// Opens the tree until `wanted` slots are pending (or none is), as above.
+// Opens the tree until `wanted` slots are pending (or none is), as above;
+// `control` (may be null) is read once a round.
 template <class T>
 void open_pieces(const HomotopyProblem& problem, std::size_t wanted,
-                 HomotopyStats& stats, std::vector<PieceEntry<T>>& entries) {
+                 HomotopyStats& stats, std::vector<PieceEntry<T>>& entries,
+                 const SearchControl* control = nullptr) {
   using Entry = PieceEntry<T>;
   const int n = problem.n;
   CellStore unused;
@@ -993,6 +1014,7 @@ void open_pieces(const HomotopyProblem& problem, std::size_t wanted,
 
   std::size_t pending = 1;
   while (pending > 0 && pending < wanted) {
+    if (control != nullptr) control->stop_if_cancelled();
     std::vector<Entry> next;
     next.reserve(entries.size() + pending);
     pending = 0;
@@ -1020,15 +1042,18 @@ void open_pieces(const HomotopyProblem& problem, std::size_t wanted,
   }
 }
 
+// `control` (may be null): the workers read its flag every kControlNodes
+// nodes, and the calling thread polls it with `cells` while it waits for
+// them and after every piece it appends.
 template <class T>
 void run_in_pieces(const HomotopyProblem& problem, int threads,
                    CellStore& cells, std::int32_t& cell_count,
-                   HomotopyStats& stats) {
+                   HomotopyStats& stats, SearchControl* control = nullptr) {
   using Entry = PieceEntry<T>;
   const int n = problem.n;
   std::vector<Entry> entries;
   open_pieces<T>(problem, kPiecesPerThread * static_cast<std::size_t>(threads),
-                 stats, entries);
+                 stats, entries, control);
 
   // Each worker's counts on cache lines of their own (they change at every
   // node).
@@ -1037,6 +1062,7 @@ void run_in_pieces(const HomotopyProblem& problem, int threads,
     HomotopyStats stats;
     CellStore unused;
     std::int32_t unused_count = 0;
+    std::int64_t countdown = kControlNodes;  // nodes to the next flag read
   };
   std::vector<Worker> workers(static_cast<std::size_t>(threads));
   for (Worker& w : workers) {
@@ -1048,34 +1074,46 @@ void run_in_pieces(const HomotopyProblem& problem, int threads,
   // A piece runs its slot's subtree; while a worker is idle it gives away
   // the slot at the bottom of its stack, whose subtree the one-thread
   // traversal would finish last.
-  run_splitting_pieces<Entry, PieceCells>(
-      workers, entries,
-      [n](Worker& w, Entry& e, PieceCells& out,
-          Split<Entry, PieceCells>& split) {
-        if (!e.pending) {
-          out = std::move(e.cells);
-          return;
-        }
-        start_piece_cells(out, n);
-        Traversal<T>& t = *w.traversal;
-        t.bind_cells(out.store, out.count);
-        t.clear_stack();
-        t.push_slot(e.slot);
-        while (t.depth() > 0) {
-          // Another piece overflowed: the whole traversal starts over.
-          if (split.stopping()) return;
-          if (t.depth() >= 2 && split.wanted()) {
-            Entry part;
-            part.pending = true;
-            t.take_bottom(part.slot);
-            split.give(std::move(part));
-          }
-          t.step();
-        }
-      },
-      [&cells, &cell_count](PieceCells& piece) {
-        append_piece_cells(piece, cells, cell_count);
-      });
+  const auto run_piece = [n, control](Worker& w, Entry& e, PieceCells& out,
+                                      Split<Entry, PieceCells>& split) {
+    if (!e.pending) {
+      out = std::move(e.cells);
+      return;
+    }
+    start_piece_cells(out, n);
+    Traversal<T>& t = *w.traversal;
+    t.bind_cells(out.store, out.count);
+    t.clear_stack();
+    t.push_slot(e.slot);
+    while (t.depth() > 0) {
+      // Another piece overflowed (the whole traversal starts over) or
+      // was cancelled.
+      if (split.stopping()) return;
+      if (t.depth() >= 2 && split.wanted()) {
+        Entry part;
+        part.pending = true;
+        t.take_bottom(part.slot);
+        split.give(std::move(part));
+      }
+      t.step();
+      if (control != nullptr && --w.countdown == 0) {
+        w.countdown = kControlNodes;
+        control->stop_if_cancelled();
+      }
+    }
+  };
+  const auto commit = [&cells, &cell_count](PieceCells& piece) {
+    append_piece_cells(piece, cells, cell_count);
+  };
+  if (control == nullptr) {
+    run_splitting_pieces<Entry, PieceCells>(workers, entries, run_piece,
+                                            commit);
+  } else {
+    run_splitting_pieces<Entry, PieceCells>(
+        workers, entries, run_piece, commit,
+        [control, &cells, &cell_count] { control->poll(cells, cell_count); },
+        control->period());
+  }
   for (const Worker& w : workers) add_stats(stats, w.stats);
 }
 
@@ -1141,7 +1179,7 @@ std::unique_ptr<PiecesBase> make_pieces(const HomotopyProblem& problem,
 void track_cells_gmp(const HomotopyProblem& problem, CellStore& cells,
                      std::int32_t& cell_count, HomotopyStats& stats,
                      HomotopyObserver observer, void* observer_context,
-                     int threads);
+                     int threads, SearchControl* control);
 std::unique_ptr<PiecesBase> make_gmp_pieces(const HomotopyProblem& problem,
                                             std::size_t wanted);
 

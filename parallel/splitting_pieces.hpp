@@ -15,15 +15,19 @@
 //
 // `commit` runs on the calling thread, in that order, as soon as the next
 // output is complete, and each output is released right after it. With one
-// worker every piece runs on the calling thread and nothing is split.
+// worker every piece runs on the calling thread and nothing is split. A
+// `tick`, when given, runs on the calling thread too: after every commit,
+// and at least once a `period` while the calling thread waits.
 //
 // An exception thrown by `run` stops the pool: the running pieces are asked
 // to stop (Split::stopping) and no new piece starts; the exception of the
 // piece first in output order among those that threw is rethrown on the
-// calling thread. An exception thrown by `commit` ends the pool likewise.
+// calling thread. An exception thrown by `commit` or `tick` ends the pool
+// likewise.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -65,9 +69,11 @@ class Split {
 template <class Item, class Output>
 class SplitPool {
  public:
-  template <class Worker, class Run, class Commit>
+  // period <= 0: no tick.
+  template <class Worker, class Run, class Commit, class Tick>
   static void run(std::vector<Worker>& workers, std::vector<Item>& items,
-                  Run run_piece, Commit commit);
+                  Run run_piece, Commit commit, Tick tick,
+                  std::chrono::steady_clock::duration period);
 
  private:
   friend class Split<Item, Output>;
@@ -107,10 +113,12 @@ class SplitPool {
 };
 
 template <class Item, class Output>
-template <class Worker, class Run, class Commit>
+template <class Worker, class Run, class Commit, class Tick>
 void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
                                   std::vector<Item>& items, Run run_piece,
-                                  Commit commit) {
+                                  Commit commit, Tick tick,
+                                  std::chrono::steady_clock::duration period) {
+  const bool ticking = period > std::chrono::steady_clock::duration::zero();
   if (items.empty() || workers.empty()) return;
   if (workers.size() == 1) {
     for (Item& item : items) {
@@ -118,6 +126,7 @@ void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
       Split<Item, Output> none(nullptr, nullptr);
       run_piece(workers[0], item, output, none);
       commit(output);
+      if (ticking) tick();
     }
     return;
   }
@@ -181,9 +190,29 @@ void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
   {
     std::vector<Task*> order(roots.rbegin(), roots.rend());
     std::unique_lock<std::mutex> guard(pool.lock_);
+    // The tick without the lock; false (the pool stopping) when it threw.
+    const auto run_tick = [&]() {
+      guard.unlock();
+      try {
+        tick();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      guard.lock();
+      if (failure) pool.stop_.store(true);
+      return !failure;
+    };
     while (!order.empty()) {
       Task* task = order.back();
-      pool.wake_.wait(guard, [&] { return task->done || pool.stop_.load(); });
+      const auto ready = [&] { return task->done || pool.stop_.load(); };
+      if (!ticking) {
+        pool.wake_.wait(guard, ready);
+      } else {
+        while (!ready()) {
+          pool.wake_.wait_for(guard, period);
+          if (!run_tick()) break;
+        }
+      }
       if (pool.stop_.load()) break;
       order.pop_back();
       guard.unlock();
@@ -198,6 +227,7 @@ void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
         pool.stop_.store(true);
         break;
       }
+      if (ticking && !run_tick()) break;
       // A finished piece gives nothing more.
       for (Task* g : task->gifts) order.push_back(g);
     }
@@ -226,7 +256,20 @@ void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
 template <class Item, class Output, class Worker, class Run, class Commit>
 void run_splitting_pieces(std::vector<Worker>& workers,
                           std::vector<Item>& items, Run run, Commit commit) {
-  SplitPool<Item, Output>::run(workers, items, run, commit);
+  SplitPool<Item, Output>::run(
+      workers, items, run, commit, [] {},
+      std::chrono::steady_clock::duration::zero());
+}
+
+// The same with tick() on the calling thread after every commit and at
+// least once a `period` while it waits (see above).
+template <class Item, class Output, class Worker, class Run, class Commit,
+          class Tick>
+void run_splitting_pieces(std::vector<Worker>& workers,
+                          std::vector<Item>& items, Run run, Commit commit,
+                          Tick tick,
+                          std::chrono::steady_clock::duration period) {
+  SplitPool<Item, Output>::run(workers, items, run, commit, tick, period);
 }
 
 }  // namespace brevanto

@@ -4,12 +4,16 @@
 //
 // Every call is independent of every other: it owns all its working data,
 // so calls may run at the same time in different threads. Errors are thrown
-// as brevanto::Error, never a process exit.
+// as brevanto::Error, never a process exit. A long call can be cancelled
+// and can report its progress: see brevanto::Options below.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -39,8 +43,9 @@ using Lifting = std::vector<std::vector<double>>;
 // program counts them. Numbers: 41 out of memory, 95 input that no step can
 // handle (no support, an empty support, a point with the wrong number of
 // coordinates, a lifting of the wrong shape or not finite, more than
-// 2^31 - 1 points), 98 a cell volume beyond 128 bits, 99 a safeguard of a
-// numerical kernel, 179 n of 269 or more.
+// 2^31 - 1 points), 69 a call cancelled through Options::cancel, 98 a cell
+// volume beyond 128 bits, 99 a safeguard of a numerical kernel, 179 n of
+// 269 or more.
 class BREVANTO_API Error : public std::runtime_error {
  public:
   Error(int number, const std::string& message);
@@ -139,5 +144,41 @@ BREVANTO_API MixedCells mixed_cells(const Supports& supports,
 // These are the points that mixed_cells uses.
 BREVANTO_API std::vector<std::vector<std::size_t>> hull_vertices(
     const Supports& supports);
+
+// ---- Cancellation and progress of a long call ----
+
+// What a running call has found so far.
+struct Progress {
+  std::int64_t cells = 0;  // mixed cells found so far
+  Volume volume;           // the exact sum of their volumes
+  double seconds = 0.0;    // wall-clock seconds since the call began
+};
+
+// How one call runs, passed with the call (no setting is process-wide).
+// A default Options asks for nothing and costs nothing.
+struct Options {
+  // When not null, the call reads this flag at bounded intervals (the
+  // search every few thousand nodes, a few milliseconds, and the call
+  // between its phases); once
+  // it reads true the call ends with Error 69 "cancelled" and leaves
+  // nothing behind. The flag may be set from any thread, from the progress
+  // callback too; it must outlive the call.
+  const std::atomic<bool>* cancel = nullptr;
+  // When set, called on the calling thread while the search runs, about
+  // every progress_interval (whether or not a cell was found since), and
+  // once when the search has ended, with the result's cell count and mixed
+  // volume. The counts never decrease. What it throws ends the call.
+  std::function<void(const Progress&)> progress;
+  std::chrono::milliseconds progress_interval{100};
+};
+
+// The calls above under `options`: the same results when not cancelled.
+BREVANTO_API Volume mixed_volume(const Supports& supports,
+                                 const Options& options);
+BREVANTO_API MixedCells mixed_cells(const Supports& supports,
+                                    std::uint32_t seed, const Options& options);
+BREVANTO_API MixedCells mixed_cells(const Supports& supports,
+                                    const Lifting& lifting,
+                                    const Options& options);
 
 }  // namespace brevanto

@@ -3,12 +3,17 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/search_control.hpp"
 #include "homotopy_fixture.hpp"
+#include "support/expect_error.hpp"
 #include "support/pipeline_systems.hpp"
 
 namespace brevanto_test {
@@ -127,6 +132,82 @@ TEST(HomotopyThreads, PastOneHundredTwentyEightBitsGivesTheOneThreadCells) {
   for (int threads : {2, 7}) {
     expect_same(one, run_threads(f, threads),
                 "cyclic-7 times 1000, " + std::to_string(threads) + " threads");
+  }
+}
+
+// A control on one thread and on several: the reports (from the calling
+// thread, of the cells appended so far) never go back and never pass the
+// final count, the cells are those of a run without control; a flag that
+// the report sets ends the search with error 69 in every tier.
+TEST(HomotopyThreads, ControlReportsAndCancelsOnEveryThreadCount) {
+  std::mt19937 rng(3);
+  PipelineRun nine;
+  run_pipeline(cyclic_system(9), ClockPins{}, nine);
+  const FlatProblem cyclic = problem_of_run(nine, rng, 1000000);
+  PipelineRun eight;
+  run_pipeline(cyclic_system(8), ClockPins{}, eight);
+  FlatProblem huge = problem_of_run(eight, rng, 1000000);
+  for (std::int32_t& a : huge.points) a *= 1000;  // the GMP tier
+
+  struct Case {
+    const char* name;
+    const FlatProblem* problem;
+  };
+  for (const Case& c :
+       {Case{"cyclic-9", &cyclic}, Case{"cyclic-8 times 1000", &huge}}) {
+    const FlatProblem& f = *c.problem;
+    const Outcome plain = run_threads(f, 1);
+    const std::int32_t total =
+        static_cast<std::int32_t>(plain.cells.size() / (2 * f.n));
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) +
+                   " threads");
+      const std::thread::id caller = std::this_thread::get_id();
+      std::vector<std::int32_t> counts;
+      bool on_caller = true;
+      brevanto::SearchControl watch(
+          nullptr,
+          [&](const brevanto::CellStore&, std::int32_t count) {
+            counts.push_back(count);
+            on_caller = on_caller && std::this_thread::get_id() == caller;
+          },
+          std::chrono::microseconds(200));
+      brevanto::CellStore store;
+      brevanto::create_cell_store(store, f.n);
+      std::int32_t count = -1;
+      brevanto::HomotopyStats stats;
+      brevanto::track_cells(f.view(), store, count, &stats, nullptr, nullptr,
+                            threads, brevanto::HomotopyTier::kInt64, &watch);
+      ASSERT_EQ(count, total);
+      EXPECT_EQ(
+          std::vector<std::int32_t>(
+              store.data.data(),
+              store.data.data() + static_cast<std::size_t>(count) * 2 * f.n),
+          plain.cells);
+      ASSERT_FALSE(counts.empty());
+      EXPECT_TRUE(on_caller);
+      for (std::size_t r = 0; r < counts.size(); ++r) {
+        EXPECT_LE(counts[r], total);
+        if (r > 0) {
+          EXPECT_LE(counts[r - 1], counts[r]);
+        }
+      }
+
+      std::atomic<bool> cancel{false};
+      brevanto::SearchControl stop(
+          &cancel,
+          [&](const brevanto::CellStore&, std::int32_t n_cells) {
+            if (n_cells > 0) cancel.store(true);
+          },
+          std::chrono::microseconds(200));
+      brevanto::CellStore cancelled_store;
+      brevanto::create_cell_store(cancelled_store, f.n);
+      EXPECT_ERROR(brevanto::track_cells(f.view(), cancelled_store, count,
+                                         &stats, nullptr, nullptr, threads,
+                                         brevanto::HomotopyTier::kInt64, &stop),
+                   69, "cancelled");
+      EXPECT_TRUE(cancel.load());
+    }
   }
 }
 

@@ -1,0 +1,68 @@
+#include "api/run_control.hpp"
+
+#include <string>
+#include <utility>
+
+#include "api/exact_volume.hpp"
+#include "common/errors.hpp"
+#include "common/fatal.hpp"
+#include "volume/cell_volume.hpp"
+
+namespace brevanto {
+
+RunControl::RunControl(RunData& run, const Options& options)
+    : run_(run), options_(options), start_(std::chrono::steady_clock::now()) {
+  if (options.cancel == nullptr && !options.progress) return;
+  SearchControl::Report report;
+  if (options.progress) {
+    report = [this](const CellStore& cells, std::int32_t count) {
+      this->report(cells, count);
+    };
+  }
+  control_.emplace(options.cancel, std::move(report),
+                   options.progress_interval);
+  run_.control = &*control_;
+}
+
+RunControl::~RunControl() {
+  if (control_) run_.control = nullptr;
+}
+
+void RunControl::check() const {
+  if (control_) control_->stop_if_cancelled();
+}
+
+void RunControl::report(const CellStore& cells, std::int32_t count) {
+  const int n = run_.n;
+  // The edge matrices of the volume sum, which comes after the search.
+  const CellVolumeWork work{run_.edge_matrix_wide.mat(n),
+                            run_.edge_matrix_wider.mat(n)};
+  const CIMat points = run_.points.mat(n);
+  const CIMat view = cell_store_view(cells);
+  VolumeSum added;
+  for (std::int32_t k = summed_ + 1; k <= count; ++k) {
+    Int128 volume = 0;
+    if (!cell_volume(n, points, view, k, work, volume)) {
+      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
+    }
+    added.add(static_cast<UInt128>(volume));
+  }
+  if (count > summed_) {
+    volume_ += added.value();
+    summed_ = count;
+  }
+  Progress progress;
+  progress.cells = summed_;
+  progress.volume = volume_;
+  progress.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_)
+          .count();
+  options_.progress(progress);
+}
+
+void RunControl::finish() {
+  if (!options_.progress) return;
+  report(run_.cells, run_.cell_count);
+}
+
+}  // namespace brevanto
