@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "brevanto/brevanto.hpp"
+#include "python/convert.hpp"
 
 namespace py = pybind11;
 
-namespace {
+namespace brevanto_python {
 
 // Error number and text of a value beyond 32 bits, as the program reports an
 // integer of its input file that does not convert.
@@ -114,7 +115,9 @@ py::int_ to_int(const brevanto::Volume& v) {
       PyLong_FromString(v.to_string().c_str(), nullptr, 10));
 }
 
-}  // namespace
+}  // namespace brevanto_python
+
+using namespace brevanto_python;
 
 PYBIND11_MODULE(_brevanto, m) {
   m.doc() =
