@@ -78,4 +78,15 @@ inline constexpr int kCellFileUnit = 13;
 inline constexpr const char* kInputPath = "bin/input.num";
 inline constexpr const char* kCellFileName = "MixedCell.dat";
 
+// Limits of the polynomial reader (parse_system), so that no text can take
+// unbounded time or memory: the terms of one polynomial at any step of its
+// expansion; the term operations of a whole text's expansion (one product
+// or sum of two terms counts the number of variables, plus one, plus the
+// size in limbs of the coefficients involved); the nesting of parentheses,
+// unary signs and powers; the magnitude of a decimal number's exponent.
+inline constexpr std::int64_t kPolynomialMaxTerms = std::int64_t{1} << 20;
+inline constexpr std::int64_t kExpansionBudget = std::int64_t{1} << 25;
+inline constexpr int kPolynomialMaxNesting = 1000;
+inline constexpr int kDecimalExponentLimit = 10000;
+
 }  // namespace brevanto

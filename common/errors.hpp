@@ -97,6 +97,52 @@ inline constexpr const char* kMessageUndecidedExact =
     "mixed volume not certain at these coordinates: the reference search "
     "gives ";
 
+// Faults of a polynomial text (parse_system); the message of a ParseError is
+// "line L, column C: " and one of these, "%v" as above. Syntax
+// (kErrorSyntax):
+inline constexpr const char* kMessagePolyCharacter = "unexpected character %v";
+inline constexpr const char* kMessagePolyToken = "unexpected %v";
+inline constexpr const char* kMessagePolyExpected = "expected %v, found %v";
+inline constexpr const char* kMessagePolyMissingOperator =
+    "missing operator before %v (a product needs '*')";
+inline constexpr const char* kMessagePolyUnclosed =
+    "'(' at line %v, column %v is not closed";
+// Exponents beyond 32 bits (kErrorConversion):
+inline constexpr const char* kMessagePolyExponentRange =
+    "exponent %v out of the 32-bit range";
+inline constexpr const char* kMessagePolyPowerRange =
+    "power %v out of the 32-bit range";
+// Well-formed texts that are no square Laurent system, or pass a limit
+// (kErrorInputRejected):
+inline constexpr const char* kMessagePolyNoEquation = "no equation";
+inline constexpr const char* kMessagePolyNotSquare =
+    "%v in %v: a system needs as many equations as variables";
+inline constexpr const char* kMessagePolyZero =
+    "equation %v is identically zero";
+inline constexpr const char* kMessagePolyDivisionByZero = "division by zero";
+inline constexpr const char* kMessagePolyDivisionByPolynomial =
+    "division by a polynomial of %v terms (only a monomial divides)";
+inline constexpr const char* kMessagePolyExponentNotConstant =
+    "the exponent is not a constant";
+inline constexpr const char* kMessagePolyExponentNotInteger =
+    "the exponent %v is not an integer";
+inline constexpr const char* kMessagePolyNegativePower =
+    "negative power of a polynomial of %v terms (only a monomial has an "
+    "inverse)";
+inline constexpr const char* kMessagePolyUndeclared =
+    "variable %v is not declared";
+inline constexpr const char* kMessagePolyDeclaredTwice =
+    "variable %v is declared twice";
+inline constexpr const char* kMessagePolyImaginaryUnit =
+    "I is the imaginary unit, not a variable";
+inline constexpr const char* kMessagePolyTooManyTerms =
+    "expansion too large: more than %v terms";
+inline constexpr const char* kMessagePolyBudget =
+    "expansion too large: more than %v term operations";
+inline constexpr const char* kMessagePolyNesting = "nested more than %v deep";
+inline constexpr const char* kMessagePolyDecimalExponent =
+    "decimal exponent out of the range -%v .. %v";
+
 // Severity tag that opens every diagnostic line: "severe (N): message".
 inline constexpr const char* kSeverityTag = "severe";
 

@@ -181,4 +181,90 @@ BREVANTO_API MixedCells mixed_cells(const Supports& supports,
                                     const Lifting& lifting,
                                     const Options& options);
 
+// --- Polynomial systems -------------------------------------------------
+
+// A parse_system failure: an Error whose message starts with the place of
+// the fault in the text, "line L, column C: ", then the fault itself.
+// Lines and columns count from 1; a column counts bytes (a tab is one).
+class BREVANTO_API ParseError : public Error {
+ public:
+  ParseError(int number, const std::string& fault, int line, int column);
+  int line() const noexcept { return line_; }
+  int column() const noexcept { return column_; }
+  // The message without its place: "division by zero".
+  const std::string& fault() const noexcept { return fault_; }
+
+ private:
+  int line_;
+  int column_;
+  std::string fault_;
+};
+
+// An exact complex rational: each part in lowest terms as GMP writes it,
+// "-3/4", "2", "0".
+struct Coefficient {
+  std::string real;
+  std::string imaginary;  // "0" for a real coefficient
+};
+
+// A square system of Laurent polynomials, expanded exactly.
+struct PolynomialSystem {
+  // The variables, in the order declared, or else in the order of their
+  // first appearance in the text. supports[i][j][k] is the exponent of
+  // variables[k].
+  std::vector<std::string> variables;
+  // One support per equation, in the order of the text: the exponent vectors
+  // of the equation's terms, after every product and power is multiplied
+  // out and like terms are collected (terms that cancel are gone). The terms
+  // are listed in the order in which they first arise when the equation is
+  // multiplied out from left to right: a sum lists the terms of its first
+  // operand, then the new terms of the next, and so on; a product of A and B
+  // lists A's first term times every term of B, then A's second term times
+  // every term of B, and so on. No support is empty (an identically zero
+  // equation is an error), no two exponent vectors are equal.
+  Supports supports;
+  // coefficients[i][j]: the coefficient of the term supports[i][j], never 0.
+  std::vector<std::vector<Coefficient>> coefficients;
+};
+
+// Reads a polynomial system: one polynomial per equation, as many equations
+// as variables.
+//
+//   x^2 + 3/4*x*y - 1.5;     # '#' starts a comment to the end of the line
+//   (x - y)**3 - 2e-3*I/y    # ';' ends an equation; the last ';' optional
+//
+// - Operators + - * / ^ ** (^ and ** are the same), parentheses, unary + and
+//   -; powers bind tightest and group to the right (-x^2 is -(x^2), 2^3^2
+//   is 2^9). A product needs its '*': "2x" is an error.
+// - "lhs = rhs" stands for lhs - rhs.
+// - Numbers: integers of any length, decimals (1.5, .5, 5., 2e-3, 1.5E+7:
+//   exact, 1.5 is 3/2) and quotients (3/4 is 3 divided by 4); the imaginary
+//   unit is I. Decimal exponents are limited to -10000 .. 10000.
+// - Variables: identifiers ([A-Za-z_][A-Za-z0-9_]*) other than I, in the
+//   order of their first appearance, unless the text begins with a
+//   declaration: "variables x, y, z;" (then every variable used must be
+//   declared) or gfan's form "Q[x, y, z] {p1, p2, p3}" (polynomials
+//   separated by commas).
+// - Dividing by a monomial (a single term, like 2*x*y^2) gives negative
+//   exponents: a Laurent system. Dividing by anything else is an error, and
+//   so is dividing by 0.
+// - A power's exponent is an integer constant (x^(1+1) is x^2); negative
+//   exponents only on monomials; 0^0 is 1.
+// - Limits, so that no input can exhaust time or memory: exponents fit in
+//   32 bits; a polynomial has at most 2^20 terms; the whole expansion may
+//   take at most 2^25 term operations (a term operation: one term product or
+//   sum, weighted by the number of variables plus the coefficients' size in
+//   limbs), and a power is refused as soon as finishing it at its present
+//   size would pass that; parentheses and unary signs nest at most 1000
+//   deep.
+//
+// Errors are ParseError: 59 for text that is not a polynomial system
+// (an unexpected character or token, a missing operator or parenthesis),
+// 64 for an exponent beyond 32 bits, 95 for a well-formed text that is no
+// square system or passes a limit (equations and variables not as many, an
+// identically zero equation, a division by zero or by a non-monomial, an
+// exponent that is no integer constant, a negative power of a non-monomial,
+// an undeclared variable, a limit).
+BREVANTO_API PolynomialSystem parse_system(const std::string& text);
+
 }  // namespace brevanto
