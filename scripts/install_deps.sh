@@ -9,10 +9,12 @@
 # build also needs clang, which is not installed here.
 set -euo pipefail
 # pybind11-dev, python3-dev: the Python module; python3-pytest, python3-numpy:
-# its tests (all for the system interpreter /usr/bin/python3).
+# its tests (all for the system interpreter /usr/bin/python3); python3-venv,
+# python3-setuptools, python3-wheel: pip install of the package (offline).
 packages=(cmake g++ make libgtest-dev libgmp-dev libssl-dev python3 clang-format gfan
           libbenchmark-dev bc time pybind11-dev python3-dev python3-pytest
-          python3-numpy libopenmpi-dev openmpi-bin)
+          python3-numpy libopenmpi-dev openmpi-bin python3-venv
+          python3-setuptools python3-wheel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

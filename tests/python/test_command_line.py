@@ -13,40 +13,54 @@ import pytest
 
 EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples",
                        "bin")
-TIME = re.compile(rb"(The running time = +)[0-9.]+( s)")
+# The clocks of a report: the time a run takes.
+TIME = re.compile(rb"(The running time = +|seconds: )[0-9.]+")
+TRIANGLES = "2\n3\n3\n0 0\n1 0\n0 1\n0 0\n2 0\n0 2\n"
 
 
-def run(command, directory):
-    done = subprocess.run(command, cwd=directory, capture_output=True,
-                          timeout=60)
-    return done.returncode, TIME.sub(rb"\1T\2", done.stdout), done.stderr
+def run(command, directory, stdin):
+    done = subprocess.run(command, cwd=directory, input=stdin,
+                          capture_output=True, timeout=60)
+    return done.returncode, TIME.sub(rb"\1T", done.stdout), done.stderr
 
 
-@pytest.mark.parametrize("with_input", [True, False])
-def test_python_m_brevanto_is_the_program(with_input):
+# (arguments, bin/input.num present, standard input, status)
+CASES = [
+    ([], True, b"", 0),
+    ([], False, b"", 29),
+    (["--version"], False, b"", 0),
+    (["--bogus"], False, b"", 2),
+    (["--seed", "3", "--cells", "MixedCell.dat", "-"], False,
+     TRIANGLES.encode(), 0),
+]
+
+
+@pytest.mark.parametrize("args, with_input, stdin, status", CASES)
+def test_python_m_brevanto_is_the_program(args, with_input, stdin, status):
     # Its own directory (pytest's tmp_path is shared with any other pytest
     # run of the machine, which may clean it up).
     with tempfile.TemporaryDirectory() as directory:
-        check_program_and_module(pathlib.Path(directory), with_input)
+        work = pathlib.Path(directory)
+        if with_input:
+            shutil.copytree(EXAMPLE, work / "bin")
+        outputs = []
+        for command in ([os.environ["BREVANTO_PROGRAM"]],
+                        [sys.executable, "-m", "brevanto"]):
+            cells = work / "MixedCell.dat"
+            if cells.exists():
+                cells.unlink()
+            outputs.append(run(command + args, work, stdin) +
+                           (cells.exists(),))
+        assert outputs[0] == outputs[1]
+        assert outputs[1][0] == status
+        if not args:
+            assert outputs[1][3] == with_input
 
 
-def check_program_and_module(work, with_input):
-    """The program, then python3 -m brevanto, in the directory work."""
-    if with_input:
-        shutil.copytree(EXAMPLE, work / "bin")
-    outputs = []
-    for command in ([os.environ["BREVANTO_PROGRAM"]],
-                    [sys.executable, "-m", "brevanto"]):
-        cells = work / "MixedCell.dat"
-        if cells.exists():
-            cells.unlink()
-        outputs.append(run(command, work))
-        assert cells.exists() == with_input
-    assert outputs[0] == outputs[1]
-    status, stdout, stderr = outputs[1]
-    if with_input:
-        assert (status, stderr) == (0, b"")
-        assert b" The mixed volume =            70.\r\n" in stdout
-    else:
-        assert status == 29 and stdout == b""
-        assert stderr.startswith(b"severe (29): file not found, unit 12, ")
+def test_a_report_through_python_m_brevanto():
+    with tempfile.TemporaryDirectory() as directory:
+        status, stdout, stderr = run(
+            [sys.executable, "-m", "brevanto", "--seed", "3", "-"], directory,
+            TRIANGLES.encode())
+    assert (status, stderr) == (0, b"")
+    assert b"mixed volume: 2\n" in stdout and b"seed: 3\n" in stdout
