@@ -23,7 +23,8 @@ Volume mixed_volume(const Supports& supports, const Options& options) {
     order_run_supports(run);
     create_run_cell_store(run);
     enumerate_run_cells(run);
-    control.finish();
+    // The reports have summed the volumes already.
+    if (const Volume* reported = control.finish()) return *reported;
     VolumeSum sum;
     for (int k = 1; k <= run.cell_count; ++k) {
       Int128 volume = 0;

@@ -37,7 +37,10 @@ void RunControl::report(const CellStore& cells, std::int32_t count) {
   // The edge matrices of the volume sum, which comes after the search.
   const CellVolumeWork work{run_.edge_matrix_wide.mat(n),
                             run_.edge_matrix_wider.mat(n)};
-  const CIMat points = run_.points.mat(n);
+  // The user's points: the images of reduced coordinates (the search's
+  // points) keep the cells, not their volumes.
+  const CIMat points =
+      run_.reduced ? run_.user_points.mat(n) : run_.points.mat(n);
   const CIMat view = cell_store_view(cells);
   VolumeSum added;
   for (std::int32_t k = summed_ + 1; k <= count; ++k) {
@@ -60,9 +63,10 @@ void RunControl::report(const CellStore& cells, std::int32_t count) {
   options_.progress(progress);
 }
 
-void RunControl::finish() {
-  if (!options_.progress) return;
+const Volume* RunControl::finish() {
+  if (!options_.progress) return nullptr;
   report(run_.cells, run_.cell_count);
+  return &volume_;
 }
 
 }  // namespace brevanto

@@ -34,11 +34,12 @@ class RunControl {
   void check() const;
   // The last report, after the search: run.cell_count cells of run.cells,
   // their volumes summed on the run's points, as the result sums them.
-  void finish();
+  // Returns the sum, or null when there is no progress callback.
+  const Volume* finish();
 
  private:
-  // The report of the search: cells 1..count of `cells` (search
-  // coordinates: the lattice map keeps every |det|).
+  // The report of the search: cells 1..count of `cells`, their volumes on
+  // the user's points.
   void report(const CellStore& cells, std::int32_t count);
 
   RunData& run_;

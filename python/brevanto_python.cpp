@@ -2,18 +2,23 @@
 // python/brevanto): the library's calls on supports given as lists, tuples
 // or numpy arrays of integer points.
 //
-//   brevanto.mixed_volume(supports) -> int
-//   brevanto.mixed_cells(supports, lifting=None, seed=None) -> MixedCells
+//   brevanto.mixed_volume(supports, *, progress=None) -> int
+//   brevanto.mixed_cells(supports, lifting=None, seed=None, *,
+//                        progress=None) -> MixedCells
 //   brevanto.hull_vertices(supports) -> list of lists of int
 //   brevanto.Error: a ValueError carrying the error number (.number)
 #include <Python.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +33,41 @@ namespace brevanto_python {
 // integer of its input file that does not convert.
 constexpr int kConversionError = 64;
 constexpr const char* kConversionMessage = "input conversion error";
+
+// What one call reads of its arguments is read once and bounded: counted
+// as the library holds it (4 bytes a coordinate, 8 a lifting value, 40 a
+// point, a support or a row of the lifting), past kMaxInputBytes (256 MiB)
+// the call stops with error 95, so an endless iterator ends. Every
+// kSignalCheckItems items the pending signals are handled, so Ctrl-C
+// interrupts the reading of a long or endless iterator (KeyboardInterrupt).
+constexpr std::size_t kMaxInputBytes = std::size_t{1} << 28;
+constexpr std::size_t kSignalCheckItems = std::size_t{1} << 16;
+constexpr std::size_t kListBytes = 40;  // a vector and its allocation
+constexpr int kInputRejected = 95;
+constexpr const char* kInputTooLarge =
+    "the input takes more than 268435456 bytes (256 MiB)";
+
+namespace {
+
+class InputBudget {
+ public:
+  // One more item of `bytes` read.
+  void take(std::size_t bytes) {
+    bytes_ += bytes;
+    if (bytes_ > kMaxInputBytes) {
+      throw brevanto::Error(kInputRejected, kInputTooLarge);
+    }
+    if (++items_ % kSignalCheckItems == 0 && PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
+  }
+
+ private:
+  std::size_t bytes_ = 0;
+  std::size_t items_ = 0;
+};
+
+}  // namespace
 
 // The value of anything with __index__ (int, bool, numpy integers) as a
 // long long; overflow is set when it does not fit. Anything else (floats,
@@ -60,44 +100,64 @@ std::int32_t to_coordinate(py::handle value) {
 }
 
 // A sequence of anything iterable (lists, tuples, numpy arrays and their
-// rows); a string is refused.
+// rows), read once, every item taken from `budget`; a string is refused.
 template <class Item>
 std::vector<Item> to_list(py::handle sequence, const char* what,
-                          Item (*convert)(py::handle)) {
+                          InputBudget& budget,
+                          Item (*convert)(py::handle, InputBudget&)) {
   if (PyUnicode_Check(sequence.ptr()) || PyBytes_Check(sequence.ptr()) ||
       !py::isinstance<py::iterable>(sequence)) {
     throw py::type_error(std::string(what) + " must be a sequence, not " +
                          Py_TYPE(sequence.ptr())->tp_name);
   }
+  constexpr std::size_t bytes =
+      std::is_arithmetic<Item>::value ? sizeof(Item) : kListBytes;
   std::vector<Item> items;
-  for (py::handle item : sequence) items.push_back(convert(item));
+  for (py::handle item : sequence) {
+    budget.take(bytes);
+    items.push_back(convert(item, budget));
+  }
   return items;
 }
 
-brevanto::Point to_point(py::handle point) {
-  return to_list<std::int32_t>(point, "a point", to_coordinate);
+std::int32_t coordinate_item(py::handle value, InputBudget&) {
+  return to_coordinate(value);
 }
 
-brevanto::Support to_support(py::handle support) {
-  return to_list<brevanto::Point>(support, "a support", to_point);
+brevanto::Point to_point(py::handle point, InputBudget& budget) {
+  return to_list<std::int32_t>(point, "a point", budget, coordinate_item);
 }
 
-brevanto::Supports to_supports(py::handle supports) {
-  return to_list<brevanto::Support>(supports, "supports", to_support);
+brevanto::Support to_support(py::handle support, InputBudget& budget) {
+  return to_list<brevanto::Point>(support, "a support", budget, to_point);
 }
 
-double to_real(py::handle value) {
+brevanto::Supports to_supports(py::handle supports, InputBudget& budget) {
+  return to_list<brevanto::Support>(supports, "supports", budget, to_support);
+}
+
+double to_real(py::handle value, InputBudget&) {
   const double v = PyFloat_AsDouble(value.ptr());
   if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
   return v;
 }
 
-std::vector<double> to_values(py::handle values) {
-  return to_list<double>(values, "a support's lifting", to_real);
+std::vector<double> to_values(py::handle values, InputBudget& budget) {
+  return to_list<double>(values, "a support's lifting", budget, to_real);
+}
+
+brevanto::Lifting to_lifting(py::handle lifting, InputBudget& budget) {
+  return to_list<std::vector<double>>(lifting, "lifting", budget, to_values);
+}
+
+brevanto::Supports to_supports(py::handle supports) {
+  InputBudget budget;
+  return to_supports(supports, budget);
 }
 
 brevanto::Lifting to_lifting(py::handle lifting) {
-  return to_list<std::vector<double>>(lifting, "lifting", to_values);
+  InputBudget budget;
+  return to_lifting(lifting, budget);
 }
 
 // A seed: an integer from 0 to 2^32 - 1.
@@ -114,6 +174,82 @@ py::int_ to_int(const brevanto::Volume& v) {
   return py::reinterpret_steal<py::int_>(
       PyLong_FromString(v.to_string().c_str(), nullptr, 10));
 }
+
+// The watch over one call that runs without the interpreter lock: about
+// every kWatchInterval the call's progress report takes the lock, handles
+// the pending signals (Ctrl-C: KeyboardInterrupt) and calls the caller's
+// progress(cells, volume), if any. A raised exception is kept and the
+// call's cancellation flag set; once the call has unwound (error 69, or
+// its end) the kept exception is raised in its place.
+constexpr std::chrono::milliseconds kWatchInterval{50};
+
+namespace {
+
+class CallWatch {
+ public:
+  explicit CallWatch(py::object progress) : progress_(std::move(progress)) {
+    options_.cancel = &cancel_;
+    options_.progress_interval = kWatchInterval;
+    options_.progress = [this](const brevanto::Progress& p) { report(p); };
+  }
+  CallWatch(const CallWatch&) = delete;
+  CallWatch& operator=(const CallWatch&) = delete;
+  ~CallWatch() {
+    if (kept_type_ != nullptr) {
+      Py_XDECREF(kept_type_);
+      Py_XDECREF(kept_value_);
+      Py_XDECREF(kept_traceback_);
+    }
+  }
+
+  // call(options) without the interpreter lock, then the kept exception,
+  // else what the call threw, else its result.
+  template <class Call>
+  auto run(Call&& call) -> decltype(call(std::declval<brevanto::Options&>())) {
+    decltype(call(std::declval<brevanto::Options&>())) result;
+    std::exception_ptr failure;
+    {
+      py::gil_scoped_release unlocked;
+      try {
+        result = call(options_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (kept_type_ != nullptr) {
+      PyErr_Restore(kept_type_, kept_value_, kept_traceback_);
+      kept_type_ = kept_value_ = kept_traceback_ = nullptr;
+      throw py::error_already_set();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return result;
+  }
+
+ private:
+  void report(const brevanto::Progress& p) {
+    py::gil_scoped_acquire locked;
+    if (kept_type_ != nullptr) return;
+    if (PyErr_CheckSignals() == 0 && progress_) {
+      PyObject* answer =
+          PyObject_CallFunctionObjArgs(progress_.ptr(), py::int_(p.cells).ptr(),
+                                       to_int(p.volume).ptr(), nullptr);
+      Py_XDECREF(answer);
+    }
+    if (PyErr_Occurred()) {
+      PyErr_Fetch(&kept_type_, &kept_value_, &kept_traceback_);
+      cancel_.store(true);
+    }
+  }
+
+  py::object progress_;
+  std::atomic<bool> cancel_{false};
+  brevanto::Options options_;
+  PyObject* kept_type_ = nullptr;
+  PyObject* kept_value_ = nullptr;
+  PyObject* kept_traceback_ = nullptr;
+};
+
+}  // namespace
 
 }  // namespace brevanto_python
 
@@ -200,48 +336,55 @@ PYBIND11_MODULE(_brevanto, m) {
 
   m.def(
       "mixed_volume",
-      [](py::handle supports) {
-        const brevanto::Supports s = to_supports(supports);
-        brevanto::Volume v;
-        {
-          py::gil_scoped_release unlocked;
-          v = brevanto::mixed_volume(s);
-        }
-        return to_int(v);
+      [](py::handle supports, py::object progress) {
+        InputBudget budget;
+        const brevanto::Supports s = to_supports(supports, budget);
+        CallWatch watch(progress.is_none() ? py::object() : progress);
+        return to_int(watch.run([&s](const brevanto::Options& options) {
+          return brevanto::mixed_volume(s, options);
+        }));
       },
-      py::arg("supports"),
+      py::arg("supports"), py::kw_only(), py::arg("progress") = py::none(),
       "The mixed volume of n supports of integer points in Z^n (an exact "
-      "int).");
+      "int). progress(cells, volume), when given, is called about 20 times "
+      "a second with the cells found so far and the sum of their volumes, "
+      "and once at the end with the result's. Ctrl-C raises "
+      "KeyboardInterrupt within a fraction of a second.");
 
   m.def(
       "mixed_cells",
-      [](py::handle supports, py::object lifting, py::object seed) {
-        const brevanto::Supports s = to_supports(supports);
+      [](py::handle supports, py::object lifting, py::object seed,
+         py::object progress) {
+        InputBudget budget;
+        const brevanto::Supports s = to_supports(supports, budget);
         if (!lifting.is_none() && !seed.is_none()) {
           throw py::type_error("give a lifting or a seed, not both");
         }
-        brevanto::MixedCells result;
+        CallWatch watch(progress.is_none() ? py::object() : progress);
         if (!lifting.is_none()) {
-          const brevanto::Lifting l = to_lifting(lifting);
-          py::gil_scoped_release unlocked;
-          result = brevanto::mixed_cells(s, l);
-        } else {
-          const std::uint32_t t = seed.is_none() ? 0u : to_seed(seed);
-          py::gil_scoped_release unlocked;
-          result = brevanto::mixed_cells(s, t);
+          const brevanto::Lifting l = to_lifting(lifting, budget);
+          return watch.run([&s, &l](const brevanto::Options& options) {
+            return brevanto::mixed_cells(s, l, options);
+          });
         }
-        return result;
+        const std::uint32_t t = seed.is_none() ? 0u : to_seed(seed);
+        return watch.run([&s, t](const brevanto::Options& options) {
+          return brevanto::mixed_cells(s, t, options);
+        });
       },
       py::arg("supports"), py::arg("lifting") = py::none(),
-      py::arg("seed") = py::none(),
+      py::arg("seed") = py::none(), py::kw_only(),
+      py::arg("progress") = py::none(),
       "The mixed cells of the caller's lifting (one real per point, shaped "
       "like the supports) or of the lifting drawn from seed (0 to 2^32 - 1, "
-      "default 0), which the program draws when its clocks add up to it.");
+      "default 0), which the program draws when its clocks add up to it. "
+      "progress(cells, volume) and Ctrl-C as for mixed_volume.");
 
   m.def(
       "hull_vertices",
       [](py::handle supports) {
-        const brevanto::Supports s = to_supports(supports);
+        InputBudget budget;
+        const brevanto::Supports s = to_supports(supports, budget);
         std::vector<std::vector<std::size_t>> vertices;
         {
           py::gil_scoped_release unlocked;

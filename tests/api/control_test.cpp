@@ -50,6 +50,18 @@ struct CallCase {
   std::function<MixedCells(const brevanto::Supports&, const Options&)> call;
 };
 
+// cyclic-n with every coordinate times `factor`: the search runs on the
+// reduced images, whose volumes are those of cyclic-n.
+brevanto::Supports scaled_cyclic(int n, int factor) {
+  brevanto::Supports supports = cyclic_system(n);
+  for (brevanto::Support& support : supports) {
+    for (brevanto::Point& p : support) {
+      for (std::int32_t& a : p) a *= factor;
+    }
+  }
+  return supports;
+}
+
 std::vector<CallCase> call_cases() {
   std::vector<CallCase> cases;
   cases.push_back({"mixed_volume, cyclic-9", cyclic_system(9), false,
@@ -64,6 +76,11 @@ std::vector<CallCase> call_cases() {
                    }});
   cases.push_back({"mixed_cells(seed), cyclic-8, reference search",
                    cyclic_system(8), true,
+                   [](const brevanto::Supports& s, const Options& o) {
+                     return brevanto::mixed_cells(s, 31u, o);
+                   }});
+  cases.push_back({"mixed_cells(seed), cyclic-8 times 1000",
+                   scaled_cyclic(8, 1000), false,
                    [](const brevanto::Supports& s, const Options& o) {
                      return brevanto::mixed_cells(s, 31u, o);
                    }});
@@ -193,7 +210,8 @@ TEST(LibraryControl, AFlagFromAnotherThreadEndsALongCall) {
     canceller.join();
     const double latency =
         std::chrono::duration<double>(ended - set_at).count();
-    RecordProperty("latency_ms", std::to_string(latency * 1000.0));
+    RecordProperty(reference ? "reference_latency_ms" : "homotopy_latency_ms",
+                   std::to_string(latency * 1000.0));
     // Within a few thousand nodes: far below the whole homotopy call (the
     // reference search is slower still).
     EXPECT_LT(latency, whole_seconds / 4);
