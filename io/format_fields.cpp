@@ -21,6 +21,17 @@ void append_integer_field(std::string& out, std::int64_t value, int width) {
   append_justified(out, std::to_string(value), width);
 }
 
+bool integer_field_fits(std::int64_t value, int width) {
+  // Columns: the digits, and one for a minus sign.
+  int columns = value < 0 ? 2 : 1;
+  for (std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+       rest >= 10; rest /= 10) {
+    ++columns;
+  }
+  return columns <= width;
+}
+
 void append_integer_fixed_field(std::string& out, const std::string& digits,
                                 int width) {
   append_justified(out, digits + ".", width);

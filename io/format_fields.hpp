@@ -13,8 +13,12 @@ namespace brevanto {
 
 // Iw: `value` right-justified in `width` columns, a minus sign directly
 // before the first digit. A value that needs more columns is written at its
-// natural width with one blank before it, so no digit is lost.
+// natural width with one blank before it, so no digit is lost; width 0
+// writes every value so.
 void append_integer_field(std::string& out, std::int64_t value, int width);
+
+// Whether `value` fits in Iw: at most `width` columns, the sign included.
+bool integer_field_fits(std::int64_t value, int width);
 
 // Fw.0 of a nonnegative integer: its digits and a decimal point,
 // right-justified in `width` columns; a value that needs more columns is

@@ -22,17 +22,31 @@ void flush_if_large(RecordSink& sink) {
 }
 
 // Label j and the n coordinates of column j: I6, " : ", 40 x I4, with the
-// layout restarted on a new record after every 41 values.
+// layout restarted on a new record after every 41 values. A record in which
+// any value needs more columns than its field has every value written at
+// its natural width after one blank (" 7 :  123 4567 1234567": the literal
+// " : " stays), so that its values stay apart; records whose values all fit
+// keep the fixed layout.
 void append_label_records(std::string& out, std::int32_t label, int n,
                           CIVec column) {
   constexpr int kValuesPerRecord = 41;
   const int values = n + 1;  // value 0 is the label, value i coordinate i
   for (int v = 0; v < values;) {
-    append_integer_field(out, v == 0 ? label : column(v), 6);
-    ++v;
-    out += " : ";
-    for (int f = 1; f < kValuesPerRecord && v < values; ++f, ++v) {
-      append_integer_field(out, column(v), 4);
+    const int first = v;
+    const int end =
+        v + kValuesPerRecord < values ? v + kValuesPerRecord : values;
+    bool fits = true;
+    for (int u = first; u < end && fits; ++u) {
+      fits = integer_field_fits(u == 0 ? label : column(u), u == first ? 6 : 4);
+    }
+    for (; v < end; ++v) {
+      const std::int32_t value = v == 0 ? label : column(v);
+      if (fits) {
+        append_integer_field(out, value, v == first ? 6 : 4);
+      } else {
+        append_integer_field(out, value, 0);
+      }
+      if (v == first) out += " : ";
     }
     append_record_end(out);
   }

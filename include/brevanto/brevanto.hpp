@@ -267,4 +267,54 @@ struct PolynomialSystem {
 // an undeclared variable, a limit).
 BREVANTO_API PolynomialSystem parse_system(const std::string& text);
 
+// ---------------------------------------------------------------------------
+// The cell file: MixedCell.dat of the program, and the file of the command
+// line's --cells, read back (its grammar is in the README).
+
+// One cell of a cell file.
+struct CellFileCell {
+  // rows[L - 1]: the two labels of row L (1-based labels, as written, the
+  // smaller first). Row L is the edge of the support that the search placed
+  // at level L: the label list's blocks tell which (CellFile::blocks).
+  std::vector<std::array<std::int32_t, 2>> rows;
+  // When read with the supports: points[k], the cell's two points of
+  // supports[k] as 0-based indices into supports[k] (the smaller first), in
+  // the caller's order of supports; empty otherwise.
+  std::vector<std::array<std::size_t, 2>> points;
+};
+
+// What a cell file holds.
+struct CellFile {
+  int n = 0;                        // the dimension (rows of a cell)
+  std::int64_t cell_count = 0;      // the count record (= cells.size())
+  Volume mixed_volume;              // the volume record
+  std::vector<CellFileCell> cells;  // in the order written
+  // points[j - 1]: the coordinates of label j, as the label list gives them.
+  std::vector<Point> points;
+  // When read with the supports (empty otherwise): labels[j - 1] =
+  // {support, index}, label j is supports[support][index] (both 0-based);
+  // and the label list's blocks, one per support in search order: block b
+  // holds labels first_labels[b] .. first_labels[b + 1] - 1 (the last
+  // through points.size()) and belongs to supports[blocks[b]].
+  std::vector<std::array<std::size_t, 2>> labels;
+  std::vector<std::size_t> blocks;
+  std::vector<std::int32_t> first_labels;
+};
+
+// read_cell_file: parses a cell file (records ending in CR LF or LF). With
+// `supports` (the run's input, in the user's order) every label is mapped
+// back to its support and point: the label list is the hull vertices of
+// every support (hull_vertices), support by support in search order, so its
+// blocks are found by matching; of supports with the same hull vertices the
+// earlier takes the earlier block. Errors (brevanto::Error): 29 no such
+// file, 9 not readable, 39 a read failure or a directory, 59 a record that
+// does not parse (the message gives its line), 95 supports that do not
+// match the file.
+BREVANTO_API CellFile read_cell_file(const std::string& path);
+BREVANTO_API CellFile read_cell_file(std::istream& in);
+BREVANTO_API CellFile read_cell_file(const std::string& path,
+                                     const Supports& supports);
+BREVANTO_API CellFile read_cell_file(std::istream& in,
+                                     const Supports& supports);
+
 }  // namespace brevanto

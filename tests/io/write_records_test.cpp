@@ -210,10 +210,37 @@ TEST(WriteCellFile, CellsAsLabelPairsInStoreOrder) {
             "     1 :    0   0\r\n"
             "     2 :    1   0\r\n"
             "     3 :    0   1\r\n"
-            "     4 :  -1000 10000\r\n"
+            " 4 :  -1000 10000\r\n"
             "     5 : -9999999\r\n"
             "     6 :   12  -7\r\n" +
                 kTrailer);
+}
+
+TEST(WriteCellFile, WidenedRecordsKeepTheirValuesApart) {
+  // In fixed fields both points would print as " 1234567 1234567"; a record
+  // with a widened value has every value at natural width after one blank.
+  EXPECT_NE(cell_file(3, 0, 0.0, {}, 3,
+                      {123, 4567, 1234567, 1234567, 123, 4567, 1, -2, 3})
+                .find("  Label:    point\r\n"
+                      " 1 :  123 4567 1234567\r\n"
+                      " 2 :  1234567 123 4567\r\n"
+                      "     3 :    1  -2   3\r\n \r\n"),
+            std::string::npos);
+
+  // n = 41: each record of a label is judged alone.
+  std::vector<std::int32_t> points(2 * 41, 5);
+  points[40] = -1234567;  // coordinate 41 of label 1: the second record
+  points[41] = 10000;     // coordinate 1 of label 2: the first record
+  const std::string out = cell_file(41, 0, 0.0, {}, 2, points);
+  std::string fives;
+  for (int i = 0; i < 40; ++i) fives += "   5";
+  std::string natural;
+  for (int i = 0; i < 39; ++i) natural += " 5";
+  EXPECT_NE(out.find("  Label:    point\r\n     1 : " + fives +
+                     "\r\n -1234567 : \r\n 2 :  10000" + natural +
+                     "\r\n     5 : \r\n \r\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(WriteCellFile, LabelListRestartsAfterFortyOneValues) {
@@ -277,7 +304,7 @@ TEST(WriteCellFile, CellNumbersAndLabelsOverflowTheirFields) {
   // One million points: the millionth label is written in full.
   std::vector<std::int32_t> points(static_cast<std::size_t>(count), 3);
   const std::string labels = cell_file(1, 0, 0.0, {}, count, points);
-  EXPECT_NE(labels.find("\r\n999999 :    3\r\n 1000000 :    3\r\n \r\n ===="),
+  EXPECT_NE(labels.find("\r\n999999 :    3\r\n 1000000 :  3\r\n \r\n ===="),
             std::string::npos);
 }
 

@@ -70,11 +70,19 @@ std::string parse_cell_file(const std::string& text, int n, CellFile& out) {
       const int label = std::stoi(record.substr(0, colon));
       if (label != out.listed_points + 1)
         return "label " + std::to_string(label) + " out of sequence";
+      // The fixed layout (I6, " : ", n x I4, whose fields may touch), or a
+      // widened record: every value after one blank.
+      const bool fixed =
+          colon == 6 && record.size() == 9 + 4 * static_cast<std::size_t>(n);
       std::istringstream fields(record.substr(colon + 3));
       for (int a = 0; a < n; ++a) {
         std::int32_t value = 0;
-        if (!(fields >> value))
+        if (fixed) {
+          value =
+              std::stoi(record.substr(9 + 4 * static_cast<std::size_t>(a), 4));
+        } else if (!(fields >> value)) {
           return "short label record " + std::to_string(label);
+        }
         out.points.push_back(value);
       }
       ++out.listed_points;

@@ -75,6 +75,11 @@ int cell_file_dimension(const std::string& text) {
   const std::string record = text.substr(at + 1, end - at - 1);
   const std::size_t colon = record.find(" : ");
   if (colon == std::string::npos) return 0;
+  // Label 1 in the fixed layout (I6, " : ", I4 fields that may touch), or
+  // widened (" 1 : " and every value after one blank).
+  std::size_t size = record.size();
+  if (size > 0 && record[size - 1] == '\r') --size;
+  if (colon == 6) return static_cast<int>((size - 9) / 4);
   std::istringstream fields(record.substr(colon + 3));
   int n = 0;
   std::int32_t value = 0;
