@@ -255,6 +255,8 @@ class CallWatch {
 
 using namespace brevanto_python;
 
+void bind_cells(py::module_& m);
+
 PYBIND11_MODULE(_brevanto, m) {
   m.doc() =
       "Mixed volumes and mixed cells of lattice supports (BKK root counts).";
@@ -394,4 +396,6 @@ PYBIND11_MODULE(_brevanto, m) {
       },
       py::arg("supports"),
       "For every support the indices of its hull vertices, in input order.");
+
+  bind_cells(m);
 }
