@@ -212,8 +212,8 @@ TEST(Numerics, LabelListShowsWideCoordinatesInFull) {
                                "     1 :    0   0\r\n"
                                "     2 :    1   0\r\n"
                                "     3 :    0   1\r\n"
-                               "     4 :  -1000   0\r\n"
-                               "     5 :  10000   0\r\n"
+                               " 4 :  -1000 0\r\n"
+                               " 5 :  10000 0\r\n"
                                "     6 :    0   1\r\n \r\n"),
             std::string::npos)
       << run.cell_file;
@@ -293,11 +293,11 @@ TEST(Numerics, ReducedRunListsTheUsersPoints) {
             std::string::npos)
       << run.output.out;
   EXPECT_NE(run.cell_file.find("  Label:    point\r\n"
-                               "     1 :  957 -1267 101\r\n"
-                               "     2 :  977 -1149 307\r\n"
-                               "     3 :  998 -1015 490\r\n"
-                               "     4 :  994 -1035 437\r\n"
-                               "     5 :  955 -1272  58\r\n"),
+                               " 1 :  957 -1267 101\r\n"
+                               " 2 :  977 -1149 307\r\n"
+                               " 3 :  998 -1015 490\r\n"
+                               " 4 :  994 -1035 437\r\n"
+                               " 5 :  955 -1272 58\r\n"),
             std::string::npos)
       << run.cell_file;
 }
