@@ -10,9 +10,8 @@
 #
 #   check_pip_install.sh SOURCE_DIR PYTHON
 #
-# PYTHON: the interpreter the README's python3 stands for (Debian's, whose
-# setuptools, wheel and numpy the venv sees). CMAKE_BUILD_PARALLEL_LEVEL:
-# the build's jobs.
+# PYTHON: the interpreter that runs the README's blocks (any python3).
+# CMAKE_BUILD_PARALLEL_LEVEL: the build's jobs.
 set -euo pipefail
 source=$1
 python=$2
@@ -28,7 +27,7 @@ fail() {
   exit 1
 }
 
-mkdir -p "$HOME" "$work/tree" "$work/python"
+mkdir -p "$HOME" "$work/tree"
 if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
   (cd "$source" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 cp --parents -t "$work/tree")
@@ -36,12 +35,9 @@ else
   (cd "$source" && tar cf - --exclude='./build*' --exclude=./.git .) |
     (cd "$work/tree" && tar xf -)
 fi
-printf '#!/bin/sh\nexec "%s" "$@"\n' "$python" >"$work/python/python3"
-chmod +x "$work/python/python3"
-
-PATH="$work/python:$PATH" "$python" "$source/tests/install/readme_commands.py" \
+"$python" "$source/tests/install/readme_commands.py" \
   "$source/README.md" "$work/tree" \
-  "python3 -m venv --system-site-packages" "(cd examples && brevanto)" \
+  "/usr/bin/python3 -m venv --system-site-packages" "(cd examples && brevanto)" \
   "python3 examples/library/example.py" ||
   fail "the README's pip install and examples failed"
 
