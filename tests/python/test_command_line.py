@@ -13,15 +13,18 @@ import pytest
 
 EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples",
                        "bin")
-# The clocks of a report: the time a run takes.
-TIME = re.compile(rb"(The running time = +|seconds: )[0-9.]+")
+# What a report takes from the clocks: the time a run takes, and the number
+# of cells of the lifting that the program without arguments draws from
+# them.
+CLOCKED = re.compile(rb"(The running time = +|seconds: |The # of mixed "
+                     rb"cells = +)[0-9.]+")
 TRIANGLES = "2\n3\n3\n0 0\n1 0\n0 1\n0 0\n2 0\n0 2\n"
 
 
 def run(command, directory, stdin):
     done = subprocess.run(command, cwd=directory, input=stdin,
                           capture_output=True, timeout=60)
-    return done.returncode, TIME.sub(rb"\1T", done.stdout), done.stderr
+    return done.returncode, CLOCKED.sub(rb"\1T", done.stdout), done.stderr
 
 
 # (arguments, bin/input.num present, standard input, status)
