@@ -1,6 +1,7 @@
 #include "driver/run_command_line.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -88,6 +89,35 @@ void write_diagnostic(const std::string& line) {
   std::fflush(stderr);
 }
 
+// The progress of a long search on a terminal's standard error: one line,
+// rewritten in place, from the first report after kProgressDelay on, and
+// erased when the search is over.
+class ProgressLine {
+ public:
+  void show(const Progress& p) {
+    if (p.seconds < kProgressDelay) return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", p.seconds);
+    const std::string line = "\rbrevanto: " + std::to_string(p.cells) +
+                             " cells, volume " + p.volume.to_string() + ", " +
+                             seconds + " s\033[K";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+  ~ProgressLine() { clear(); }
+
+ private:
+  static constexpr double kProgressDelay = 1.0;  // seconds before the first
+  bool shown_ = false;
+};
+
 int run(const CommandLineOptions& options) {
   CommandLineResult result;
   const std::string name = input_name(options);
@@ -96,12 +126,19 @@ int run(const CommandLineOptions& options) {
     const bool supports_file = options.format == InputFormat::kSupports ||
                                (options.format == InputFormat::kByContent &&
                                 looks_like_support_file(text));
-    if (!supports_file) {
-      throw Error(kErrorSyntax,
-                  "list-directed I/O syntax error: polynomial systems are "
-                  "not read yet (a support file holds only integers)");
+    if (supports_file) {
+      result.supports = read_support_text(text);
+    } else {
+      PolynomialSystem system = parse_system(text);
+      result.variables = std::move(system.variables);
+      result.supports = std::move(system.supports);
     }
-    result.supports = read_support_text(text);
+  } catch (const ParseError& error) {
+    write_diagnostic(name + ":" + std::to_string(error.line()) + ":" +
+                     std::to_string(error.column()) + ": " + kSeverityTag +
+                     " (" + std::to_string(error.number()) +
+                     "): " + error.fault());
+    return error.number();
   } catch (const LocatedError& error) {
     write_diagnostic(name + ":" + std::to_string(error.line()) + ":" +
                      std::to_string(error.column()) + ": " + kSeverityTag +
@@ -119,12 +156,19 @@ int run(const CommandLineOptions& options) {
   request.seed = static_cast<std::int32_t>(result.seed);
   request.threads =
       options.threads_given ? options.threads : read_thread_setting();
+  ProgressLine progress;
+  Options call;
+  if (!options.quiet && ::isatty(STDERR_FILENO) == 1) {
+    call.progress = [&progress](const Progress& p) { progress.show(p); };
+    request.options = &call;
+  }
   RunData run;
   const auto start = std::chrono::steady_clock::now();
   result.cells = compute_cells(result.supports, request, run);
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
+  progress.clear();
 
   if (options.write_cells) {
     if (!(result.cells.mixed_volume.to_string() ==

@@ -110,6 +110,44 @@ const std::vector<Case>& cases() {
        "4\n",
        "",
        0},
+      // Polynomial systems: told apart by their letters.
+      {"polynomial system",
+       {"--seed", "1", "IN"},
+       "x^2 + y^2 - 1; x - y\n",
+       "n: 2\nvariables: x y\nmixed volume: 2\nmixed cells: 1\nseed: 1\n"
+       "seconds: *****\n",
+       "",
+       0},
+      {"polynomial json",
+       {"--json", "--seed", "3", "IN"},
+       "variables y, x;\nx*y - 1; x - 2*y  # last\n",
+       "{\n  \"n\": 2,\n  \"variables\": [\"y\", \"x\"],\n"
+       "  \"supports\": [\n    [[1, 1], [0, 0]],\n    [[0, 1], [1, 0]]\n  ],\n"
+       "  \"mixed_volume\": 2,\n  \"cells\": 1,\n  \"seed\": 3,\n"
+       "  \"seconds\": *****\n}\n",
+       "",
+       0},
+      {"polynomial syntax",
+       {"IN"},
+       "x + y;\n2x - 1;\n",
+       "",
+       "brevanto: in.txt:2:2: severe (59): missing operator before 'x' (a "
+       "product needs '*')\n",
+       59},
+      {"not square",
+       {"IN"},
+       "x + y; x - y; x*y\n",
+       "",
+       "brevanto: in.txt:1:15: severe (95): 3 equations in 2 variables (x, "
+       "y): a system needs as many equations as variables\n",
+       95},
+      {"numbers read as polynomials",
+       {"--format=polynomials", "IN"},
+       kTriangles,
+       "",
+       "brevanto: in.txt:2:1: severe (59): missing operator before number "
+       "'3' (a product needs '*')\n",
+       59},
       // Refusals of the command line: a usage line, status 2.
       {"unknown option",
        {"--bogus", "IN"},
