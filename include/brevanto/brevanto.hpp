@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -316,5 +317,71 @@ BREVANTO_API CellFile read_cell_file(const std::string& path,
                                      const Supports& supports);
 BREVANTO_API CellFile read_cell_file(std::istream& in,
                                      const Supports& supports);
+
+// ---- Start systems of a polyhedral homotopy ----
+
+// The solutions of one binomial system x^(e_i) = beta_i, i = 1..n, in
+// (C*)^n: exactly |det E| of them (E the integer matrix with rows e_i).
+struct BinomialSolutions {
+  std::size_t n = 0;
+  // count() x n, row-major: coordinate k of solution s is values[s * n + k].
+  std::vector<std::complex<double>> values;
+  std::size_t count() const { return n == 0 ? 0 : values.size() / n; }
+  // The largest relative residual |x^(e_i) / beta_i - 1| of the returned
+  // complex doubles (evaluated in long double, in log-polar form).
+  double max_residual = 0.0;
+  // Every residual below 1e-12 and the solutions certainly distinct as
+  // complex doubles. When false, `problem` says why (for example moduli
+  // outside the double range, or exponents so large that a double cannot
+  // hold a solution to 1e-12); the values are still the best doubles.
+  bool certified = false;
+  std::string problem;
+};
+
+// binomial_solutions: all |det E| solutions of x^(e_i) = beta_i, where
+// exponents[i] = e_i (n vectors of n integers, E nonsingular) and beta has n
+// nonzero finite entries. Solved exactly in the exponents (a lower Hermite
+// form E V = H in checked or GMP integers lists the angles), in long double
+// log-polar form otherwise, each solution refined by one Newton step.
+// Errors: 95 for a singular or misshapen E or a zero or non-finite beta_i,
+// and for |det E| above 2^50.
+BREVANTO_API BinomialSolutions
+binomial_solutions(const std::vector<std::vector<std::int64_t>>& exponents,
+                   const std::vector<std::complex<double>>& beta);
+
+// Coefficients of a system: coefficients[i][j] multiplies the monomial
+// x^(supports[i][j]).
+using Coefficients = std::vector<std::vector<std::complex<double>>>;
+
+// A start system: the coefficients, and the mixed cells of the lifting
+// (with the lifting itself). The solutions of cell k are given by
+// start_solutions, one cell at a time, so that a run of millions of start
+// points never holds them all.
+struct StartSystem {
+  Coefficients coefficients;  // shaped like the supports
+  MixedCells cells;
+};
+
+// start_system: the lifting drawn from `seed` (the cells of
+// mixed_cells(supports, seed)) and coefficients on the unit circle drawn
+// from `seed` too: exp(2 pi i t) with t = (z >> 11) 2^-53 for the successive
+// outputs z of SplitMix64 started at `seed`, support by support, point by
+// point (every point of the caller's support, kept or not).
+BREVANTO_API StartSystem start_system(const Supports& supports,
+                                      std::uint32_t seed);
+// start_system with the caller's lifting (as mixed_cells) and coefficients
+// (shaped like the supports, nonzero and finite).
+BREVANTO_API StartSystem start_system(const Supports& supports,
+                                      const Lifting& lifting,
+                                      const Coefficients& coefficients);
+
+// start_solutions: the start solutions of cell `cell` (0-based) of
+// `system`, made for `supports`: the solutions of c_i(a_i) x^(a_i) +
+// c_i(b_i) x^(b_i) = 0, i = 1..n, where a_i, b_i are the cell's two points
+// of support i, i.e. of x^(a_i - b_i) = -c_i(b_i) / c_i(a_i): volume many.
+// The homotopy starts them at the cell's normal (Cell::normal).
+BREVANTO_API BinomialSolutions start_solutions(const Supports& supports,
+                                               const StartSystem& system,
+                                               std::size_t cell);
 
 }  // namespace brevanto
