@@ -77,6 +77,13 @@ inline constexpr const char* kMessageRejectLiftingSize =
     "lifting of support %v has %v values, not %v";
 inline constexpr const char* kMessageRejectLiftingValue =
     "lifting value %v of support %v is not finite";
+// Roots in C^n are counted for supports in N^n only.
+inline constexpr const char* kMessageRejectNegativeExponent =
+    "point %v of support %v has the negative exponent %v: roots in C^n have "
+    "no count";
+// A thread count argument out of range.
+inline constexpr const char* kMessageRejectThreads =
+    "threads %v is not a thread count (0 for all processors, or 1 to 1024)";
 
 // A cell whose exact volume does not fit in 128-bit arithmetic; the cell
 // number follows the text.

@@ -6,6 +6,7 @@
 //   brevanto.mixed_cells(supports, lifting=None, seed=None, *,
 //                        progress=None) -> MixedCells
 //   brevanto.hull_vertices(supports) -> list of lists of int
+//   brevanto.stable_mixed_volume, root_counts, stable_cells (bind_stable.cpp)
 //   brevanto.Error: a ValueError carrying the error number (.number)
 #include <Python.h>
 #include <pybind11/pybind11.h>
@@ -256,6 +257,7 @@ class CallWatch {
 using namespace brevanto_python;
 
 void bind_cells(py::module_& m);
+void bind_stable(py::module_& m);
 
 PYBIND11_MODULE(_brevanto, m) {
   m.doc() =
@@ -398,4 +400,5 @@ PYBIND11_MODULE(_brevanto, m) {
       "For every support the indices of its hull vertices, in input order.");
 
   bind_cells(m);
+  bind_stable(m);
 }

@@ -384,4 +384,67 @@ BREVANTO_API BinomialSolutions start_solutions(const Supports& supports,
                                                const StartSystem& system,
                                                std::size_t cell);
 
+// ---- Roots in C^n ----
+
+// Roots in C^n. The supports must lie in N^n (no negative exponent: error
+// 95 names the first such point). The augmented supports are the supports
+// with the origin added to every one that lacks it; the added origin is
+// lifted to 1 and every other point to 0, and the homotopy's symbolic
+// perturbation of these heights gives a fine mixed subdivision that refines
+// the one of the heights alone. A fine mixed cell is stable when its normal
+// g (<a, g> + height of a is least over each support at the cell's two
+// points, for the heights before the perturbation) has no negative
+// coordinate; the stable mixed volume is the sum of the stable cells'
+// volumes: the number of isolated roots in C^n, with multiplicity, of a
+// system with these supports and generic coefficients. Every decision is
+// exact (integers of any size). Only the hull vertices of each support and
+// the added origin take part. `threads`: 1 (the default) runs on the
+// calling thread, 0 on one thread per processor, more on that many (up to
+// 1024).
+
+// The stable mixed volume of the supports.
+BREVANTO_API Volume stable_mixed_volume(const Supports& supports,
+                                        int threads = 1);
+
+// The three root counts of a square system with these supports and
+// generic coefficients.
+struct RootCounts {
+  Volume torus;    // roots in (C*)^n: the mixed volume of the supports
+  Volume affine;   // roots in C^n: the stable mixed volume
+  Volume shifted;  // the mixed volume of the augmented supports, a bound
+};
+BREVANTO_API RootCounts root_counts(const Supports& supports, int threads = 1);
+
+// The index that marks the added origin in StableCell::points.
+inline constexpr std::int64_t kAddedOrigin = -1;
+
+// One stable fine mixed cell.
+struct StableCell {
+  // points[i]: the two points of supports[i] in the cell, as indices into
+  // supports[i] (0-based), or kAddedOrigin for the origin added to a
+  // support that lacks it; the smaller first (so the added origin first).
+  std::vector<std::array<std::int64_t, 2>> points;
+  // |det| of the cell's edges.
+  Volume volume;
+  // The normal g = normal / denominator, in lowest terms (denominator 1
+  // when g = 0). Every coordinate is >= 0; the variables whose coordinate
+  // is > 0 vanish on the roots that the cell starts.
+  std::vector<Volume> normal;
+  Volume denominator;
+};
+
+struct StableCells {
+  std::vector<StableCell> cells;  // in the order the search finds them
+  Volume stable_mixed_volume;     // the sum of the cells' volumes
+  Volume shifted_mixed_volume;    // the sum over every fine mixed cell
+};
+
+// The stable cells. `seed` picks the priorities of the perturbation (seed
+// 0: points in input order, the added origin last of its support; another
+// seed: a shuffle of each support's points drawn from it), and so one of
+// many fine subdivisions that refine the same coarse one: the cells may
+// differ from seed to seed, their volumes add up to the same count.
+BREVANTO_API StableCells stable_cells(const Supports& supports,
+                                      std::uint32_t seed = 0, int threads = 1);
+
 }  // namespace brevanto

@@ -2,7 +2,8 @@
 
 The calls are those of the compiled extension ``brevanto._brevanto``, given
 here under the package's name: ``mixed_volume``, ``mixed_cells``,
-``hull_vertices`` and the exception ``Error`` (a ``ValueError`` with the
+``hull_vertices``, the roots in C^n (``stable_mixed_volume``,
+``root_counts``, ``stable_cells``) and the exception ``Error`` (a ``ValueError`` with the
 program's error number in ``.number``). ``python3 -m brevanto`` runs the
 command line.
 """

@@ -1,0 +1,493 @@
+#include "api/stable_cells.hpp"
+
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/exact_volume.hpp"
+#include "api/guard_call.hpp"
+#include "api/load_supports.hpp"
+#include "api/trace_labels.hpp"
+#include "brevanto/brevanto.hpp"
+#include "common/errors.hpp"
+#include "common/fatal.hpp"
+#include "homotopy/track_mixed_cells.hpp"
+#include "parallel/for_blocks.hpp"
+#include "parallel/thread_setting.hpp"
+#include "volume/cell_volume.hpp"
+
+namespace brevanto {
+namespace {
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+
+[[noreturn]] void reject(const char* message_template,
+                         std::initializer_list<std::string> values) {
+  fatal_stop(kErrorInputRejected, fill_values(message_template, values));
+}
+
+// The first negative coordinate, in input order, is rejected.
+void check_exponents(const Supports& supports) {
+  for (std::size_t k = 0; k < supports.size(); ++k) {
+    for (std::size_t j = 0; j < supports[k].size(); ++j) {
+      for (const std::int32_t c : supports[k][j]) {
+        if (c < 0) {
+          reject(kMessageRejectNegativeExponent,
+                 {number(static_cast<std::int64_t>(j) + 1),
+                  number(static_cast<std::int64_t>(k) + 1), number(c)});
+        }
+      }
+    }
+  }
+}
+
+// The shuffles of a seed (splitmix64).
+struct ShuffleSource {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+};
+
+// Checked arithmetic of the 64- and 128-bit tiers (false on overflow) and
+// the same steps in GMP integers (never false).
+template <class T>
+bool product(const T& a, const T& b, T& r) {
+  return !__builtin_mul_overflow(a, b, &r);
+}
+template <class T>
+bool difference(const T& a, const T& b, T& r) {
+  return !__builtin_sub_overflow(a, b, &r);
+}
+template <class T>
+bool quotient(const T& a, const T& b, T& r) {  // b divides a
+  if (b == -1) return difference(T(0), a, r);
+  r = a / b;
+  return true;
+}
+bool product(const mpz_class& a, const mpz_class& b, mpz_class& r) {
+  mpz_mul(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+  return true;
+}
+bool difference(const mpz_class& a, const mpz_class& b, mpz_class& r) {
+  mpz_sub(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+  return true;
+}
+bool quotient(const mpz_class& a, const mpz_class& b, mpz_class& r) {
+  mpz_divexact(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+  return true;
+}
+
+// Work space of one thread in one tier: the augmented edge matrix
+// (n rows of n + 1 entries, row-major), y and two scratch values.
+template <class T>
+struct NormalWork {
+  std::vector<T> m;
+  std::vector<T> y;
+  T d{}, s{}, t{}, previous{};
+  void size(int n) {
+    m.assign(static_cast<std::size_t>(n) * (n + 1), T(0));
+    y.assign(static_cast<std::size_t>(n), T(0));
+  }
+};
+
+// Rows of cell k: E (row r = a_r - b_r) and the height difference
+// w(b_r) - w(a_r) as column n. False when every height difference is 0.
+template <class T>
+bool fill_cell(const AugmentedRun& a, int k, NormalWork<T>& work) {
+  const int n = a.n;
+  const int w = n + 1;
+  const CIMat points = a.points.mat(n);
+  const CIMat cells = cell_store_view(a.cells);
+  bool lifted = false;
+  for (int r = 0; r < n; ++r) {
+    const int first = cells(r + 1, 2 * k - 1);
+    const int second = cells(r + 1, 2 * k);
+    for (int c = 0; c < n; ++c) {
+      work.m[static_cast<std::size_t>(r) * w + c] =
+          T(static_cast<std::int64_t>(points(c + 1, first)) -
+            static_cast<std::int64_t>(points(c + 1, second)));
+    }
+    const std::int64_t dw = a.heights[static_cast<std::size_t>(second - 1)] -
+                            a.heights[static_cast<std::size_t>(first - 1)];
+    work.m[static_cast<std::size_t>(r) * w + n] = T(dw);
+    lifted = lifted || dw != 0;
+  }
+  return lifted;
+}
+
+// Fraction-free elimination of [E | dw] with row exchanges, then
+// fraction-free back substitution: d = det(P E) and y = d x for the
+// solution x of E x = dw, every division exact. False on overflow.
+template <class T>
+bool solve_scaled(int n, NormalWork<T>& work) {
+  const std::size_t w = static_cast<std::size_t>(n) + 1;
+  std::vector<T>& m = work.m;
+  const auto at = [&](int r, int c) -> T& {
+    return m[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)];
+  };
+  work.previous = 1;
+  for (int c = 0; c < n; ++c) {
+    int p = c;
+    while (p < n && at(p, c) == 0) ++p;
+    if (p == n) fatal_internal("a mixed cell whose edges are dependent");
+    if (p != c) {
+      for (int j = c; j <= n; ++j) std::swap(at(p, j), at(c, j));
+    }
+    for (int r = c + 1; r < n; ++r) {
+      for (int j = c + 1; j <= n; ++j) {
+        if (!product(at(r, j), at(c, c), work.s) ||
+            !product(at(r, c), at(c, j), work.t) ||
+            !difference(work.s, work.t, work.s) ||
+            !quotient(work.s, work.previous, at(r, j)))
+          return false;
+      }
+      at(r, c) = 0;
+    }
+    work.previous = at(c, c);
+  }
+  work.d = at(n - 1, n - 1);
+  for (int i = n - 1; i >= 0; --i) {
+    if (!product(work.d, at(i, n), work.s)) return false;
+    for (int j = i + 1; j < n; ++j) {
+      if (!product(at(i, j), work.y[static_cast<std::size_t>(j)], work.t) ||
+          !difference(work.s, work.t, work.s))
+        return false;
+    }
+    if (!quotient(work.s, at(i, i), work.y[static_cast<std::size_t>(i)]))
+      return false;
+  }
+  return true;
+}
+
+template <class T>
+int sign(const T& v) {
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+int sign(const mpz_class& v) { return sgn(v); }
+
+// Every coordinate of y is 0 or has the sign of d.
+template <class T>
+bool stable_signs(int n, const NormalWork<T>& work) {
+  const int s = sign(work.d);
+  for (int j = 0; j < n; ++j) {
+    const int t = sign(work.y[static_cast<std::size_t>(j)]);
+    if (t != 0 && t != s) return false;
+  }
+  return true;
+}
+
+UInt128 magnitude(std::int64_t v) {
+  return v < 0 ? static_cast<UInt128>(-(v + 1)) + 1 : static_cast<UInt128>(v);
+}
+
+// One thread's working data for the classification.
+struct ClassifyWork {
+  NormalWork<std::int64_t> narrow;
+  NormalWork<Int128> wide;
+  NormalWork<mpz_class> exact;
+  std::vector<std::int64_t> volume_wide;
+  std::vector<Int128> volume_wider;
+  VolumeSum stable;
+  VolumeSum all;
+};
+
+// The volume of cell k and whether it is stable, on the narrowest tier
+// that holds the computation.
+void classify_cell(const AugmentedRun& a, int k, ClassifyWork& work) {
+  const int n = a.n;
+  Int128 volume = 0;
+  bool stable = true;
+  bool have_volume = false;
+  if (fill_cell(a, k, work.narrow)) {
+    if (solve_scaled(n, work.narrow)) {
+      stable = stable_signs(n, work.narrow);
+      volume = static_cast<Int128>(magnitude(work.narrow.d));
+      have_volume = true;
+    } else {
+      fill_cell(a, k, work.wide);
+      if (solve_scaled(n, work.wide)) {
+        stable = stable_signs(n, work.wide);
+      } else {
+        fill_cell(a, k, work.exact);
+        solve_scaled(n, work.exact);
+        stable = stable_signs(n, work.exact);
+      }
+    }
+  }
+  if (!have_volume) {
+    const CellVolumeWork volume_work{
+        Mat<std::int64_t>{work.volume_wide.data(), n},
+        Mat<Int128>{work.volume_wider.data(), n}};
+    if (!cell_volume(n, a.points.mat(n), cell_store_view(a.cells), k,
+                     volume_work, volume)) {
+      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
+    }
+  }
+  const UInt128 v = static_cast<UInt128>(volume);
+  work.all.add(v);
+  if (stable) work.stable.add(v);
+}
+
+void merge(VolumeSum& into, const VolumeSum& part) {
+  into.add(part.low);
+  into.high += part.high;
+}
+
+constexpr std::int64_t kClassifyBlock = 256;
+
+// The stable and the whole sum of the augmented cells.
+void sum_augmented(const AugmentedRun& a, int threads, VolumeSum& stable,
+                   VolumeSum& all) {
+  const int n = a.n;
+  if (a.cell_count < 4 * kClassifyBlock) threads = 1;
+  std::vector<ClassifyWork> works(static_cast<std::size_t>(threads));
+  for (ClassifyWork& w : works) {
+    w.narrow.size(n);
+    w.wide.size(n);
+    w.exact.size(n);
+    w.volume_wide.assign(static_cast<std::size_t>(n) * n, 0);
+    w.volume_wider.assign(static_cast<std::size_t>(n) * n, 0);
+  }
+  for_blocks(threads, a.cell_count, kClassifyBlock,
+             [&](int worker, std::int64_t first, std::int64_t last) {
+               ClassifyWork& w = works[static_cast<std::size_t>(worker)];
+               for (std::int64_t k = first; k <= last; ++k) {
+                 classify_cell(a, static_cast<int>(k), w);
+               }
+             });
+  for (const ClassifyWork& w : works) {
+    merge(stable, w.stable);
+    merge(all, w.all);
+  }
+}
+
+Volume volume_of(const mpz_class& v) {  // v >= 0
+  std::vector<std::uint32_t> limbs((mpz_sizeinbase(v.get_mpz_t(), 2) + 31) /
+                                   32);
+  std::size_t count = 0;
+  mpz_export(limbs.data(), &count, -1, sizeof(std::uint32_t), 0, 0,
+             v.get_mpz_t());
+  limbs.resize(count);
+  return Volume::from_limbs(std::move(limbs));
+}
+
+// The run behind stable_mixed_volume and root_counts.
+struct AffineCounts {
+  Volume affine;
+  Volume shifted;
+};
+
+AffineCounts affine_counts(const Supports& supports, int threads,
+                           RunData& run) {
+  AugmentedRun augmented;
+  build_augmented_run(supports, 0, run, augmented);
+  enumerate_augmented_cells(augmented, threads);
+  VolumeSum stable, all;
+  sum_augmented(augmented, threads, stable, all);
+  return {stable.value(), all.value()};
+}
+
+}  // namespace
+
+int resolve_threads(int threads) {
+  if (threads < 0 || threads > kMaxThreads) {
+    reject(kMessageRejectThreads, {number(threads)});
+  }
+  if (threads == 0) return std::min(available_processors(), kMaxThreads);
+  return threads;
+}
+
+void build_augmented_run(const Supports& supports, std::uint32_t seed,
+                         RunData& run, AugmentedRun& a) {
+  load_supports(supports, run);
+  check_exponents(supports);
+  filter_run_supports(run);
+  const std::vector<LabelOrigin> kept = trace_filtered_labels(run);
+  const int n = run.n;
+  const CIMat points = run.points.mat(n);
+
+  // Per support: its kept labels, and 0 for the origin it lacks.
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(n));
+  int label = 0;
+  for (int k = 1; k <= n; ++k) {
+    std::vector<int>& m = members[static_cast<std::size_t>(k - 1)];
+    bool has_origin = false;
+    for (int v = 1; v <= run.vertex_counts.vec()(k); ++v) {
+      ++label;
+      m.push_back(label);
+      bool zero = true;
+      for (int i = 1; i <= n && zero; ++i) zero = points(i, label) == 0;
+      has_origin = has_origin || zero;
+    }
+    if (!has_origin) m.push_back(0);
+  }
+  if (seed != 0) {
+    ShuffleSource source{seed};
+    for (std::vector<int>& m : members) {
+      for (std::size_t i = m.size(); i > 1; --i) {
+        std::swap(m[i - 1], m[source.next() % i]);
+      }
+    }
+  }
+
+  std::size_t total = 0;
+  for (const std::vector<int>& m : members) total += m.size();
+  a.n = n;
+  a.point_count = static_cast<int>(total);
+  a.points.allocate(static_cast<std::size_t>(n) * total);
+  a.first_labels.allocate(static_cast<std::size_t>(n));
+  a.last_labels.allocate(static_cast<std::size_t>(n));
+  a.heights.assign(total, 0);
+  a.caller_index.assign(total, kAddedOrigin);
+  const IMat out = a.points.mat(n);
+  int t = 0;
+  for (int k = 1; k <= n; ++k) {
+    a.first_labels.vec()(k) = t + 1;
+    for (const int source : members[static_cast<std::size_t>(k - 1)]) {
+      ++t;
+      if (source == 0) {
+        a.heights[static_cast<std::size_t>(t - 1)] = 1;
+        for (int i = 1; i <= n; ++i) out(i, t) = 0;
+      } else {
+        a.caller_index[static_cast<std::size_t>(t - 1)] =
+            static_cast<std::int64_t>(
+                kept[static_cast<std::size_t>(source - 1)].index);
+        for (int i = 1; i <= n; ++i) out(i, t) = points(i, source);
+      }
+    }
+    a.last_labels.vec()(k) = t;
+  }
+}
+
+void enumerate_augmented_cells(AugmentedRun& a, int threads) {
+  create_cell_store(a.cells, a.n);
+  a.cell_count = 0;
+  HomotopyInput input;
+  make_weighted_homotopy_input(a.n, a.point_count, a.last_labels.vec(),
+                               a.first_labels.vec(), a.points.mat(a.n),
+                               a.heights, StageOrder::kSearch, input);
+  track_cells(input.problem, a.cells, a.cell_count, nullptr, nullptr, nullptr,
+              threads);
+}
+
+bool scaled_cell_normal(const AugmentedRun& a, int k, mpz_class& d,
+                        std::vector<mpz_class>& y) {
+  NormalWork<mpz_class> work;
+  work.size(a.n);
+  if (!fill_cell(a, k, work)) return false;
+  solve_scaled(a.n, work);
+  d = work.d;
+  y = work.y;
+  return true;
+}
+
+Volume stable_mixed_volume(const Supports& supports, int threads) {
+  return guard_call([&] {
+    const int t = resolve_threads(threads);
+    RunData run;
+    return affine_counts(supports, t, run).affine;
+  });
+}
+
+RootCounts root_counts(const Supports& supports, int threads) {
+  return guard_call([&] {
+    const int t = resolve_threads(threads);
+    RunData run;
+    const AffineCounts affine = affine_counts(supports, t, run);
+    // The torus count on the same filtered run, as mixed_volume takes it.
+    run.threads = t;
+    lift_from_seed(run, 0);
+    order_run_supports(run);
+    create_run_cell_store(run);
+    enumerate_run_cells(run);
+    VolumeSum sum;
+    for (int k = 1; k <= run.cell_count; ++k) {
+      Int128 volume = 0;
+      run_cell_volume(run, k, volume);
+      sum.add(static_cast<UInt128>(volume));
+    }
+    RootCounts counts;
+    counts.torus = sum.value();
+    counts.affine = affine.affine;
+    counts.shifted = affine.shifted;
+    return counts;
+  });
+}
+
+StableCells stable_cells(const Supports& supports, std::uint32_t seed,
+                         int threads) {
+  return guard_call([&] {
+    const int t = resolve_threads(threads);
+    RunData run;
+    AugmentedRun a;
+    build_augmented_run(supports, seed, run, a);
+    enumerate_augmented_cells(a, t);
+    const int n = a.n;
+    const CIMat cells = cell_store_view(a.cells);
+    const CIMat points = a.points.mat(n);
+    std::vector<std::int64_t> wide(static_cast<std::size_t>(n) * n);
+    std::vector<Int128> wider(static_cast<std::size_t>(n) * n);
+    const CellVolumeWork volume_work{Mat<std::int64_t>{wide.data(), n},
+                                     Mat<Int128>{wider.data(), n}};
+    StableCells result;
+    VolumeSum stable_sum, all_sum;
+    mpz_class d, common;
+    std::vector<mpz_class> y;
+    for (int k = 1; k <= a.cell_count; ++k) {
+      Int128 volume = 0;
+      if (!cell_volume(n, points, cells, k, volume_work, volume)) {
+        fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
+      }
+      all_sum.add(static_cast<UInt128>(volume));
+      StableCell cell;
+      cell.normal.assign(static_cast<std::size_t>(n), Volume());
+      cell.denominator = 1;
+      if (scaled_cell_normal(a, k, d, y)) {
+        // g = y / d in lowest terms, the denominator positive.
+        if (d < 0) {
+          d = -d;
+          for (mpz_class& v : y) v = -v;
+        }
+        bool stable = true;
+        common = d;
+        for (const mpz_class& v : y) {
+          stable = stable && v >= 0;
+          mpz_gcd(common.get_mpz_t(), common.get_mpz_t(), v.get_mpz_t());
+        }
+        if (!stable) continue;
+        for (std::size_t j = 0; j < y.size(); ++j) {
+          mpz_divexact(y[j].get_mpz_t(), y[j].get_mpz_t(), common.get_mpz_t());
+          cell.normal[j] = volume_of(y[j]);
+        }
+        mpz_divexact(d.get_mpz_t(), d.get_mpz_t(), common.get_mpz_t());
+        cell.denominator = volume_of(d);
+      }
+      stable_sum.add(static_cast<UInt128>(volume));
+      cell.volume = to_volume(static_cast<UInt128>(volume));
+      cell.points.resize(static_cast<std::size_t>(n));
+      for (int r = 1; r <= n; ++r) {
+        const std::int64_t p =
+            a.caller_index[static_cast<std::size_t>(cells(r, 2 * k - 1) - 1)];
+        const std::int64_t q =
+            a.caller_index[static_cast<std::size_t>(cells(r, 2 * k) - 1)];
+        cell.points[static_cast<std::size_t>(r - 1)] = {std::min(p, q),
+                                                        std::max(p, q)};
+      }
+      result.cells.push_back(std::move(cell));
+    }
+    result.stable_mixed_volume = stable_sum.value();
+    result.shifted_mixed_volume = all_sum.value();
+    return result;
+  });
+}
+
+}  // namespace brevanto

@@ -1,0 +1,63 @@
+// Roots in C^n: the augmented supports on the homotopy engine and the exact
+// classification of their fine mixed cells.
+//
+// Every support keeps the vertices of its convex hull (in input order) and
+// gets the origin as one more point when it lacks it. Heights: 1 at an
+// added origin, 0 elsewhere. The engine's symbolic perturbation of these
+// heights breaks their ties, so its cells are those of a fine mixed
+// subdivision that refines the coarse one of the heights alone. Cell k with
+// pairs (a_i, b_i), edge matrix E (row i = a_i - b_i) and height
+// differences dw_i = w(b_i) - w(a_i) lies in the coarse cell of normal
+// g = adj(E) dw / det E; it is stable when every coordinate of adj(E) dw is
+// 0 or has the sign of det E.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "api/run_data.hpp"
+#include "common/cell_store.hpp"
+#include "common/table.hpp"
+
+namespace brevanto {
+
+struct AugmentedRun {
+  int n = 0;
+  int point_count = 0;
+  Table<std::int32_t> points;         // n x point_count
+  Table<std::int32_t> first_labels;   // n
+  Table<std::int32_t> last_labels;    // n
+  std::vector<std::int64_t> heights;  // per label: 1 added origin, else 0
+  // Per label: the caller's index into its support, or -1 for the added
+  // origin.
+  std::vector<std::int64_t> caller_index;
+  CellStore cells;
+  std::int32_t cell_count = 0;
+};
+
+// Checks the supports (load_supports' rejections, then a negative
+// exponent: kErrorInputRejected naming the first such point), filters
+// them into `run` and builds the augmented supports in `augmented`. `seed`
+// 0 keeps every support's points in input order, the added origin last;
+// another seed shuffles each support's labels (the perturbation's
+// priorities) with a generator drawn from it.
+void build_augmented_run(const Supports& supports, std::uint32_t seed,
+                         RunData& run, AugmentedRun& augmented);
+
+// The fine mixed cells of the augmented supports on `threads` threads.
+void enumerate_augmented_cells(AugmentedRun& augmented, int threads);
+
+// The exact normal of cell k: d = det of the engine's edge matrix (row
+// permuted; |d| is the cell's volume) and y = d g (n entries). False when
+// the cell's height differences are all 0 (then g = 0 and y, d are left
+// unset).
+bool scaled_cell_normal(const AugmentedRun& augmented, int k, mpz_class& d,
+                        std::vector<mpz_class>& y);
+
+// The thread count of a call: 0 for one per processor, 1 .. kMaxThreads;
+// else kErrorInputRejected.
+int resolve_threads(int threads);
+
+}  // namespace brevanto
