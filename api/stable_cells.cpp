@@ -3,8 +3,11 @@
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "homotopy/track_mixed_cells.hpp"
 #include "parallel/for_blocks.hpp"
 #include "parallel/thread_setting.hpp"
+#include "preprocess/order_supports.hpp"
 #include "volume/cell_volume.hpp"
 
 namespace brevanto {
@@ -46,7 +50,7 @@ void check_exponents(const Supports& supports) {
   }
 }
 
-// The shuffles of a seed (splitmix64).
+// The secondary lifting of a seed (splitmix64).
 struct ShuffleSource {
   std::uint64_t state;
   std::uint64_t next() {
@@ -56,6 +60,144 @@ struct ShuffleSource {
     return z ^ (z >> 31);
   }
 };
+
+// The supports in the search order of the mixed volume (order_supports),
+// the labels' data carried along.
+void search_order(AugmentedRun& a) {
+  const int n = a.n;
+  const std::size_t total = a.heights.size();
+  a.caller_support.assign(total, 0);
+  Table<std::int32_t> counts(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    counts.vec()(k) = a.last_labels.vec()(k) - a.first_labels.vec()(k) + 1;
+    for (int t = a.first_labels.vec()(k); t <= a.last_labels.vec()(k); ++t) {
+      a.caller_support[static_cast<std::size_t>(t - 1)] = k - 1;
+    }
+  }
+  Table<double> carried(total);  // the label before ordering, exact
+  for (std::size_t t = 0; t < total; ++t) {
+    carried.data()[t] = static_cast<double>(t);
+  }
+  order_supports(n, a.point_count, counts.vec(), a.points.mat(n),
+                 a.first_labels.vec(), a.last_labels.vec(), carried.vec());
+  const std::vector<std::int64_t> heights = a.heights;
+  const std::vector<std::int64_t> index = a.caller_index;
+  const std::vector<int> support = a.caller_support;
+  for (std::size_t t = 0; t < total; ++t) {
+    const std::size_t before = static_cast<std::size_t>(carried.data()[t]);
+    a.heights[t] = heights[before];
+    a.caller_index[t] = index[before];
+    a.caller_support[t] = support[before];
+  }
+}
+
+// The squared length of the longest difference within a support, at least
+// 1; over the bounding box's diagonal for a support of many points.
+constexpr int kPairwiseLimit = 2048;
+
+Int128 longest_difference(const AugmentedRun& a) {
+  const int n = a.n;
+  const CIMat points = a.points.mat(n);
+  Int128 longest = 1;
+  for (int k = 1; k <= n; ++k) {
+    const int first = a.first_labels.vec()(k);
+    const int last = a.last_labels.vec()(k);
+    if (last - first < kPairwiseLimit) {
+      for (int p = first; p <= last; ++p) {
+        for (int q = p + 1; q <= last; ++q) {
+          Int128 length = 0;
+          for (int i = 1; i <= n; ++i) {
+            const Int128 d = static_cast<Int128>(points(i, p)) - points(i, q);
+            length += d * d;
+          }
+          longest = std::max(longest, length);
+        }
+      }
+      continue;
+    }
+    Int128 diagonal = 0;
+    for (int i = 1; i <= n; ++i) {
+      std::int64_t low = points(i, first);
+      std::int64_t high = low;
+      for (int t = first; t <= last; ++t) {
+        low = std::min<std::int64_t>(low, points(i, t));
+        high = std::max<std::int64_t>(high, points(i, t));
+      }
+      diagonal += static_cast<Int128>(high - low) * (high - low);
+    }
+    longest = std::max(longest, diagonal);
+  }
+  return longest;
+}
+
+// The least integer K with K * K >= v (v >= 0).
+Int128 ceiling_root(Int128 v) {
+  Int128 k = static_cast<Int128>(std::sqrt(static_cast<long double>(v)));
+  while (k > 0 && (k - 1) * (k - 1) >= v) --k;
+  while (k * k < v) ++k;
+  return k;
+}
+
+// Engine weights M w0 + r: w0 the heights (0, 1 at an added origin), r
+// drawn from 0 .. R. The subdivision of w0 + t r is the same for every t in
+// (0, t1), where t1 is the first t > 0 at which <lambda, w0 + t r> = 0 for
+// an affine dependence lambda (a circuit) of the Cayley configuration of
+// the supports; on that interval it refines the subdivision of w0. At such
+// a t, |<lambda, w0>| >= 1 (integers) and |<lambda, r>| <= R |lambda|_1, so
+// t = 1 / M with M = R L + 1 lies in the interval once L >= |lambda|_1 for
+// every circuit. The differences of a circuit's points within their
+// supports are a circuit of at most n + 1 vectors of R^n; Cramer's rule
+// gives lambda as minors of these vectors, each at most N^n (Hadamard, N >=
+// 1 the longest difference within a support), and the entries at the
+// supports' reference points are minus the sums of the others: L = 2 (n +
+// 1) N^n. The engine's symbolic perturbation breaks what ties remain, and
+// keeps the refinement. The wider r's range, the fewer the engine's steps
+// (a narrow range leaves the lifting close to the coarse one), so R is the
+// largest that keeps every weight W within 2^62 / (n N^n) (the engine's
+// products of a weight and an adjugate entry then stay in 64 bits), and at
+// least within the random source's 2^31. Without an added origin w0 = 0
+// and r, drawn as widely as the random source draws, is the whole lifting.
+// R = 0 (L beyond the weights' limit) leaves the symbolic perturbation
+// alone to refine w0.
+constexpr std::int64_t kDrawLimit = 2147483647;
+constexpr int kSlotShift = 20;
+constexpr std::int64_t kWeightCeiling = std::int64_t{1} << 62;
+
+void engine_weights(AugmentedRun& a, std::uint32_t seed) {
+  const int n = a.n;
+  bool added = false;
+  for (const std::int64_t h : a.heights) added = added || h != 0;
+  a.lifted = added;
+  // ceil(N^n) = ceiling_root(N^2n), saturated at the ceiling.
+  const Int128 ceiling = kWeightCeiling;
+  const Int128 longest = longest_difference(a);
+  Int128 power = 1;  // (N^2)^n, while below 2^124
+  const Int128 cap = static_cast<Int128>(1) << 124;
+  bool beyond = false;
+  for (int e = 0; e < n && !beyond; ++e) {
+    beyond = longest >= cap / power;
+    if (!beyond) power *= longest;
+  }
+  const Int128 hadamard =
+      beyond ? ceiling : std::min(ceiling, ceiling_root(power));
+  const Int128 limit = std::max<Int128>(kDrawLimit, ceiling / (n * hadamard));
+  const Int128 bound = 2 * static_cast<Int128>(n + 1) * hadamard;  // L
+  std::int64_t range = kDrawLimit - 1;                             // R
+  std::int64_t scale = 0;                                          // M
+  if (added) {
+    range = bound >= limit
+                ? 0
+                : static_cast<std::int64_t>((limit - 1) / (bound + 1));
+    scale = range * static_cast<std::int64_t>(bound) + 1;
+  }
+  ShuffleSource source{0x5EED0000u ^ seed};
+  a.weights.assign(a.heights.size(), 0);
+  for (std::size_t t = 0; t < a.heights.size(); ++t) {
+    const std::int64_t r = static_cast<std::int64_t>(
+        source.next() % static_cast<std::uint64_t>(range + 1));
+    a.weights[t] = scale * a.heights[t] + r;
+  }
+}
 
 // Checked arithmetic of the 64- and 128-bit tiers (false on overflow) and
 // the same steps in GMP integers (never false).
@@ -330,15 +472,6 @@ void build_augmented_run(const Supports& supports, std::uint32_t seed,
     }
     if (!has_origin) m.push_back(0);
   }
-  if (seed != 0) {
-    ShuffleSource source{seed};
-    for (std::vector<int>& m : members) {
-      for (std::size_t i = m.size(); i > 1; --i) {
-        std::swap(m[i - 1], m[source.next() % i]);
-      }
-    }
-  }
-
   std::size_t total = 0;
   for (const std::vector<int>& m : members) total += m.size();
   a.n = n;
@@ -366,6 +499,8 @@ void build_augmented_run(const Supports& supports, std::uint32_t seed,
     }
     a.last_labels.vec()(k) = t;
   }
+  search_order(a);
+  engine_weights(a, seed);
 }
 
 void enumerate_augmented_cells(AugmentedRun& a, int threads) {
@@ -374,7 +509,15 @@ void enumerate_augmented_cells(AugmentedRun& a, int threads) {
   HomotopyInput input;
   make_weighted_homotopy_input(a.n, a.point_count, a.last_labels.vec(),
                                a.first_labels.vec(), a.points.mat(a.n),
-                               a.heights, StageOrder::kSearch, input);
+                               a.weights, StageOrder::kSearch, input);
+  // Slot liftings far below the weights: the traversal takes about half
+  // the steps on weights of this shape (any positive slot liftings give
+  // the same cells).
+  if (a.lifted) {
+    for (std::int64_t& v : input.lambda) {
+      if (v != 0) v = std::max<std::int64_t>(1, v >> kSlotShift);
+    }
+  }
   track_cells(input.problem, a.cells, a.cell_count, nullptr, nullptr, nullptr,
               threads);
 }
@@ -475,12 +618,13 @@ StableCells stable_cells(const Supports& supports, std::uint32_t seed,
       cell.volume = to_volume(static_cast<UInt128>(volume));
       cell.points.resize(static_cast<std::size_t>(n));
       for (int r = 1; r <= n; ++r) {
+        const std::size_t support = static_cast<std::size_t>(
+            a.caller_support[static_cast<std::size_t>(cells(r, 2 * k) - 1)]);
         const std::int64_t p =
             a.caller_index[static_cast<std::size_t>(cells(r, 2 * k - 1) - 1)];
         const std::int64_t q =
             a.caller_index[static_cast<std::size_t>(cells(r, 2 * k) - 1)];
-        cell.points[static_cast<std::size_t>(r - 1)] = {std::min(p, q),
-                                                        std::max(p, q)};
+        cell.points[support] = {std::min(p, q), std::max(p, q)};
       }
       result.cells.push_back(std::move(cell));
     }

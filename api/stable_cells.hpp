@@ -3,13 +3,14 @@
 //
 // Every support keeps the vertices of its convex hull (in input order) and
 // gets the origin as one more point when it lacks it. Heights: 1 at an
-// added origin, 0 elsewhere. The engine's symbolic perturbation of these
-// heights breaks their ties, so its cells are those of a fine mixed
-// subdivision that refines the coarse one of the heights alone. Cell k with
-// pairs (a_i, b_i), edge matrix E (row i = a_i - b_i) and height
-// differences dw_i = w(b_i) - w(a_i) lies in the coarse cell of normal
-// g = adj(E) dw / det E; it is stable when every coordinate of adj(E) dw is
-// 0 or has the sign of det E.
+// added origin, 0 elsewhere. The engine lifts the points by a large
+// multiple of the heights plus a small secondary lifting, and its symbolic
+// perturbation breaks what ties remain, so its cells are those of a fine
+// mixed subdivision that refines the coarse one of the heights alone
+// (engine_weights in stable_cells.cpp gives the bound). Cell k with pairs (a_i,
+// b_i), edge matrix E (row i = a_i - b_i) and height differences dw_i = w(b_i)
+// - w(a_i) lies in the coarse cell of normal g = adj(E) dw / det E; it is
+// stable when every coordinate of adj(E) dw is 0 or has the sign of det E.
 #pragma once
 
 #include <gmpxx.h>
@@ -30,19 +31,22 @@ struct AugmentedRun {
   Table<std::int32_t> first_labels;   // n
   Table<std::int32_t> last_labels;    // n
   std::vector<std::int64_t> heights;  // per label: 1 added origin, else 0
+  std::vector<std::int64_t> weights;  // per label: the engine's lifting
+  bool lifted = false;                // an origin was added
   // Per label: the caller's index into its support, or -1 for the added
   // origin.
   std::vector<std::int64_t> caller_index;
+  std::vector<int> caller_support;  // per label: the caller's support
   CellStore cells;
   std::int32_t cell_count = 0;
 };
 
 // Checks the supports (load_supports' rejections, then a negative
 // exponent: kErrorInputRejected naming the first such point), filters
-// them into `run` and builds the augmented supports in `augmented`. `seed`
-// 0 keeps every support's points in input order, the added origin last;
-// another seed shuffles each support's labels (the perturbation's
-// priorities) with a generator drawn from it.
+// them into `run` and builds the augmented supports in `augmented`: every
+// support's kept points in input order, the origin it lacks last, the
+// supports in the mixed volume's search order, and the engine's weights, a
+// secondary lifting drawn from `seed` on top of the heights.
 void build_augmented_run(const Supports& supports, std::uint32_t seed,
                          RunData& run, AugmentedRun& augmented);
 
