@@ -24,8 +24,7 @@ struct CellsRequest {
 // `run` must be fresh; on return it holds the run's tables as the program
 // leaves them before its volume sum: the points in search order (the
 // user's coordinates), the cell store and the cell count; mixed_volume is
-// set to the sum of the cell volumes when it fits in 128 bits (else it is
-// left 0 and only the result's Volume holds it). Errors are thrown as
+// set to the sum of the cell volumes. Errors are thrown as
 // brevanto::Error.
 MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
                          RunData& run);

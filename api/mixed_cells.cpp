@@ -64,7 +64,8 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
   const int n = run.n;
   const CIMat cells = cell_store_view(run.cells);
   CellNormalWork work;
-  VolumeSum sum;
+  MixedVolume sum;
+  MixedVolume volume;
   std::vector<bool> seen(static_cast<std::size_t>(n));  // supports of a cell
   result.cells.resize(static_cast<std::size_t>(run.cell_count));
   for (int k = 1; k <= run.cell_count; ++k) {
@@ -84,14 +85,13 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
       cell.points[a.support] = {std::min(a.index, b.index),
                                 std::max(a.index, b.index)};
     }
-    Int128 volume = 0;
     run_cell_volume(run, k, volume);
-    cell.volume = to_volume(static_cast<UInt128>(volume));
-    sum.add(static_cast<UInt128>(volume));
+    cell.volume = to_volume(volume);
+    sum.add(volume);
     cell_normal(run, k, work, cell.normal);
   }
-  result.mixed_volume = sum.value();
-  if (sum.high == 0) run.mixed_volume = sum.low;
+  result.mixed_volume = to_volume(sum);
+  run.mixed_volume = sum;
   return result;
 }
 

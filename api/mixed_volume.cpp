@@ -25,13 +25,13 @@ Volume mixed_volume(const Supports& supports, const Options& options) {
     enumerate_run_cells(run);
     // The reports have summed the volumes already.
     if (const Volume* reported = control.finish()) return *reported;
-    VolumeSum sum;
+    MixedVolume sum;
+    MixedVolume volume;
     for (int k = 1; k <= run.cell_count; ++k) {
-      Int128 volume = 0;
       run_cell_volume(run, k, volume);
-      sum.add(static_cast<UInt128>(volume));
+      sum.add(volume);
     }
-    return sum.value();
+    return to_volume(sum);
   });
 }
 

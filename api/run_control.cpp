@@ -42,16 +42,14 @@ void RunControl::report(const CellStore& cells, std::int32_t count) {
   const CIMat points =
       run_.reduced ? run_.user_points.mat(n) : run_.points.mat(n);
   const CIMat view = cell_store_view(cells);
-  VolumeSum added;
+  MixedVolume added;
+  MixedVolume volume;
   for (std::int32_t k = summed_ + 1; k <= count; ++k) {
-    Int128 volume = 0;
-    if (!cell_volume(n, points, view, k, work, volume)) {
-      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
-    }
-    added.add(static_cast<UInt128>(volume));
+    cell_volume(n, points, view, k, work, volume);
+    added.add(volume);
   }
   if (count > summed_) {
-    volume_ += added.value();
+    volume_ += to_volume(added);
     summed_ = count;
   }
   Progress progress;

@@ -82,10 +82,9 @@ void enter_search_coordinates(RunData& run);
 void leave_search_coordinates(RunData& run);
 
 // mixed_volume: the exact sum of every cell's |det| of its edge matrix, in
-// cell order (checked 64-bit arithmetic, 128-bit when that overflows; a cell
-// or a sum beyond 128 bits is the fatal kErrorVolumeRange stop). Runs with
-// many cells take the volumes on `threads` threads (the same sum and the
-// same stop).
+// cell order (checked 64-bit arithmetic, 128-bit when that overflows, GMP
+// integers past that; the sum of any size). Runs with many cells take the
+// volumes on `threads` threads (the same sum).
 void sum_run_volumes(RunData& run);
 
 // After the volume sum of a reference search on search coordinates of
@@ -93,9 +92,8 @@ void sum_run_volumes(RunData& run);
 // lifting values; a different volume is the fatal kErrorUndecided stop.
 void confirm_reference_volume(RunData& run);
 
-// The exact volume of cell k (1-based) into `volume`; beyond 128 bits the
-// fatal kErrorVolumeRange stop.
-void run_cell_volume(const RunData& run, int k, Int128& volume);
+// The exact volume of cell k (1-based) into `volume`, of any size.
+void run_cell_volume(const RunData& run, int k, MixedVolume& volume);
 
 // The program's sequence after input: vertex filter, clock seeding and
 // lifting, support ordering, cell store, the enumeration between two CPU

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -74,25 +73,17 @@ void restore_points(RunData& run) {
     run.points.data()[a] = run.user_points.data()[a];
 }
 
-// sum += |volume|, checked: past the unsigned 128-bit range the run stops.
-void add_cell_volume(MixedVolume& sum, Int128 volume) {
-  const MixedVolume magnitude = volume < 0 ? -static_cast<MixedVolume>(volume)
-                                           : static_cast<MixedVolume>(volume);
-  if (sum + magnitude < sum) {
-    fatal_stop(kErrorVolumeRange, kMessageMixedVolumeRange);
-  }
-  sum += magnitude;
-}
-
 // Runs with fewer cells take their volumes on one thread; blocks of cells
 // that one thread takes at a time.
 constexpr std::int32_t kThreadedVolumeCells = 1024;
 constexpr std::int64_t kVolumeBlock = 512;
 
+// A cell whose volume the threads left to the sum (2^127 or more).
+constexpr Int128 kVolumeLeftToSum = -1;
+
 // mixed_volume_of on run.threads threads: the cells' volumes first, each
-// thread with edge matrices of its own, then the same checked sum in cell
-// order, which stops where the one-thread loop would: at a sum beyond 128
-// bits before the first cell beyond 128 bits, else at that cell.
+// thread with edge matrices of its own, then the sum in cell order on this
+// thread, which also takes the volumes of 2^127 or more whole.
 MixedVolume threaded_mixed_volume(const RunData& run, CIMat cells,
                                   std::int32_t cell_count) {
   const int n = run.n;
@@ -106,39 +97,39 @@ MixedVolume threaded_mixed_volume(const RunData& run, CIMat cells,
     wide[w].assign(static_cast<std::size_t>(n) * n, 0);
     wider[w].assign(static_cast<std::size_t>(n) * n, 0);
   }
-  std::atomic<std::int64_t> first_failure{INT64_MAX};
   for_blocks(
       threads, cell_count, kVolumeBlock,
       [&](int w, std::int64_t first, std::int64_t last) {
         const CellVolumeWork work{Mat<std::int64_t>{wide[w].data(), n},
                                   Mat<Int128>{wider[w].data(), n}};
         for (std::int64_t k = first; k <= last; ++k) {
-          if (!cell_volume(n, points, cells, static_cast<int>(k), work,
-                           volumes[static_cast<std::size_t>(k)])) {
-            std::int64_t seen = first_failure.load();
-            while (k < seen && !first_failure.compare_exchange_weak(seen, k)) {
-            }
-            return;
-          }
+          Int128& volume = volumes[static_cast<std::size_t>(k)];
+          if (!cell_volume(n, points, cells, static_cast<int>(k), work, volume))
+            volume = kVolumeLeftToSum;
         }
       });
-  const std::int64_t failed = first_failure.load();
-  MixedVolume sum = 0;
+  const CellVolumeWork work{run.edge_matrix_wide.mat(n),
+                            run.edge_matrix_wider.mat(n)};
+  MixedVolume sum;
+  MixedVolume wide_volume;
   for (std::int64_t k = 1; k <= cell_count; ++k) {
-    if (k == failed) {
-      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
+    const Int128 volume = volumes[static_cast<std::size_t>(k)];
+    if (volume == kVolumeLeftToSum) {
+      cell_volume(n, points, cells, static_cast<int>(k), work, wide_volume);
+      sum.add(wide_volume);
+    } else {
+      sum.add(static_cast<unsigned __int128>(volume));
     }
-    add_cell_volume(sum, volumes[static_cast<std::size_t>(k)]);
   }
   return sum;
 }
 
 // The exact sum of every cell's |det| of its edge matrix, in cell order, on
-// the user's points (cell_volume; the sum in unsigned 128 bits, checked).
+// the user's points (cell_volume: 64-bit, 128-bit, then GMP integers; the
+// sum of any size).
 MixedVolume mixed_volume_of(RunData& run, const CellStore& store,
                             std::int32_t cell_count) {
   const int n = run.n;
-  MixedVolume sum = 0;
   const CellVolumeWork work{run.edge_matrix_wide.mat(n),
                             run.edge_matrix_wider.mat(n)};
   const CIMat points = run.points.mat(n);
@@ -146,12 +137,16 @@ MixedVolume mixed_volume_of(RunData& run, const CellStore& store,
   if (run.threads > 1 && cell_count >= kThreadedVolumeCells) {
     return threaded_mixed_volume(run, cells, cell_count);
   }
+  MixedVolume sum;
+  MixedVolume wide_volume;
   for (int k = 1; k <= cell_count; ++k) {
     Int128 volume = 0;
-    if (!cell_volume(n, points, cells, k, work, volume)) {
-      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
+    if (cell_volume(n, points, cells, k, work, volume)) {
+      sum.add(static_cast<unsigned __int128>(volume));
+    } else {
+      cell_volume(n, points, cells, k, work, wide_volume);
+      sum.add(wide_volume);
     }
-    add_cell_volume(sum, volume);
   }
   return sum;
 }
@@ -268,14 +263,12 @@ void leave_search_coordinates(RunData& run) {
   if (run.reduced) restore_points(run);
 }
 
-void run_cell_volume(const RunData& run, int k, Int128& volume) {
+void run_cell_volume(const RunData& run, int k, MixedVolume& volume) {
   const int n = run.n;
   const CellVolumeWork work{run.edge_matrix_wide.mat(n),
                             run.edge_matrix_wider.mat(n)};
-  if (!cell_volume(n, run.points.mat(n), cell_store_view(run.cells), k, work,
-                   volume)) {
-    fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
-  }
+  cell_volume(n, run.points.mat(n), cell_store_view(run.cells), k, work,
+              volume);
 }
 
 void sum_run_volumes(RunData& run) {

@@ -102,25 +102,14 @@ std::ostream& operator<<(std::ostream& out, const Volume& v) {
   return out << v.to_string();
 }
 
-Volume to_volume(UInt128 value) {
+// Each 64-bit limb as two 32-bit ones.
+Volume to_volume(const MixedVolume& value) {
   std::vector<std::uint32_t> limbs;
-  for (int i = 0; i < 4; ++i) {
-    limbs.push_back(static_cast<std::uint32_t>(value));
-    value >>= 32;
+  for (const std::uint64_t limb : value.limbs()) {
+    limbs.push_back(static_cast<std::uint32_t>(limb));
+    limbs.push_back(static_cast<std::uint32_t>(limb >> 32));
   }
   return Volume::from_limbs(std::move(limbs));
-}
-
-Volume VolumeSum::value() const {
-  Volume v = to_volume(low);
-  if (high != 0) {
-    std::vector<std::uint32_t> limbs = v.limbs();
-    limbs.resize(4, 0);
-    limbs.push_back(static_cast<std::uint32_t>(high));
-    limbs.push_back(static_cast<std::uint32_t>(high >> 32));
-    v = Volume::from_limbs(std::move(limbs));
-  }
-  return v;
 }
 
 }  // namespace brevanto

@@ -18,7 +18,6 @@ enum ErrorNumber : int {
   kErrorInputRejected = 95,  // well-formed input that no step can handle
   kErrorConsoleWrite = 96,   // the console report cannot be written
   kErrorUndecided = 97,      // the reference search's volume not confirmed
-  kErrorVolumeRange = 98,    // a cell volume beyond 128-bit arithmetic
   kErrorInternal = 99,       // a safeguard of a numerical kernel tripped
   kErrorSizeOverflow = 179,  // byte size of an allocation exceeds 32 bits
 };
@@ -84,15 +83,6 @@ inline constexpr const char* kMessageRejectNegativeExponent =
 // A thread count argument out of range.
 inline constexpr const char* kMessageRejectThreads =
     "threads %v is not a thread count (0 for all processors, or 1 to 1024)";
-
-// A cell whose exact volume does not fit in 128-bit arithmetic; the cell
-// number follows the text.
-inline constexpr const char* kMessageVolumeRange =
-    "exact volume out of the 128-bit range for mixed cell ";
-
-// The sum of the cell volumes does not fit in unsigned 128-bit arithmetic.
-inline constexpr const char* kMessageMixedVolumeRange =
-    "exact mixed volume out of the 128-bit range";
 
 // Two enumerations of an input with large coordinates under different
 // lifting values gave different volumes; both follow the text.

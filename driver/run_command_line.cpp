@@ -171,10 +171,6 @@ int run(const CommandLineOptions& options) {
   progress.clear();
 
   if (options.write_cells) {
-    if (!(result.cells.mixed_volume.to_string() ==
-          decimal_digits(run.mixed_volume))) {
-      throw Error(kErrorVolumeRange, kMessageMixedVolumeRange);
-    }
     write_cell_file(run.n, run.cell_count, run.mixed_volume,
                     cell_store_view(run.cells), run.point_count,
                     run.points.mat(run.n), request.threads, options.cells_path);

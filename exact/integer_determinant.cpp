@@ -19,13 +19,10 @@ mpz_class from_int64(std::int64_t v) {
   return negative ? mpz_class(-z) : z;
 }
 
-}  // namespace
-
-bool abs_determinant_gmp(int n, const std::int64_t* m, __int128& out) {
-  if (n <= 0) {
-    out = 1;
-    return true;
-  }
+// |det(m)| by fraction-free elimination; the intermediate entries are
+// minors of m.
+mpz_class bareiss_abs_determinant(int n, const std::int64_t* m) {
+  if (n <= 0) return 1;
   std::vector<mpz_class> a(static_cast<std::size_t>(n) * n);
   const auto at = [&](int r, int c) -> mpz_class& {
     return a[static_cast<std::size_t>(c) * n + r];
@@ -37,10 +34,7 @@ bool abs_determinant_gmp(int n, const std::int64_t* m, __int128& out) {
   for (int k = 0; k < n - 1; ++k) {
     int p = k;
     while (p < n && at(p, k) == 0) ++p;
-    if (p == n) {
-      out = 0;
-      return true;
-    }
+    if (p == n) return 0;
     if (p != k)
       for (int c = 0; c < n; ++c) std::swap(at(p, c), at(k, c));
     for (int r = k + 1; r < n; ++r) {
@@ -53,7 +47,13 @@ bool abs_determinant_gmp(int n, const std::int64_t* m, __int128& out) {
     }
     previous = at(k, k);
   }
-  mpz_class d = abs(at(n - 1, n - 1));
+  return abs(at(n - 1, n - 1));
+}
+
+}  // namespace
+
+bool abs_determinant_gmp(int n, const std::int64_t* m, __int128& out) {
+  const mpz_class d = bareiss_abs_determinant(n, m);
   if (mpz_sizeinbase(d.get_mpz_t(), 2) > 127) return false;
   // Two 63-bit halves.
   const mpz_class high = d >> 63;
@@ -61,6 +61,18 @@ bool abs_determinant_gmp(int n, const std::int64_t* m, __int128& out) {
   out = (static_cast<__int128>(high.get_ui()) << 63) +
         static_cast<__int128>(low.get_ui());
   return true;
+}
+
+void abs_determinant_gmp(int n, const std::int64_t* m,
+                         std::vector<std::uint64_t>& limbs) {
+  const mpz_class d = bareiss_abs_determinant(n, m);
+  limbs.assign((mpz_sizeinbase(d.get_mpz_t(), 2) + 63) / 64, 0);
+  std::size_t written = 0;
+  if (d != 0) {
+    mpz_export(limbs.data(), &written, -1, sizeof(std::uint64_t), 0, 0,
+               d.get_mpz_t());
+  }
+  limbs.resize(written);
 }
 
 }  // namespace brevanto

@@ -1,14 +1,18 @@
 #include "volume/cell_volume.hpp"
 
 #include <cstdint>
+#include <vector>
 
 #include "exact/integer_determinant.hpp"
 #include "volume/unimodular_determinant.hpp"
 
 namespace brevanto {
+namespace {
 
-bool cell_volume(int n, CIMat points, CIMat cells, int k,
-                 const CellVolumeWork& work, Int128& volume) {
+// The checked 64- and 128-bit tiers of the column algorithm; false when
+// both overflow (work.wide then holds the edge matrix).
+bool fixed_width_volume(int n, CIMat points, CIMat cells, int k,
+                        const CellVolumeWork& work, Int128& volume) {
   const auto fill = [&](auto matrix) {
     for (int i = 1; i <= n; ++i) {
       const std::int32_t a = cells(i, 2 * k - 1);
@@ -33,11 +37,31 @@ bool cell_volume(int n, CIMat points, CIMat cells, int k,
     volume = wider_result;
     return true;
   }
+  fill(work.wide);
+  return false;
+}
+
+}  // namespace
+
+bool cell_volume(int n, CIMat points, CIMat cells, int k,
+                 const CellVolumeWork& work, Int128& volume) {
+  if (fixed_width_volume(n, points, cells, k, work, volume)) return true;
   // The column algorithm's intermediate entries can pass 128 bits while the
   // determinant does not: fraction-free elimination in GMP integers, whose
   // intermediates are minors.
-  fill(work.wide);
   return abs_determinant_gmp(n, work.wide.p, volume);
+}
+
+void cell_volume(int n, CIMat points, CIMat cells, int k,
+                 const CellVolumeWork& work, MixedVolume& volume) {
+  Int128 narrow = 0;
+  if (fixed_width_volume(n, points, cells, k, work, narrow)) {
+    volume = static_cast<unsigned __int128>(narrow < 0 ? -narrow : narrow);
+    return;
+  }
+  std::vector<std::uint64_t> limbs;
+  abs_determinant_gmp(n, work.wide.p, limbs);
+  volume = MixedVolume::from_limbs(limbs);
 }
 
 bool cell_volume(int n, CIMat points, CIMat cells, int k,

@@ -8,12 +8,14 @@
 // when 64 bits overflow, and by fraction-free elimination in GMP integers
 // when the column algorithm's intermediates pass 128 bits; whenever the
 // 32-bit computation would not have wrapped, every step and the result are
-// the same as there.
+// the same as there. Volumes of more than 127 bits come out of the GMP
+// elimination whole, as a MixedVolume.
 #pragma once
 
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "common/mixed_volume.hpp"
 
 namespace brevanto {
 
@@ -27,9 +29,15 @@ struct CellVolumeWork {
 
 // cell_volume: |det| of the edge matrix of cell k of `cells` (n x 2K,
 // column i = point cells(i, 2k-1) minus point cells(i, 2k) of `points`),
-// exact. Returns false when the volume itself passes the 128-bit range.
+// exact. Returns false when the volume itself passes the signed 128-bit
+// range (2^127 or more).
 bool cell_volume(int n, CIMat points, CIMat cells, int k,
                  const CellVolumeWork& work, Int128& volume);
+
+// The same volume of any size: the 64- and 128-bit tiers first, then the
+// GMP elimination, whose result is taken whole.
+void cell_volume(int n, CIMat points, CIMat cells, int k,
+                 const CellVolumeWork& work, MixedVolume& volume);
 
 // The same volume converted to the nearest double.
 bool cell_volume(int n, CIMat points, CIMat cells, int k,

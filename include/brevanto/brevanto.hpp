@@ -44,9 +44,8 @@ using Lifting = std::vector<std::vector<double>>;
 // program counts them. Numbers: 41 out of memory, 95 input that no step can
 // handle (no support, an empty support, a point with the wrong number of
 // coordinates, a lifting of the wrong shape or not finite, more than
-// 2^31 - 1 points), 69 a call cancelled through Options::cancel, 98 a cell
-// volume beyond 128 bits, 99 a safeguard of a numerical kernel, 179 n of
-// 269 or more.
+// 2^31 - 1 points), 69 a call cancelled through Options::cancel, 99 a
+// safeguard of a numerical kernel, 179 n of 269 or more.
 class BREVANTO_API Error : public std::runtime_error {
  public:
   Error(int number, const std::string& message);
@@ -57,9 +56,9 @@ class BREVANTO_API Error : public std::runtime_error {
 };
 
 // An exact non-negative integer of any size: mixed volumes and cell
-// volumes. A cell volume is below 2^127 (larger is error 98) and a run has
-// fewer than 2^31 cells, so a mixed volume stays below 2^158; the type has
-// no upper limit and never overflows. Its value is held as base-2^32 limbs.
+// volumes, which have no upper limit (with 32-bit coordinates one cell of
+// n = 4 can pass 2^128; its volume is taken whole).
+// Its value is held as base-2^32 limbs.
 class BREVANTO_API Volume {
  public:
   Volume() = default;           // 0

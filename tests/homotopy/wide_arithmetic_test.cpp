@@ -75,9 +75,9 @@ TEST(HomotopyWideArithmetic, LargeVolumesRunIn128Bits) {
 // drops it), which keeps the lattice of the differences Z^8 and the search's
 // coordinates at 2^20 (the lattice map would otherwise hand the search unit
 // simplices). The search passes 128 bits and ends in GMP integers; the run
-// stops on the one cell's volume. The traversal alone lists cells whose
-// volumes add up to 2^160.
-TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsOnlyTheVolumeStops) {
+// lists the one cell, of volume 2^160, every digit of it. The traversal
+// alone lists cells whose volumes add up to 2^160.
+TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsTheVolumeIsWhole) {
   const System simplices = scaled_simplex_system(std::vector<int>(8, 1 << 20));
   System system = simplices;
   for (Support& support : system) {
@@ -87,8 +87,10 @@ TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsOnlyTheVolumeStops) {
   }
   brevanto::set_search_engine(brevanto::SearchEngine::kHomotopy);
   PipelineRun run;
-  EXPECT_ERROR(run_pipeline(system, ClockPins{}, run), 98,
-               "exact volume out of the 128-bit range for mixed cell 1");
+  run_pipeline(system, ClockPins{}, run);
+  EXPECT_EQ(run.cell_count, 1);
+  EXPECT_EQ(brevanto::decimal_digits(run.exact_mixed_volume),
+            "1461501637330902918203684832716283019655932542976");
   brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
 
   std::mt19937 rng(160);

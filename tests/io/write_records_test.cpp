@@ -131,8 +131,27 @@ TEST(WriteReport, HeadAndTail) {
   EXPECT_EQ(fits, " The mixed volume =  999999999999.\r\n");
   std::string huge;
   append_mixed_volume_record(
-      huge, static_cast<MixedVolume>(1000000000000000000u) * 1000000000u + 7u);
+      huge,
+      static_cast<unsigned __int128>(1000000000000000000u) * 1000000000u + 7u);
   EXPECT_EQ(huge, " The mixed volume =   1000000000000000000000000007.\r\n");
+  // 2^128 - 1, 2^128 and 2^192 + 2^64 + 5, every digit.
+  const struct {
+    MixedVolume value;
+    const char* record;
+  } wide[] = {
+      {~static_cast<unsigned __int128>(0),
+       " The mixed volume =   340282366920938463463374607431768211455.\r\n"},
+      {MixedVolume::from_limbs({0, 0, 1}),
+       " The mixed volume =   340282366920938463463374607431768211456.\r\n"},
+      {MixedVolume::from_limbs({5, 1, 0, 1}),
+       " The mixed volume =   "
+       "6277101735386680763835789423207666416120802188537744064517.\r\n"},
+  };
+  for (const auto& w : wide) {
+    std::string record;
+    append_mixed_volume_record(record, w.value);
+    EXPECT_EQ(record, w.record);
+  }
   std::string tail;
   append_report_tail(tail);
   EXPECT_EQ(tail,

@@ -33,11 +33,13 @@ class MpiProgram : public ::testing::Test {
     write_file(dir_ + "/bin/input.num", bytes);
   }
   RunOutput run_mpi(int processes,
-                    const std::vector<std::string>& extra_env = {}) const {
+                    const std::vector<std::string>& extra_env = {},
+                    const std::vector<std::string>& extra_args = {}) const {
     std::vector<std::string> args = {"--oversubscribe", "-np",
                                      std::to_string(processes),
                                      binary_path("brevanto_pinned_mpi")};
     args.insert(args.end(), kPins.begin(), kPins.end());
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<std::string> env = kMpiEnvironment;
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     return run_binary(BREVANTO_MPIEXEC, args, dir_, env);
@@ -54,6 +56,10 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
   cases.emplace_back("cube-4", cube_system(4));
   // The processes' search in GMP integers (128 bits overflow).
   cases.emplace_back("thin sheared 4-d", thin_sheared_system());
+  // Eight simplices of side 2^20: one cell, the mixed volume 2^160 past
+  // 128 bits, printed whole.
+  cases.emplace_back("simplices 2^20",
+                     scaled_simplex_system(std::vector<int>(8, 1 << 20)));
   std::mt19937 rng(314);
   const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
                               SystemKind::kMixed};
@@ -71,6 +77,14 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
     ASSERT_EQ(one.status, 0) << one.err;
     const std::string expected = cells();
     ASSERT_FALSE(expected.empty());
+    if (c.first == "simplices 2^20") {
+      EXPECT_NE(
+          one.out.find(" The mixed volume =   "
+                       "1461501637330902918203684832716283019655932542976."
+                       "\r\n"),
+          std::string::npos)
+          << one.out;
+    }
     // Every case on 4 processes; the largest also on 2 and on 1.
     std::vector<int> counts = {4};
     if (c.first == "cyclic-9") counts = {4, 2, 1};
@@ -99,16 +113,16 @@ TEST_F(MpiProgram, StopsWithTheProgramsDiagnostic) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(cells(), "");
 
-  // Eight simplices of side 2^20: the mixed volume 2^160 passes 128 bits,
-  // the stop of the one-process program, after the processes have searched
-  // together.
-  const System huge = scaled_simplex_system(std::vector<int>(8, 1 << 20));
-  write_input(input_file_text(huge));
+  // A cell file that cannot be written: the stop of the one-process
+  // program, after the processes have searched together.
+  write_input(input_file_text(cyclic_system(6)));
+  std::vector<std::string> faulty = kPins;
+  faulty.push_back("--fault=write-fails:MixedCell.dat");
   const RunOutput alone =
-      run_binary(binary_path("brevanto_pinned"), kPins, dir_);
-  ASSERT_EQ(alone.status, 98) << alone.err;
-  r = run_mpi(4);
-  EXPECT_EQ(r.status, 98);
+      run_binary(binary_path("brevanto_pinned"), faulty, dir_);
+  ASSERT_EQ(alone.status, 38) << alone.err;
+  r = run_mpi(4, {}, {"--fault=write-fails:MixedCell.dat"});
+  EXPECT_EQ(r.status, 38);
   EXPECT_EQ(r.err.compare(0, alone.err.size(), alone.err), 0) << r.err;
   EXPECT_EQ(r.out, alone.out);
   EXPECT_EQ(cells(), "");

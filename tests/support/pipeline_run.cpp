@@ -1,6 +1,7 @@
 #include "pipeline_run.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <sstream>
 
 #include "api/run_data.hpp"
@@ -49,7 +50,8 @@ void run_pipeline(const System& system, ClockPins pins, PipelineRun& out) {
   const std::int32_t* cells = cell_store_view(run.cells).p;
   out.cells.assign(cells,
                    cells + static_cast<std::ptrdiff_t>(n) * 2 * run.cell_count);
-  out.mixed_volume = static_cast<double>(run.mixed_volume);
+  out.mixed_volume =
+      std::strtod(brevanto::decimal_digits(run.mixed_volume).c_str(), nullptr);
   out.exact_mixed_volume = run.mixed_volume;
 }
 

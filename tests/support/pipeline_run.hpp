@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/mixed_volume.hpp"
+
 namespace brevanto_test {
 
 using Point = std::vector<int>;
@@ -29,7 +31,7 @@ struct PipelineRun {
   std::int32_t cell_count = 0;
   std::vector<std::int32_t> cells;  // n x (2 cell_count), column-major
   double mixed_volume = 0.0;        // the exact sum, rounded to a double
-  unsigned __int128 exact_mixed_volume = 0;
+  brevanto::MixedVolume exact_mixed_volume;  // the exact sum
 };
 
 // Pins the wall and elapsed clocks to `pins`, runs every phase after input
