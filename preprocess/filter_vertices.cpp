@@ -10,6 +10,30 @@
 #include "preprocess/screen_interior_points.hpp"
 
 namespace brevanto {
+namespace {
+
+// drop_later_copies: of the points numbered by numbers[0..count-1] (columns
+// of `support`, n rows), every point that repeats the coordinates of one of
+// smaller number gets keep(number) = 0, so the first copy of each stays.
+// `numbers` is left sorted by coordinates, point number among equals.
+void drop_later_copies(int n, CIMat support, int count, std::int32_t* numbers,
+                       IVec keep) {
+  const auto less = [&](std::int32_t a, std::int32_t b) {
+    for (int i = 1; i <= n; ++i) {
+      if (support(i, a) != support(i, b)) return support(i, a) < support(i, b);
+    }
+    return a < b;
+  };
+  std::sort(numbers, numbers + count, less);
+  for (int t = 1; t < count; ++t) {
+    bool same = true;
+    for (int i = 1; i <= n && same; ++i)
+      same = support(i, numbers[t]) == support(i, numbers[t - 1]);
+    if (same) keep(numbers[t]) = 0;
+  }
+}
+
+}  // namespace
 
 // For each support the marking sees the points lifted by their Euclidean
 // distance from one reference point r in (0,1)^n. That height is strictly
@@ -72,7 +96,8 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
   WalkWork marking_walks = hull_work.view();
   marking_walks.certificate = nullptr;
   const HullWork work{hull_state.view(), marking_walks};
-  Table<std::int32_t> keep_flags(total), survivor_table(total);
+  Table<std::int32_t> keep_flags(total), survivor_table(total),
+      copy_table(total);
   const DVec r = reference.vec();
   const DMat A = constraints.mat(N);
   const DVec c = heights.vec();
@@ -80,6 +105,7 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
   const DVec diff = difference.vec();
   const IVec keep = keep_flags.vec();
   const IVec survivor = survivor_table.vec();
+  const IVec copies = copy_table.vec();
 
   // The reference point: n draws, coordinate 1 first.
   for (int i = 1; i <= n; ++i) r(i) = next_random(random);
@@ -107,23 +133,7 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
         if (keep(j) != 0) survivor(++marked) = j;
       }
       if (exact) {
-        // Of each run of equal points in the sorted order the first point
-        // number stays.
-        std::int32_t* const first = &survivor(1);
-        const auto less = [&](std::int32_t a, std::int32_t b) {
-          for (int i = 1; i <= n; ++i) {
-            if (support(i, a) != support(i, b))
-              return support(i, a) < support(i, b);
-          }
-          return a < b;
-        };
-        std::sort(first, first + marked, less);
-        for (int t = 2; t <= marked; ++t) {
-          bool same = true;
-          for (int i = 1; i <= n && same; ++i)
-            same = support(i, survivor(t)) == support(i, survivor(t - 1));
-          if (same) keep(survivor(t)) = 0;
-        }
+        drop_later_copies(n, support, marked, &survivor(1), keep);
         for (int j = 1; j <= m; ++j) {
           if (keep(j) == 0) continue;
           ++kept;
@@ -164,17 +174,26 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
           }
         }
       }
+      // The marking's floating walks may keep more than one copy of a
+      // repeated point (ties of far-off, nearly equal heights): of the
+      // points it kept, the first copy of each stays.
+      int marked_kept = 0;
+      for (int j = 1; j <= m; ++j) keep(j) = 0;
       for (int j = 1; j <= marked; ++j) {
         if ((hull(j) & 1) == 0) {
           if (marking_dropped.p != nullptr)
             marking_dropped(start - 1 + survivor(j)) = 1;
           continue;
         }
+        keep(survivor(j)) = 1;
+        copies(++marked_kept) = survivor(j);
+      }
+      drop_later_copies(n, support, marked_kept, &copies(1), keep);
+      for (int j = 1; j <= m; ++j) {
+        if (keep(j) == 0) continue;
         ++kept;
         const int to = point_count + kept;
-        for (int i = 1; i <= n; ++i) {
-          point_matrix(i, to) = support(i, survivor(j));
-        }
+        for (int i = 1; i <= n; ++i) point_matrix(i, to) = support(i, j);
       }
     }
     vertex_counts(k) = kept;

@@ -1,7 +1,10 @@
 """The Python module: volumes, cells, the vertex filter and errors, with
 points given as lists, tuples or numpy arrays."""
+import itertools
 import math
+import random
 import threading
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -56,6 +59,139 @@ def check_cells(supports, result):
                     assert lifted(j) >= lifted(p) - 1e-9
         total += cell.volume
     assert total == result.mixed_volume
+
+
+def exact_solve(rows, rhs):
+    """|det(rows)| and the solution of rows x = rhs, in fractions."""
+    n = len(rows)
+    a = [[Fraction(x) for x in row] + [Fraction(b)]
+         for row, b in zip(rows, rhs)]
+    det = Fraction(1)
+    for k in range(n):
+        p = next((r for r in range(k, n) if a[r][k] != 0), None)
+        if p is None:
+            return 0, None
+        a[k], a[p] = a[p], a[k]
+        det *= a[k][k]
+        for r in range(k + 1, n):
+            f = a[r][k] / a[k][k]
+            a[r] = [x - f * y for x, y in zip(a[r], a[k])]
+    x = [Fraction(0)] * n
+    for k in reversed(range(n)):
+        x[k] = (a[k][n] - sum(a[k][c] * x[c] for c in range(k + 1, n))) \
+            / a[k][k]
+    return abs(int(det)), x
+
+
+def check_cells_exactly(supports, result):
+    """check_cells without rounding: volumes of any size, and the normal
+    solved from the lifting values (exact binary fractions) makes each
+    cell's pair the lowest of its support's lifted points."""
+    n = len(supports)
+    total = 0
+    for cell in result.cells:
+        rows, rhs = [], []
+        for i, (p, q) in enumerate(cell.points):
+            assert 0 <= p < q < len(supports[i])
+            w = result.lifting[i]
+            assert not math.isnan(w[p]) and not math.isnan(w[q])
+            rows.append([supports[i][p][r] - supports[i][q][r]
+                         for r in range(n)])
+            rhs.append(Fraction(w[q]) - Fraction(w[p]))
+        volume, v = exact_solve(rows, rhs)
+        assert volume != 0 and cell.volume == volume
+        for i, (p, q) in enumerate(cell.points):
+            w = result.lifting[i]
+
+            def lifted(j):
+                return Fraction(w[j]) + sum(c * x for c, x in
+                                            zip(supports[i][j], v))
+            for j in range(len(supports[i])):
+                if not math.isnan(w[j]):
+                    assert lifted(j) >= lifted(p)
+        total += cell.volume
+    assert total == result.mixed_volume
+
+
+C = 2 ** 31 - 1
+HADAMARD = [(1, 1, 1, 1), (1, -1, 1, -1), (1, 1, -1, -1), (1, -1, -1, 1)]
+
+
+def segments(directions, c):
+    return [[[-c * x for x in a], [c * x for x in a]] for a in directions]
+
+
+def box_copies(n, lo, hi):
+    return [[list(p) for p in itertools.product((lo, hi), repeat=n)]] * n
+
+
+def simplex_copies(n, c):
+    corner = [-c] * n
+    return [[corner] + [[c if a == i else -c for a in range(n)]
+                        for i in range(n)]] * n
+
+
+# Closed forms: n segments give |det| of their edges, n copies of one box
+# n! times its volume, n copies of 2c times the unit simplex (2c)^n.
+@pytest.mark.parametrize("supports, volume", [
+    (segments(np.eye(4, dtype=int).tolist(), C), (2 * C) ** 4),
+    (simplex_copies(4, C), (2 * C) ** 4),
+    (segments(HADAMARD, C), 16 * (2 * C) ** 4),
+    (box_copies(4, -C, C), 24 * (2 * C) ** 4),
+    (box_copies(4, 0, 2 * 10 ** 9), 24 * (2 * 10 ** 9) ** 4),
+    (scaled_simplices(5, 2 ** 30), 2 ** 150),
+], ids=["cell in [2^127, 2^128)", "simplex copies", "cell past 2^128",
+        "cube copies past 2^128", "boxes [0, 2e9]^4", "simplices 2^30"])
+def test_volumes_of_any_size_are_exact_ints(supports, volume):
+    assert volume > 2 ** 127
+    got = brevanto.mixed_volume(supports)
+    assert type(got) is int and got == volume
+    for seed in (0, 5, 1262304000):
+        result = brevanto.mixed_cells(supports, seed=seed)
+        assert result.mixed_volume == volume
+        check_cells_exactly(supports, result)
+
+
+def segments_with_a_repeat(rng, n, top, spread):
+    supports, first = [], []
+    for _ in range(n):
+        p = [rng.randint(top - spread, top) for _ in range(n)]
+        q = [rng.randint(top - spread, top) for _ in range(n)]
+        support = [p, q, q]
+        rng.shuffle(support)
+        supports.append(support)
+        first.append(sorted({support.index(p), support.index(q)}))
+    return supports, first
+
+
+def simplices_with_repeats(rng, n, top):
+    """Every vertex of a translated unit simplex 4 to 6 times, shuffled:
+    more than 16 points a support."""
+    supports, first = [], []
+    for _ in range(n):
+        b = [top - 1 - rng.randint(0, 2 ** 20) for _ in range(n)]
+        corners = [b] + [[x + (a == i) for a, x in enumerate(b)]
+                         for i in range(n)]
+        support = [list(v) for v in corners for _ in range(rng.randint(4, 6))]
+        rng.shuffle(support)
+        supports.append(support)
+        first.append(sorted(support.index(v) for v in corners))
+    return supports, first
+
+
+@pytest.mark.parametrize("n", [2, 3, 4, 5, 6])
+@pytest.mark.parametrize("top", [4096, 10 ** 6, 10 ** 9, C, -10 ** 9])
+def test_repeated_points_keep_their_first_copy(n, top):
+    rng = random.Random(n * 7919 + top)
+    for supports, first in (
+            segments_with_a_repeat(rng, n, top, 2 ** 20),
+            simplices_with_repeats(rng, n, top)):
+        assert brevanto.hull_vertices(supports) == first
+        for seed in (0, 3):
+            result = brevanto.mixed_cells(supports, seed=seed)
+            assert [[j for j, w in enumerate(values) if not math.isnan(w)]
+                    for values in result.lifting] == first
+            check_cells_exactly(supports, result)
 
 
 def test_the_unit_triangles_have_mixed_volume_one():
