@@ -185,6 +185,9 @@ int run(const CommandLineOptions& options) {
 }  // namespace
 
 int run_command_line(const std::vector<std::string>& args) {
+  // As for the program: closed standard streams taken by /dev/null, and a
+  // reader that has gone away a write error (96) rather than SIGPIPE.
+  platform_prepare_console();
   CommandLineOptions options;
   const std::string refusal = parse_command_line(args, options);
   if (!refusal.empty()) {

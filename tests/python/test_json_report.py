@@ -127,3 +127,15 @@ def test_an_error_leaves_standard_output_empty(tmp_path):
                           capture_output=True, text=True, check=False)
     assert done.returncode == 24 and done.stdout == ""
     assert "severe (24): end-of-file during read" in done.stderr
+
+
+def test_a_reader_that_has_gone_is_a_write_error(tmp_path):
+    path = tmp_path / "in.txt"
+    path.write_text(support_file([[(0, 0), (1, 0), (0, 1)]] * 2))
+    process = subprocess.Popen([PROGRAM, "--json", str(path)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process.stdout.close()  # no reader: every write fails (EPIPE)
+    err = process.stderr.read().decode()
+    assert process.wait() == 96
+    assert err == ("brevanto: severe (96): error during write of the "
+                   "console report to standard output\n")
