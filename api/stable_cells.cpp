@@ -338,21 +338,21 @@ struct ClassifyWork {
   NormalWork<mpz_class> exact;
   std::vector<std::int64_t> volume_wide;
   std::vector<Int128> volume_wider;
-  VolumeSum stable;
-  VolumeSum all;
+  MixedVolume stable;
+  MixedVolume all;
 };
 
 // The volume of cell k and whether it is stable, on the narrowest tier
 // that holds the computation.
 void classify_cell(const AugmentedRun& a, int k, ClassifyWork& work) {
   const int n = a.n;
-  Int128 volume = 0;
+  MixedVolume volume;
   bool stable = true;
   bool have_volume = false;
   if (fill_cell(a, k, work.narrow)) {
     if (solve_scaled(n, work.narrow)) {
       stable = stable_signs(n, work.narrow);
-      volume = static_cast<Int128>(magnitude(work.narrow.d));
+      volume = magnitude(work.narrow.d);
       have_volume = true;
     } else {
       fill_cell(a, k, work.wide);
@@ -369,26 +369,18 @@ void classify_cell(const AugmentedRun& a, int k, ClassifyWork& work) {
     const CellVolumeWork volume_work{
         Mat<std::int64_t>{work.volume_wide.data(), n},
         Mat<Int128>{work.volume_wider.data(), n}};
-    if (!cell_volume(n, a.points.mat(n), cell_store_view(a.cells), k,
-                     volume_work, volume)) {
-      fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
-    }
+    cell_volume(n, a.points.mat(n), cell_store_view(a.cells), k, volume_work,
+                volume);
   }
-  const UInt128 v = static_cast<UInt128>(volume);
-  work.all.add(v);
-  if (stable) work.stable.add(v);
-}
-
-void merge(VolumeSum& into, const VolumeSum& part) {
-  into.add(part.low);
-  into.high += part.high;
+  work.all.add(volume);
+  if (stable) work.stable.add(volume);
 }
 
 constexpr std::int64_t kClassifyBlock = 256;
 
 // The stable and the whole sum of the augmented cells.
-void sum_augmented(const AugmentedRun& a, int threads, VolumeSum& stable,
-                   VolumeSum& all) {
+void sum_augmented(const AugmentedRun& a, int threads, MixedVolume& stable,
+                   MixedVolume& all) {
   const int n = a.n;
   if (a.cell_count < 4 * kClassifyBlock) threads = 1;
   std::vector<ClassifyWork> works(static_cast<std::size_t>(threads));
@@ -407,8 +399,8 @@ void sum_augmented(const AugmentedRun& a, int threads, VolumeSum& stable,
                }
              });
   for (const ClassifyWork& w : works) {
-    merge(stable, w.stable);
-    merge(all, w.all);
+    stable.add(w.stable);
+    all.add(w.all);
   }
 }
 
@@ -433,9 +425,9 @@ AffineCounts affine_counts(const Supports& supports, int threads,
   AugmentedRun augmented;
   build_augmented_run(supports, 0, run, augmented);
   enumerate_augmented_cells(augmented, threads);
-  VolumeSum stable, all;
+  MixedVolume stable, all;
   sum_augmented(augmented, threads, stable, all);
-  return {stable.value(), all.value()};
+  return {to_volume(stable), to_volume(all)};
 }
 
 }  // namespace
@@ -552,14 +544,14 @@ RootCounts root_counts(const Supports& supports, int threads) {
     order_run_supports(run);
     create_run_cell_store(run);
     enumerate_run_cells(run);
-    VolumeSum sum;
+    MixedVolume sum;
+    MixedVolume volume;
     for (int k = 1; k <= run.cell_count; ++k) {
-      Int128 volume = 0;
       run_cell_volume(run, k, volume);
-      sum.add(static_cast<UInt128>(volume));
+      sum.add(volume);
     }
     RootCounts counts;
-    counts.torus = sum.value();
+    counts.torus = to_volume(sum);
     counts.affine = affine.affine;
     counts.shifted = affine.shifted;
     return counts;
@@ -582,15 +574,12 @@ StableCells stable_cells(const Supports& supports, std::uint32_t seed,
     const CellVolumeWork volume_work{Mat<std::int64_t>{wide.data(), n},
                                      Mat<Int128>{wider.data(), n}};
     StableCells result;
-    VolumeSum stable_sum, all_sum;
+    MixedVolume stable_sum, all_sum, volume;
     mpz_class d, common;
     std::vector<mpz_class> y;
     for (int k = 1; k <= a.cell_count; ++k) {
-      Int128 volume = 0;
-      if (!cell_volume(n, points, cells, k, volume_work, volume)) {
-        fatal_stop(kErrorVolumeRange, kMessageVolumeRange + std::to_string(k));
-      }
-      all_sum.add(static_cast<UInt128>(volume));
+      cell_volume(n, points, cells, k, volume_work, volume);
+      all_sum.add(volume);
       StableCell cell;
       cell.normal.assign(static_cast<std::size_t>(n), Volume());
       cell.denominator = 1;
@@ -614,8 +603,8 @@ StableCells stable_cells(const Supports& supports, std::uint32_t seed,
         mpz_divexact(d.get_mpz_t(), d.get_mpz_t(), common.get_mpz_t());
         cell.denominator = volume_of(d);
       }
-      stable_sum.add(static_cast<UInt128>(volume));
-      cell.volume = to_volume(static_cast<UInt128>(volume));
+      stable_sum.add(volume);
+      cell.volume = to_volume(volume);
       cell.points.resize(static_cast<std::size_t>(n));
       for (int r = 1; r <= n; ++r) {
         const std::size_t support = static_cast<std::size_t>(
@@ -628,8 +617,8 @@ StableCells stable_cells(const Supports& supports, std::uint32_t seed,
       }
       result.cells.push_back(std::move(cell));
     }
-    result.stable_mixed_volume = stable_sum.value();
-    result.shifted_mixed_volume = all_sum.value();
+    result.stable_mixed_volume = to_volume(stable_sum);
+    result.shifted_mixed_volume = to_volume(all_sum);
     return result;
   });
 }
