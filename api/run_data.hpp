@@ -49,11 +49,12 @@ struct RunData {
 // first n, input_counts, input_total and input_points (n >= 1, counts >= 0).
 
 // Vertex filter: allocates points and vertex_counts, keeps the hull vertices
-// and sets point_count. Draws its reference point from `random`. A large
-// input that the lattice map shrinks is filtered on its images (the kept
-// points come back in the user's coordinates). Every point that the
-// filter's floating marking dropped is checked exactly (certify_vertices)
-// and a missed vertex is kept (its other drops are exact decisions).
+// and sets point_count; polls `control` when it is set.
+// Draws its reference point from `random`. A large input that the lattice map
+// shrinks is filtered on its images (the kept points come back in the user's
+// coordinates). Every point that the filter's floating marking dropped is
+// checked exactly (certify_vertices) and a missed vertex is kept (its other
+// drops are exact decisions).
 void filter_run_supports(RunData& run);
 
 // Lifting: allocates `lifting` and seeds `random` from the clocks (or from

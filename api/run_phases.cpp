@@ -176,8 +176,8 @@ void filter_run_supports(RunData& run) {
   // Reduced coordinates, when they pay (a large input that the lattice map
   // shrinks); the filter then sees the images.
   run.reduced = false;
-  run.lattice_map =
-      find_lattice_map(n, run.input_counts.vec(), run.input_points.mat(n));
+  run.lattice_map = find_lattice_map(n, run.input_counts.vec(),
+                                     run.input_points.mat(n), run.control);
   if (lattice_reduction() && lattice_map_pays(run.lattice_map)) {
     run.reduced_input.allocate(static_cast<std::size_t>(n) * total);
     run.reduced =
@@ -193,10 +193,11 @@ void filter_run_supports(RunData& run) {
   filter_vertices(n, run.input_total, run.point_count, seen, run.points.mat(n),
                   run.input_counts.vec(), run.vertex_counts.vec(), run.random,
                   InteriorScreen::kOn, marking_dropped.vec(),
-                  marking_bases.mat(n + 1));
+                  marking_bases.mat(n + 1), run.control);
   certify_vertices(n, seen, run.input_counts.vec(), marking_dropped.vec(),
                    marking_bases.mat(n + 1), run.points.mat(n),
-                   run.vertex_counts.vec(), run.point_count);
+                   run.vertex_counts.vec(), run.point_count, nullptr,
+                   run.control);
   if (run.reduced) restore_user_coordinates(run);
 }
 

@@ -29,4 +29,9 @@ void SearchControl::poll(const CellStore& cells, std::int32_t cell_count) {
   stop_if_cancelled();
 }
 
+void SearchControl::poll_idle() {
+  const CellStore none;
+  poll(none, 0);
+}
+
 }  // namespace brevanto

@@ -37,6 +37,9 @@ class SearchControl {
   // The calling thread only: stop_if_cancelled, then the report when a
   // period has passed since the last one (or since the control was made).
   void poll(const CellStore& cells, std::int32_t cell_count);
+  // The calling thread, before the search (the vertex filter): poll with no
+  // cell found yet.
+  void poll_idle();
   // How long the calling thread may wait before its next poll.
   Clock::duration period() const noexcept { return period_; }
 

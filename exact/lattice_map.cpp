@@ -71,10 +71,12 @@ mpq_class dot(const QVec& a, const QVec& b) {
 }
 
 // Gram-Schmidt of the rows: star[i], mu[i][j] (j < i), sq[i] = |star[i]|^2.
+// `control` (may be null) is polled at every row.
 void gram_schmidt(const std::vector<QVec>& rows, std::vector<QVec>& star,
-                  std::vector<QVec>& mu, QVec& sq) {
+                  std::vector<QVec>& mu, QVec& sq, SearchControl* control) {
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n; ++i) {
+    if (control != nullptr) control->poll_idle();
     star[i] = rows[i];
     for (std::size_t j = 0; j < i; ++j) {
       mu[i][j] = dot(rows[i], star[j]) / sq[j];
@@ -87,11 +89,13 @@ void gram_schmidt(const std::vector<QVec>& rows, std::vector<QVec>& star,
 
 // LLL reduction (delta 3/4) of n linearly independent integer rows; the
 // same row operations are applied to v (n x n, starts as the identity).
-void lll_reduce(std::vector<QVec>& rows, std::vector<QVec>& v) {
+// `control` (may be null) is polled at every step.
+void lll_reduce(std::vector<QVec>& rows, std::vector<QVec>& v,
+                SearchControl* control) {
   const int n = static_cast<int>(rows.size());
   std::vector<QVec> star(rows), mu(n, QVec(n));
   QVec sq(n);
-  gram_schmidt(rows, star, mu, sq);
+  gram_schmidt(rows, star, mu, sq, control);
   const mpq_class delta(3, 4);
   const auto reduce = [&](int k, int j) {
     const mpz_class r = round_nearest(mu[k][j]);
@@ -105,11 +109,12 @@ void lll_reduce(std::vector<QVec>& rows, std::vector<QVec>& v) {
   };
   int k = 1;
   while (k < n) {
+    if (control != nullptr) control->poll_idle();
     reduce(k, k - 1);
     if (sq[k] < (delta - mu[k][k - 1] * mu[k][k - 1]) * sq[k - 1]) {
       std::swap(rows[k], rows[k - 1]);
       std::swap(v[k], v[k - 1]);
-      gram_schmidt(rows, star, mu, sq);
+      gram_schmidt(rows, star, mu, sq, control);
       k = k > 1 ? k - 1 : 1;
     } else {
       for (int j = k - 2; j >= 0; --j) reduce(k, j);
@@ -120,7 +125,8 @@ void lll_reduce(std::vector<QVec>& rows, std::vector<QVec>& v) {
 
 }  // namespace
 
-LatticeMap find_lattice_map(int n, CIVec counts, CIMat points) {
+LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
+                            SearchControl* control) {
   LatticeMap map;
   map.n = n;
   std::int64_t total = 0;
@@ -152,7 +158,10 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points) {
   }
   std::vector<ZVec> basis(n, ZVec(n));
   std::vector<bool> held(n, false);
-  for (const ZVec& d : diffs) add_to_echelon(basis, held, d, n);
+  for (const ZVec& d : diffs) {
+    if (control != nullptr) control->poll_idle();
+    add_to_echelon(basis, held, d, n);
+  }
   for (int i = 0; i < n; ++i)
     if (!held[i]) return map;
 
@@ -180,15 +189,17 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points) {
   // Rows of B^-1 D (integers), reduced.
   const std::size_t K = diffs.size();
   std::vector<QVec> rows(n, QVec(K));
-  for (int r = 0; r < n; ++r)
+  for (int r = 0; r < n; ++r) {
+    if (control != nullptr) control->poll_idle();
     for (std::size_t j = 0; j < K; ++j) {
       mpq_class s = 0;
       for (int a = 0; a < n; ++a) s += binv[r][a] * diffs[j][a];
       rows[r][j] = s;
     }
+  }
   std::vector<QVec> v(n, QVec(n));
   for (int r = 0; r < n; ++r) v[r][r] = 1;
-  lll_reduce(rows, v);
+  lll_reduce(rows, v, control);
 
   map.numerators.assign(static_cast<std::size_t>(n) * n, 0);
   map.denominators.assign(static_cast<std::size_t>(n) * n, 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/arrays.hpp"
+#include "common/search_control.hpp"
 
 namespace brevanto {
 
@@ -34,7 +35,10 @@ struct LatticeMap {
 // column-major points, support k holding counts(k) consecutive columns
 // (k = 1..n). Entries of T that do not fit in 64 bits leave full_rank false,
 // and so does an input below kReduceMagnitudeFloor (no map is formed).
-LatticeMap find_lattice_map(int n, CIVec counts, CIMat points);
+// `control` (may be null) is polled at every difference taken in and at
+// every step of the reduction.
+LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
+                            SearchControl* control = nullptr);
 
 // Whether the run takes the reduced coordinates: the input has a coordinate
 // of magnitude kReduceMagnitudeFloor or more and the map at least halves the

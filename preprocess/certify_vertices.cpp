@@ -57,7 +57,8 @@ bool in_convex_hull_certified(int n, int m, const std::int32_t* points,
 bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
                       CIVec marking_dropped, CIMat marking_bases,
                       IMat point_matrix, IVec vertex_counts,
-                      std::int32_t& point_count, VertexCertification* counts) {
+                      std::int32_t& point_count, VertexCertification* counts,
+                      SearchControl* control) {
   if (counts != nullptr) *counts = VertexCertification{};
   std::int64_t total = 0;
   for (int k = 1; k <= n; ++k) total += input_counts(k);
@@ -116,6 +117,7 @@ bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
       const std::int32_t* p = &input_points(1, j);
       bool take = is_kept[static_cast<std::size_t>(j - first_input)] != 0;
       if (!take && marking_dropped(j) != 0) {
+        if (control != nullptr) control->poll_idle();
         ++tally.checked;
         const int s = proposal(j);
         if (s > 0 && exact_convex_combination(n, s, proposed.data(), p)) {

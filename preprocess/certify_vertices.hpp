@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "common/search_control.hpp"
 #include "preprocess/convex_hull_lp.hpp"
 
 namespace brevanto {
@@ -47,11 +48,13 @@ struct VertexCertification {
 // be null), used only when every point it names is a kept point of the
 // support and confirmed by exact_convex_combination; then
 // in_convex_hull_certified. `counts`, when not null, receives how each
-// checked point was decided.
+// checked point was decided. `control` (may be null) is polled
+// before every checked point.
 bool certify_vertices(int n, CIMat input_points, CIVec input_counts,
                       CIVec marking_dropped, CIMat marking_bases,
                       IMat point_matrix, IVec vertex_counts,
                       std::int32_t& point_count,
-                      VertexCertification* counts = nullptr);
+                      VertexCertification* counts = nullptr,
+                      SearchControl* control = nullptr);
 
 }  // namespace brevanto

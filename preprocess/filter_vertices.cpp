@@ -76,7 +76,7 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random,
                      InteriorScreen screen, IVec marking_dropped,
-                     IMat marking_bases) {
+                     IMat marking_bases, SearchControl* control) {
   const int N = n + 1;
   const std::size_t total =
       input_total > 0 ? static_cast<std::size_t>(input_total) : 0;
@@ -95,7 +95,7 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
   // does not.
   WalkWork marking_walks = hull_work.view();
   marking_walks.certificate = nullptr;
-  const HullWork work{hull_state.view(), marking_walks};
+  const HullWork work{hull_state.view(), marking_walks, control};
   Table<std::int32_t> keep_flags(total), survivor_table(total),
       copy_table(total);
   const DVec r = reference.vec();
@@ -124,7 +124,7 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
       const CIMat support{&input_points(1, start), n};
       bool exact = false;
       if (screen == InteriorScreen::kOn) {
-        screen_interior_points(n, m, support, keep, exact);
+        screen_interior_points(n, m, support, keep, exact, control);
       } else {
         for (int j = 1; j <= m; ++j) keep(j) = 1;
       }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "common/search_control.hpp"
 #include "lifting/random_source.hpp"
 
 namespace brevanto {
@@ -42,10 +43,13 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
 // held the marking's basis at the end of point j's walk (0 for an empty
 // row): kept points whose convex hull holds point j up to rounding (a
 // proposal for certify_vertices). Other columns are unspecified.
+// `control` (may be null) is polled by the screen and the marking at every
+// point.
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random,
                      InteriorScreen screen, IVec marking_dropped,
-                     IMat marking_bases = IMat{});
+                     IMat marking_bases = IMat{},
+                     SearchControl* control = nullptr);
 
 }  // namespace brevanto

@@ -79,6 +79,7 @@ void mark_hull_vertices(int N, int m, CDMat A, CDVec heights, IVec hull_flags,
       kHullWalkPivotCapFactor * static_cast<std::int64_t>(N) * m;
   for (int j = 1; j <= m; ++j) {
     if ((hull_flags(j) & 1) != 0) continue;
+    if (h.control != nullptr) h.control->poll_idle();
     std::int64_t pivots = 0;
     while (step_hull_walk(N, m, A, heights, hull_flags, j, h) != 0) {
       if (++pivots > cap) {

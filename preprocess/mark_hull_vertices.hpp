@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/arrays.hpp"
+#include "common/search_control.hpp"
 #include "simplex/vertex_state.hpp"
 
 namespace brevanto {
@@ -35,6 +36,8 @@ struct HullWork {
   // Kernel scratch: the set-up sign marks and slopes of one row, the pivot
   // products, and A by rows for the ratio tests of the walks.
   WalkWork work;
+  // Polled before every walk, as the search polls it (may be null).
+  SearchControl* control = nullptr;
 };
 
 // The same marking with work arrays the caller owns, sized for at least m

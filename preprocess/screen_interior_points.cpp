@@ -289,7 +289,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
 }
 
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
-                                    bool& exact) {
+                                    bool& exact, SearchControl* control) {
   exact = false;
   for (int j = 1; j <= m; ++j) keep(j) = 1;
   if (n < 2 || m < n + 2) return m;
@@ -425,6 +425,7 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
   bool complete = true;  // every point of the support lies in the hull
   for (std::size_t f = 0; f < bs.size() && !stopped; ++f) {
     if (!alive[f] || head[f] == 0) continue;
+    if (control != nullptr) control->poll_idle();
     ++stamp;
     if (inserted >= kScreenHullPointCap ||
         static_cast<std::int64_t>(bs.size()) >= kScreenHullFacetCap) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
+#include "common/search_control.hpp"
 
 namespace brevanto {
 
@@ -46,8 +47,10 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep);
 // every point: no cap reached, nothing overflowed, a first simplex found)
 // and every boundary point was decided, so that keep(j) = 1 exactly for the
 // copies of the hull vertices. False whenever a kept point may be none.
+// `control` (may be null) is polled before every point the hull takes.
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
-                                    bool& exact);
+                                    bool& exact,
+                                    SearchControl* control = nullptr);
 
 // screen_direction: direction number t (1-based) of the screen, in priority
 // order: the 2n signed unit vectors +e_1, -e_1, +e_2, -e_2, ...; then the

@@ -158,14 +158,15 @@ struct Progress {
 // A default Options asks for nothing and costs nothing.
 struct Options {
   // When not null, the call reads this flag at bounded intervals (the
-  // search every few thousand nodes, a few milliseconds, and the call
-  // between its phases); once
+  // search every few thousand nodes, a few milliseconds; the vertex filter
+  // and the lattice reduction of large inputs at every point or step); once
   // it reads true the call ends with Error 69 "cancelled" and leaves
   // nothing behind. The flag may be set from any thread, from the progress
   // callback too; it must outlive the call.
   const std::atomic<bool>* cancel = nullptr;
-  // When set, called on the calling thread while the search runs, about
-  // every progress_interval (whether or not a cell was found since), and
+  // When set, called on the calling thread while the vertex filter and the
+  // search run (0 cells before the search), about every progress_interval
+  // (whether or not a cell was found since), and
   // once when the search has ended, with the result's cell count and mixed
   // volume. The counts never decrease. What it throws ends the call.
   std::function<void(const Progress&)> progress;

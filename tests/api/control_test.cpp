@@ -218,6 +218,53 @@ TEST(LibraryControl, AFlagFromAnotherThreadEndsALongCall) {
   }
 }
 
+// A long vertex filter (one support of 2000 points in general position in
+// dimension 8) reports and reads the flag too: a call cancelled at its first
+// report, before any cell, ends far sooner than the filter alone would.
+TEST(LibraryControl, TheVertexFilterStopsOnTheFlag) {
+  const int n = 8;
+  std::uint32_t state = 2024;
+  brevanto::Supports supports(n);
+  for (int j = 0; j < 2000; ++j) {
+    brevanto::Point p(n);
+    for (std::int32_t& a : p) {
+      state = state * 1103515245u + 12345u;
+      a = static_cast<std::int32_t>((state >> 8) % 2001) - 1000;
+    }
+    supports[0].push_back(p);
+  }
+  for (int k = 1; k < n; ++k) {
+    supports[k].push_back(brevanto::Point(n, 0));
+    for (int i = 0; i < n; ++i) {
+      brevanto::Point e(n, 0);
+      e[static_cast<std::size_t>(i)] = 1;
+      supports[k].push_back(e);
+    }
+  }
+  const Clock::time_point filter_start = Clock::now();
+  brevanto::hull_vertices(supports);
+  const double filter_seconds =
+      std::chrono::duration<double>(Clock::now() - filter_start).count();
+
+  std::atomic<bool> cancel{false};
+  Options options;
+  options.cancel = &cancel;
+  options.progress_interval = std::chrono::milliseconds(1);
+  std::vector<Progress> seen;
+  options.progress = [&](const Progress& p) {
+    seen.push_back(p);
+    cancel.store(true);
+  };
+  const Clock::time_point start = Clock::now();
+  EXPECT_ERROR(brevanto::mixed_volume(supports, options), 69, "cancelled");
+  const double seconds =
+      std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].cells, 0);
+  EXPECT_EQ(seen[0].volume, Volume(0));
+  EXPECT_LT(seconds, filter_seconds / 4);
+}
+
 // What the progress callback throws ends the call as it was thrown.
 TEST(LibraryControl, AnExceptionOfTheCallbackEndsTheCall) {
   Options options;

@@ -43,6 +43,15 @@ CHILD = textwrap.dedent("""
             brevanto.mixed_cells(supports, seed=5)
         elif kind == "mixed_cells, progress":
             brevanto.mixed_cells(supports, seed=5, progress=started)
+        elif kind == "long vertex filter":
+            import random
+            rng = random.Random(8)
+            big = [[rng.randint(-1000, 1000) for _ in range(8)]
+                   for _ in range(6000)]
+            unit = [[0] * 8] + [[int(a == i) for a in range(8)]
+                                for i in range(8)]
+            started()
+            brevanto.mixed_volume([big] + [unit] * 7)
         elif kind == "endless supports":
             started()
             brevanto.mixed_volume(itertools.repeat([(0, 0), (1, 0)]))
@@ -54,14 +63,16 @@ CHILD = textwrap.dedent("""
         print("interrupted", time.monotonic(), flush=True)
 """).format(here=HERE)
 
-# How long the uncancelled cyclic-12 call takes at least (it takes several
-# seconds on one thread): an interrupt must come far sooner.
+# How long the uncancelled calls take at least (cyclic-12 and the vertex
+# filter of 6000 points in dimension 8 take several seconds on one thread):
+# an interrupt must come far sooner.
 SOONER_THAN = 1.0
 
 
 @pytest.mark.parametrize("kind", [
     "mixed_volume", "mixed_volume, progress", "mixed_cells",
-    "mixed_cells, progress", "endless supports", "endless points"])
+    "mixed_cells, progress", "long vertex filter", "endless supports",
+    "endless points"])
 def test_ctrl_c_raises_keyboard_interrupt_at_once(kind):
     child = subprocess.Popen([sys.executable, "-c", CHILD, kind],
                              stdout=subprocess.PIPE, text=True)
