@@ -28,6 +28,8 @@ enum ErrorNumber : int {
 inline constexpr const char* kLocationSuffix = ", unit %d, file %s";
 inline constexpr const char* kMessageAccessDenied =
     "permission to access file denied, unit %d, file %s";
+inline constexpr const char* kMessageNoReader =
+    "FIFO without a reader, unit %d, file %s";
 inline constexpr const char* kMessageEndOfFile =
     "end-of-file during read, unit %d, file %s";
 inline constexpr const char* kMessageFileNotFound =

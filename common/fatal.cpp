@@ -69,11 +69,11 @@ void fatal_stop_no_memory() {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
   std::fflush(stdout);
+  platform_close_all_files();
   // The line of report_fatal, formatted straight into the unbuffered stream.
   std::fprintf(stderr, "%s (%d): %s\r\n", kSeverityTag,
                static_cast<int>(kErrorNoMemory), kMessageNoMemory);
   std::fflush(stderr);
-  platform_close_all_files();
   std::exit(kErrorNoMemory);
 }
 
@@ -88,11 +88,13 @@ void fatal_internal(const std::string& what) {
 
 int report_fatal(const Error& error) {
   std::fflush(stdout);
+  // The temporaries go first: on a full device that holds standard error
+  // too, their room lets the line out.
+  platform_close_all_files();
   // Formatted straight into the unbuffered stream: nothing to allocate.
   std::fprintf(stderr, "%s (%d): %s\r\n", kSeverityTag, error.number(),
                error.what());
   std::fflush(stderr);
-  platform_close_all_files();
   return error.number();
 }
 

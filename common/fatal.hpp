@@ -30,10 +30,10 @@ namespace brevanto {
 // with the message "internal error: " followed by `what`.
 [[noreturn]] void fatal_internal(const std::string& what);
 
-// The program's end of a fatal error: flushes standard output, writes
-// "severe (number): message" and CR LF to standard error (without
-// allocating), closes every file the platform layer has open, and returns
-// the error number, the exit status.
+// The program's end of a fatal error: flushes standard output, closes every
+// file the platform layer has open (removing uncommitted temporaries),
+// writes "severe (number): message" and CR LF to standard error (without
+// allocating), and returns the error number, the exit status.
 int report_fatal(const Error& error);
 
 // The template with its placeholders filled in.

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/random.h>
@@ -10,9 +11,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -103,6 +106,7 @@ void platform_prepare_console() {
     if (taken >= 0 && taken != fd) ::close(taken);
   }
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool platform_write_console(std::string_view bytes) {
@@ -131,6 +135,7 @@ struct FileSlot {
   bool written = false;  // a write has happened (old content discarded)
   bool write_fails = false;
   bool read_fails = false;
+  bool write_stalls = false;
   // A replacement: the temporary being written and the file it replaces
   // (temporary empty: a FIFO or device written in place).
   bool replacement = false;
@@ -173,6 +178,7 @@ int take_slot(int fd, bool read_only, const std::string& absolute) {
       slots[s].read_only = read_only;
       slots[s].write_fails = has_fault(absolute, FileFault::kWriteFails);
       slots[s].read_fails = has_fault(absolute, FileFault::kReadFails);
+      slots[s].write_stalls = has_fault(absolute, FileFault::kWriteStalls);
       return s;
     }
   }
@@ -180,11 +186,94 @@ int take_slot(int fd, bool read_only, const std::string& absolute) {
   return -1;
 }
 
+// The temporary of the replacement being written, for the handler of the
+// signals that end a run (SIGINT, SIGTERM, SIGHUP): its path is prepared in
+// a static buffer when the temporary is made, so that the handler only has
+// to unlink it. g_signal_armed is set once the path is complete and cleared
+// before the buffer changes.
+char g_signal_temporary[4096];
+volatile sig_atomic_t g_signal_armed = 0;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the temporary, restores the signal's default action and raises
+// it again: the process ends as the signal would have ended it. Only
+// async-signal-safe calls.
+extern "C" void remove_temporary_and_reraise(int signal_number) {
+  const int saved = errno;
+  if (g_signal_armed != 0) ::unlink(g_signal_temporary);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal_number, &fallback, nullptr);
+  // Blocked while the handler runs: delivered as it returns.
+  ::raise(signal_number);
+  errno = saved;
+}
+
+// Installs the handler above, once, for each ending signal that is not
+// ignored (a run started with SIGHUP ignored, by nohup say, keeps it so).
+void install_ending_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int signal_number : kEndingSignals) {
+    struct sigaction old {};
+    if (::sigaction(signal_number, nullptr, &old) != 0 ||
+        old.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_reraise;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// The ending signals held back on this thread while it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal_number : kEndingSignals) {
+      sigaddset(&held, signal_number);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Names `temporary` to the handler (a path too long for the buffer is not
+// named: the temporary then stays behind as after SIGKILL).
+void arm_signal_removal(const std::string& temporary) {
+  g_signal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (temporary.size() >= sizeof g_signal_temporary) return;
+  std::memcpy(g_signal_temporary, temporary.c_str(), temporary.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_signal_armed = 1;
+}
+
+void disarm_signal_removal() {
+  g_signal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 // Closes the slot's descriptor and frees the slot; an uncommitted temporary
 // is removed. Allocates nothing. False when the close reports a failure.
 bool release_slot(FileSlot& slot) {
   const bool closed = slot.fd < 0 || ::close(slot.fd) == 0;
-  if (!slot.temporary.empty()) ::unlink(slot.temporary.c_str());
+  if (!slot.temporary.empty()) {
+    ::unlink(slot.temporary.c_str());
+    disarm_signal_removal();
+  }
   slot.fd = -1;
   slot.replacement = false;
   slot.temporary.clear();
@@ -218,6 +307,13 @@ OpenOutcome platform_open_or_create(const std::string& path,
   const std::string absolute = platform_absolute_path(path);
   if (has_fault(absolute, FileFault::kOpenDenied)) return OpenOutcome::kDenied;
 
+  // A symbolic link to nothing: its target is never created.
+  struct stat link {};
+  struct stat st {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      ::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    return OpenOutcome::kNoDirectory;
+  }
   int fd = -1;
   int error = EACCES;
   if (!has_fault(absolute, FileFault::kOpenReadOnly)) {
@@ -300,6 +396,7 @@ WriteOutcome platform_write(PlatformFile file, std::string_view bytes) {
   if (slot == nullptr) return WriteOutcome::kFailed;
   if (slot->read_only) return WriteOutcome::kReadOnly;
   if (slot->write_fails) return WriteOutcome::kFailed;
+  while (slot->write_stalls) ::pause();  // until a signal ends the process
   if (!slot->written) {
     // First write: the old content of a regular file goes, the file
     // restarts at byte 0. A FIFO or device is written as a stream.
@@ -355,6 +452,47 @@ bool write_denied(int error) {
 
 }  // namespace
 
+namespace {
+
+// The directory part of `path` ("." for a bare name).
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Whether a symbolic link may be followed for writing: not when it sits in
+// a sticky, world-writable directory (/tmp, say) and is owned neither by
+// the running user nor by the directory's owner (the kernel's
+// protected-symlinks rule, applied whatever the system's setting). Every
+// link of a chain is checked; a chain of more than 40 links is refused.
+bool links_may_be_followed(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop <= 40; ++hop) {
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      return true;
+    }
+    const std::string directory = directory_of(current);
+    struct stat dir {};
+    if (::stat(directory.c_str(), &dir) != 0) return false;
+    const bool shared =
+        (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) {
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(link.st_size) + 2);
+    const ssize_t got = ::readlink(current.c_str(), text.data(), text.size());
+    if (got < 0 || static_cast<std::size_t>(got) >= text.size()) return false;
+    const std::string next(text.data(), static_cast<std::size_t>(got));
+    current = !next.empty() && next[0] == '/' ? next : directory + "/" + next;
+  }
+  return false;
+}
+
+}  // namespace
+
 ReplaceOutcome platform_open_replacement(const std::string& path,
                                          PlatformFile& file) {
   file = PlatformFile{};
@@ -362,6 +500,7 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
   if (has_fault(absolute, FileFault::kOpenDenied)) {
     return ReplaceOutcome::kDenied;
   }
+  if (!links_may_be_followed(path)) return ReplaceOutcome::kDenied;
 
   // The file to replace: `path` itself, or the regular file its symbolic
   // link leads to (the link stays and names the new file).
@@ -392,13 +531,23 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
     }
   }
 
-  // A FIFO or device is written in place, as a stream.
+  // A FIFO or device is written in place, as a stream. The open never
+  // waits: a FIFO without a reader is reported; one with a reader is then
+  // written in blocking mode.
   if (exists && !S_ISREG(st.st_mode)) {
     int fd = -1;
     do {
-      fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return ReplaceOutcome::kDenied;
+    if (fd < 0) {
+      return errno == ENXIO && S_ISFIFO(st.st_mode) ? ReplaceOutcome::kNoReader
+                                                    : ReplaceOutcome::kDenied;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return ReplaceOutcome::kDenied;
+    }
     file.slot = take_slot(fd, false, absolute);
     if (file.slot < 0) return ReplaceOutcome::kDenied;
     FileSlot& slot = file_slots()[file.slot];
@@ -407,12 +556,17 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
     return ReplaceOutcome::kOpened;
   }
 
-  // A new temporary beside the target; 0666 less the umask, as a create.
+  // A new temporary beside the target, 0666 less the umask as a create;
+  // replacing a file, it takes that file's permission bits. The ending
+  // signals wait while it is made and named to their handler.
+  install_ending_handlers();
   constexpr unsigned kAttempts = 100;
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string temporary = target + "." + unique_suffix(attempt);
+    const SignalsHeld held;
     const int fd = ::open(temporary.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) arm_signal_removal(temporary);
     if (fd < 0) {
       const int error = errno;
       if (error == EEXIST || error == EINTR) continue;
@@ -422,6 +576,7 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
     file.slot = take_slot(fd, false, absolute);
     if (file.slot < 0) {
       ::unlink(temporary.c_str());
+      disarm_signal_removal();
       return ReplaceOutcome::kDenied;
     }
     FileSlot& slot = file_slots()[file.slot];
@@ -429,6 +584,11 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
     slot.replacement = true;
     slot.temporary = temporary;
     slot.target = target;
+    if (exists && ::fchmod(fd, st.st_mode & 0777) != 0) {
+      release_slot(slot);
+      file = PlatformFile{};
+      return ReplaceOutcome::kDenied;
+    }
     return ReplaceOutcome::kOpened;
   }
   return ReplaceOutcome::kDenied;
@@ -458,6 +618,7 @@ CommitOutcome platform_commit(PlatformFile& file) {
                : CommitOutcome::kDenied;
   }
   slot->temporary.clear();  // committed: nothing to remove
+  disarm_signal_removal();
   release_slot(*slot);
   return CommitOutcome::kCommitted;
 }
@@ -481,6 +642,28 @@ void platform_inject_fault(const std::string& path_suffix, FileFault fault) {
 }
 
 void platform_clear_faults() { injected_faults().clear(); }
+
+// ---------------------------------------------------------------------------
+// Threads.
+
+namespace {
+
+std::atomic<int> g_thread_starts_left{-1};  // -1: no start is refused
+
+}  // namespace
+
+bool platform_thread_start_refused() {
+  int left = g_thread_starts_left.load();
+  while (left >= 0) {
+    if (left == 0) return true;
+    if (g_thread_starts_left.compare_exchange_weak(left, left - 1)) break;
+  }
+  return false;
+}
+
+void platform_refuse_threads_after(int allowed) {
+  g_thread_starts_left.store(allowed < 0 ? -1 : allowed);
+}
 
 // ---------------------------------------------------------------------------
 // Memory for the program's tables.

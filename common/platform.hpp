@@ -70,14 +70,16 @@ struct PlatformFile {
 enum class OpenOutcome {
   kReadWrite,    // opened (or created empty) for reading and writing
   kReadOnly,     // exists, write access denied: opened for reading only
-  kNoDirectory,  // the directory of the file does not exist
+  kNoDirectory,  // not found: the directory of the file does not exist,
+                 // or the name is a symbolic link to nothing
   kIsDirectory,  // the name is a directory, not a file
   kDenied,       // cannot be created or opened at all
 };
 
 // Open-if-present, else-create, for reading and writing; when write access
-// to an existing file is denied, retried for reading only. `file` is set
-// for kReadWrite and kReadOnly only.
+// to an existing file is denied, retried for reading only. A symbolic link
+// whose target does not exist gives kNoDirectory: nothing is created
+// through it. `file` is set for kReadWrite and kReadOnly only.
 OpenOutcome platform_open_or_create(const std::string& path,
                                     PlatformFile& file);
 
@@ -115,18 +117,24 @@ enum class ReplaceOutcome {
   kDenied,       // neither the file nor a temporary beside it can be made
   kIsDirectory,  // the name is a directory
   kNoSpace,      // the device or the quota has no room for a new file
+  kNoReader,     // the file is a FIFO that no process has open for reading
 };
 
 // platform_open_replacement: opens the way to replace the file `path`
 // whole. When `path` (or the file a symbolic link of that name leads to) is
 // a regular file or does not exist, a new temporary file "<name>.XXXXXX"
 // with a unique suffix is created in the same directory, with the
-// permissions a plain create gives (0666 less the umask); platform_commit
-// later renames it over the file, so the file is at every moment either
-// the old one or the complete new one. An existing FIFO or device is opened
-// for writing in place instead (it cannot be replaced). An existing file
-// whose write access is denied gives kReadOnly when it can be read and
-// kDenied otherwise, and nothing is created.
+// permission bits of the file it replaces (of a plain create, 0666 less the
+// umask, when there is none); platform_commit later renames it over the
+// file, so the file is at every moment either the old one or the complete
+// new one. Until then SIGINT, SIGTERM and SIGHUP remove the temporary
+// before they end the process. An existing FIFO or device is opened for
+// writing in place instead (it cannot be replaced), without waiting: a FIFO
+// that no process reads gives kNoReader. An existing file whose write
+// access is denied gives kReadOnly when it can be read and kDenied
+// otherwise, and nothing is created. A symbolic link in a sticky,
+// world-writable directory that is owned neither by the running user nor
+// by the directory's owner is not followed: kDenied.
 ReplaceOutcome platform_open_replacement(const std::string& path,
                                          PlatformFile& file);
 
@@ -159,9 +167,22 @@ enum class FileFault {
   kOpenReadOnly,  // write access denied: the read-only retry is taken
   kWriteFails,    // every write fails
   kReadFails,     // every read fails
+  kWriteStalls,   // a write never ends (until a signal ends the process)
 };
 void platform_inject_fault(const std::string& path_suffix, FileFault fault);
 void platform_clear_faults();
+
+// ---------------------------------------------------------------------------
+// Threads.
+
+// Whether the test seam refuses the next start of a thread (as a system
+// without room for another thread would); a start it lets through is
+// counted. Called by start_thread (parallel/start_thread.hpp) only.
+bool platform_thread_start_refused();
+
+// Test seam: `allowed` more thread starts go through, every later one is
+// refused (-1: none is refused).
+void platform_refuse_threads_after(int allowed);
 
 // ---------------------------------------------------------------------------
 // Memory for the program's tables.

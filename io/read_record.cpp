@@ -16,6 +16,13 @@ bool is_exponent_letter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
 
+// A byte that can appear in a value token: a digit, a sign, the decimal
+// point, an exponent letter or the repetition star.
+bool is_value_byte(char c) {
+  return is_digit(c) || c == '+' || c == '-' || c == '.' || c == '*' ||
+         is_exponent_letter(c);
+}
+
 // Makes `want` bytes from position p of cursor.bytes available where the
 // input still has them: when fewer are at hand and the cursor has a source,
 // the unread bytes from p on move to the front of the source's window, the
@@ -178,10 +185,18 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
       break;
     }
 
+    // The token is kept up to kLongestValueBytes. A byte that no value can
+    // hold decides the token at once: what it gives (59, or 64 for a
+    // repetition count out of range) is what the token up to that byte
+    // gives, so the rest is never read (an endless file of NUL bytes stops
+    // here).
     token.clear();
     while (available(cursor, p, 1) != 0 && !ends_token(cursor, p)) {
-      token += cursor.bytes[p];
+      const char byte = cursor.bytes[p];
+      token += byte;
       ++p;
+      if (!is_value_byte(byte)) break;
+      if (token.size() > kLongestValueBytes) return kErrorSyntax;
     }
     after_comma = false;
 

@@ -14,6 +14,12 @@ namespace brevanto {
 // Bytes of the window an input file is read through.
 inline constexpr std::size_t kInputWindowBytes = std::size_t{1} << 16;
 
+// The longest value token the reader keeps. A 32-bit value needs at most
+// 11 characters; this leaves room for any run of leading zeros or digits of
+// a real that a writer may put out, and a longer token is a malformed
+// value (kErrorSyntax) as soon as it passes this length.
+inline constexpr std::size_t kLongestValueBytes = std::size_t{1} << 20;
+
 // An open input file read through a window of kInputWindowBytes: the
 // reader holds no more of the file than that, whatever its size.
 struct InputSource {
@@ -61,7 +67,9 @@ struct ReadGap {
 //
 // Returns 0, kErrorEndOfFile (the bytes end before k values), kErrorRead
 // (the source's file cannot be read), kErrorSyntax
-// (a value is not a well-formed number; r of 0) or kErrorConversion (an
+// (a value is not a well-formed number; r of 0; a token longer than
+// kLongestValueBytes, returned once it passes that length; a token with a
+// byte no number holds, returned at that byte) or kErrorConversion (an
 // integer, a truncated real or r outside the signed 32-bit range). On an
 // error the values written so far are unspecified.
 int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap);

@@ -154,6 +154,9 @@ void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
       fatal_stop_unit(kErrorReadOnly, kMessageReadOnly, sink.unit, sink.path);
     case ReplaceOutcome::kNoSpace:
       fatal_stop_unit(kErrorWrite, kMessageWrite, sink.unit, sink.path);
+    case ReplaceOutcome::kNoReader:
+      fatal_stop_unit(kErrorAccessDenied, kMessageNoReader, sink.unit,
+                      sink.path);
     case ReplaceOutcome::kDenied:
     case ReplaceOutcome::kIsDirectory:
       fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, sink.unit,

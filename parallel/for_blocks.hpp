@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "parallel/start_thread.hpp"
+
 namespace brevanto {
 
 // for_blocks(threads, count, block, work): calls work(worker, first, last)
@@ -15,7 +17,9 @@ namespace brevanto {
 // each but the last), every item once; worker is 0 .. threads - 1 and names
 // the calling thread's own working data. Blocks are taken in ascending
 // order by whichever thread is free; with one thread they run in order on
-// the calling thread. An exception thrown by `work` stops the taking of
+// the calling thread. A thread the system cannot make is done without: the
+// threads made (the calling thread at least) take every block. An exception
+// thrown by `work` stops the taking of
 // blocks; once every thread has stopped, the exception of the lowest block
 // that threw is rethrown on the calling thread.
 template <class Work>
@@ -53,7 +57,9 @@ void for_blocks(int threads, std::int64_t count, std::int64_t block,
   };
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(threads - 1));
-  for (int w = 1; w < threads; ++w) pool.emplace_back(loop, w);
+  for (int w = 1; w < threads; ++w) {
+    if (!start_thread(pool, loop, w)) break;
+  }
   loop(0);
   for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);

@@ -19,6 +19,10 @@
 // `tick`, when given, runs on the calling thread too: after every commit,
 // and at least once a `period` while the calling thread waits.
 //
+// A worker thread the system cannot make is done without; when not one can
+// be made, the pieces run on the calling thread as with one worker (the
+// same output, in the same order).
+//
 // An exception thrown by `run` stops the pool: the running pieces are asked
 // to stop (Split::stopping) and no new piece starts; the exception of the
 // piece first in output order among those that threw is rethrown on the
@@ -37,6 +41,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "parallel/start_thread.hpp"
 
 namespace brevanto {
 
@@ -182,7 +188,19 @@ void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
 
   std::vector<std::thread> threads;
   threads.reserve(workers.size());
-  for (Worker& w : workers) threads.emplace_back(loop, std::ref(w));
+  for (Worker& w : workers) {
+    if (!start_thread(threads, loop, std::ref(w))) break;
+  }
+  if (threads.empty()) {
+    for (Task* task : roots) {
+      Split<Item, Output> none(nullptr, nullptr);
+      run_piece(workers[0], task->item, task->output, none);
+      commit(task->output);
+      task->item = Item{};
+      task->output = Output{};
+    }
+    return;
+  }
 
   // The committer: depth first over the tree of pieces (a piece, then its
   // gifts from the last given to the first).

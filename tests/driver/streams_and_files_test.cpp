@@ -474,32 +474,44 @@ TEST_F(StreamsAndFiles, CellFileFailuresLeaveTheOldFileWhole) {
   EXPECT_TRUE(temporaries(dir_).empty());
 }
 
-TEST_F(StreamsAndFiles, TheReplacementIsAPlainNewFile) {
+TEST_F(StreamsAndFiles, TheReplacementKeepsTheOldFilesMode) {
   write_file(at("bin/input.num"), cyclic_input(5));
   std::string ref_cells;
   ASSERT_EQ(reference(cyclic_input(5), {}, ref_cells).run.status, 0);
   const mode_t mask = ::umask(0);
   ::umask(mask);
 
-  // An old file of another mode is replaced by a file of a plain create.
-  write_file(at("MixedCell.dat"), kOldCellFile);
-  ::chmod(at("MixedCell.dat").c_str(), 0600);
+  // A first cell file has the mode of a plain create.
   ASSERT_EQ(finish(start(dir_, {})).run.status, 0);
   struct stat st {};
   ASSERT_EQ(::stat(at("MixedCell.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
-  EXPECT_EQ(read_file(at("MixedCell.dat")), ref_cells);
 
-  // A link to a regular file: the file it names is replaced, the link stays.
+  // An old file of another mode is replaced by a file of its mode.
+  for (const mode_t mode : {0600u, 0640u, 0604u, 0777u}) {
+    SCOPED_TRACE(mode);
+    write_file(at("MixedCell.dat"), kOldCellFile);
+    ::chmod(at("MixedCell.dat").c_str(), mode);
+    ASSERT_EQ(finish(start(dir_, {})).run.status, 0);
+    ASSERT_EQ(::stat(at("MixedCell.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(read_file(at("MixedCell.dat")), ref_cells);
+  }
+
+  // A link to a regular file: the file it names is replaced, keeping its
+  // mode, and the link stays.
   ASSERT_EQ(::unlink(at("MixedCell.dat").c_str()), 0);
   ASSERT_EQ(::mkdir(at("keep").c_str(), 0777), 0);
   write_file(at("keep/cells.txt"), kOldCellFile);
+  ::chmod(at("keep/cells.txt").c_str(), 0600);
   ASSERT_EQ(::symlink("keep/cells.txt", at("MixedCell.dat").c_str()), 0);
   ASSERT_EQ(finish(start(dir_, {})).run.status, 0);
   struct stat link {};
   ASSERT_EQ(::lstat(at("MixedCell.dat").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
   EXPECT_EQ(read_file(at("keep/cells.txt")), ref_cells);
+  ASSERT_EQ(::stat(at("keep/cells.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_TRUE(temporaries(at("keep")).empty());
 }
 

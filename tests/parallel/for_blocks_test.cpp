@@ -35,6 +35,30 @@ TEST(ForBlocks, EveryItemOnceInBlocksOfTheSize) {
   }
 }
 
+// Threads the system cannot make: the blocks are shared by the threads made
+// (the calling thread alone when none is), each item once.
+TEST(ForBlocks, GoesOnWithTheThreadsItCanMake) {
+  for (int allowed : {0, 1, 5}) {
+    platform_refuse_threads_after(allowed);
+    const std::int64_t count = 20000;
+    std::vector<std::atomic<int>> seen(static_cast<std::size_t>(count) + 1);
+    std::atomic<int> top_worker{0};
+    for_blocks(15, count, 64,
+               [&](int worker, std::int64_t first, std::int64_t last) {
+                 int top = top_worker.load();
+                 while (worker > top &&
+                        !top_worker.compare_exchange_weak(top, worker)) {
+                 }
+                 for (std::int64_t k = first; k <= last; ++k) ++seen[k];
+               });
+    platform_refuse_threads_after(-1);
+    EXPECT_LE(top_worker.load(), allowed) << allowed << " threads made";
+    for (std::int64_t k = 1; k <= count; ++k) {
+      ASSERT_EQ(seen[k].load(), 1) << "item " << k << ", " << allowed;
+    }
+  }
+}
+
 // The exception of the lowest failing block, whichever thread meets it
 // first.
 TEST(ForBlocks, RethrowsTheLowestFailingBlock) {

@@ -113,6 +113,42 @@ TEST(SplittingPieces, SplitsASingleRootAndKeepsItsOrder) {
   EXPECT_EQ(run_pool(7, roots, gifts), expected);
 }
 
+// Threads the system cannot make (every start refused, or all but a few):
+// the pool goes on with those it has, on the calling thread when it has
+// none, and keeps the order.
+TEST(SplittingPieces, GoesOnWithTheThreadsItCanMake) {
+  std::vector<Node> roots;
+  for (std::uint64_t r = 0; r < 5; ++r) roots.push_back(Node{mix(r), 0});
+  const std::vector<std::uint64_t> expected = leaves_in_order(roots);
+  for (int allowed : {0, 1, 2, 6}) {
+    platform_refuse_threads_after(allowed);
+    std::int64_t gifts = 0;
+    const std::vector<std::uint64_t> leaves = run_pool(15, roots, gifts);
+    platform_refuse_threads_after(-1);
+    EXPECT_EQ(leaves, expected) << allowed << " threads made";
+    if (allowed == 0) {
+      EXPECT_EQ(gifts, 0);
+    }
+  }
+  // A failure on the calling thread is rethrown as from the pool.
+  platform_refuse_threads_after(0);
+  std::vector<Worker> workers(4);
+  std::vector<int> items = {1, 2, 3};
+  std::vector<int> committed;
+  const auto run = [&]() {
+    run_splitting_pieces<int, int>(
+        workers, items,
+        [](Worker&, int& item, int& out, Split<int, int>&) {
+          if (item == 3) throw std::runtime_error("3");
+          out = item;
+        },
+        [&committed](int& v) { committed.push_back(v); });
+  };
+  EXPECT_THROW(run(), std::runtime_error);
+  platform_refuse_threads_after(-1);
+  EXPECT_EQ(committed, (std::vector<int>{1, 2}));
+}
+
 TEST(SplittingPieces, RethrowsAFailureAndStops) {
   for (int threads : {1, 2, 7, 15}) {
     std::vector<Worker> workers(static_cast<std::size_t>(threads));

@@ -8,12 +8,15 @@
 //   --no-reduction        never take reduced coordinates (the floating
 //                         kernels see the user's points)
 //   --fault=KIND:SUFFIX   KIND one of open-denied, read-only, write-fails,
-//                         read-fails; applies to paths ending in SUFFIX
+//                         write-stalls, read-fails; applies to paths ending
+//                         in SUFFIX
 //   --fault=alloc:BYTES   every table allocation of BYTES bytes or more is
 //                         refused (the platform seam)
 //   --fault=new:BYTES     operator new refuses every request of BYTES bytes
 //                         or more, as an exhausted allocator does: it calls
 //                         the new-handler, else throws std::bad_alloc
+//   --fault=threads:COUNT COUNT thread starts go through, every later one
+//                         is refused as by a system without room for it
 //   --fault=confirm:lose-cell  the confirming enumeration of a forced
 //                         reference search loses its last cell
 // A bad option ends the process with status 2 before anything runs.
@@ -128,11 +131,16 @@ int main(int argc, char** argv) {
         platform_inject_fault(suffix, FileFault::kOpenReadOnly);
       } else if (kind == "write-fails") {
         platform_inject_fault(suffix, FileFault::kWriteFails);
+      } else if (kind == "write-stalls") {
+        platform_inject_fault(suffix, FileFault::kWriteStalls);
       } else if (kind == "read-fails") {
         platform_inject_fault(suffix, FileFault::kReadFails);
       } else if (kind == "alloc") {
         platform_refuse_allocations_from(
             static_cast<std::size_t>(parse_long(arg, suffix)));
+      } else if (kind == "threads") {
+        platform_refuse_threads_after(
+            static_cast<int>(parse_long(arg, suffix)));
       } else if (kind == "confirm" && suffix == "lose-cell") {
         set_confirmation_loses_cell(true);
       } else if (kind == "new") {
