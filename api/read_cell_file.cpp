@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/guard_call.hpp"
@@ -319,18 +320,42 @@ CellFile parse_cell_text(const std::string& text, int known_n) {
               "the cell file does not belong to these supports: " + what);
 }
 
-// Finds blocks (support by support in label order) that match the hull
-// vertices of the unused supports, earlier supports first; then checks that
-// every cell has one row in every block. True when found.
-bool match_blocks(const CellFile& file, const Supports& supports,
-                  const std::vector<std::vector<std::size_t>>& hull,
-                  std::size_t label, std::vector<bool>& used,
-                  std::vector<std::size_t>& blocks,
-                  std::vector<std::int32_t>& first_labels) {
-  const std::size_t total = file.points.size();
-  if (label == total) {
-    if (blocks.size() != supports.size()) return false;
-    // Every cell: row labels in one block each, every block once.
+// The search for the label list's blocks: support by support in label
+// order, each block the hull vertices of an unused support, earlier
+// supports first; a complete split counts when every cell has one row in
+// every block. Supports with the same hull points are interchangeable, so
+// only the first unused one of them is tried (no permutations of twins).
+struct BlockSearch {
+  const CellFile& file;
+  const Supports& supports;
+  const std::vector<std::vector<std::size_t>>& hull;
+  std::vector<std::size_t> twin;  // twin[i]: the first support with i's hull
+  std::vector<bool> used;
+  std::vector<std::size_t> blocks;
+  std::vector<std::int32_t> first_labels;
+
+  BlockSearch(const CellFile& f, const Supports& s,
+              const std::vector<std::vector<std::size_t>>& h)
+      : file(f), supports(s), hull(h), twin(s.size()), used(s.size()) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      twin[i] = i;
+      for (std::size_t j = 0; j < i && twin[i] == i; ++j) {
+        if (same_hull(i, j)) twin[i] = twin[j];
+      }
+    }
+  }
+
+  bool same_hull(std::size_t i, std::size_t j) const {
+    if (hull[i].size() != hull[j].size()) return false;
+    for (std::size_t t = 0; t < hull[i].size(); ++t) {
+      if (supports[i][hull[i][t]] != supports[j][hull[j][t]]) return false;
+    }
+    return true;
+  }
+
+  // Every cell: the labels of a row in one block, every block once.
+  bool cells_fit() const {
+    const std::size_t total = file.points.size();
     std::vector<std::size_t> block_of(total);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       const std::size_t from = static_cast<std::size_t>(first_labels[b]) - 1;
@@ -353,34 +378,43 @@ bool match_blocks(const CellFile& file, const Supports& supports,
     }
     return true;
   }
-  for (std::size_t i = 0; i < supports.size(); ++i) {
-    if (used[i] || label + hull[i].size() > total) continue;
-    bool same = true;
-    for (std::size_t t = 0; t < hull[i].size() && same; ++t) {
-      same = file.points[label + t] == supports[i][hull[i][t]];
+
+  // Blocks from label index `label` (0-based) on; true when found.
+  bool search(std::size_t label) {
+    const std::size_t total = file.points.size();
+    if (label == total) return blocks.size() == supports.size() && cells_fit();
+    for (std::size_t i = 0; i < supports.size(); ++i) {
+      if (used[i] || label + hull[i].size() > total) continue;
+      bool first_of_twins = true;
+      for (std::size_t j = 0; j < i && first_of_twins; ++j) {
+        first_of_twins = used[j] || twin[j] != twin[i];
+      }
+      if (!first_of_twins) continue;
+      bool same = true;
+      for (std::size_t t = 0; t < hull[i].size() && same; ++t) {
+        same = file.points[label + t] == supports[i][hull[i][t]];
+      }
+      if (!same) continue;
+      used[i] = true;
+      blocks.push_back(i);
+      first_labels.push_back(static_cast<std::int32_t>(label + 1));
+      if (search(label + hull[i].size())) return true;
+      used[i] = false;
+      blocks.pop_back();
+      first_labels.pop_back();
     }
-    if (!same) continue;
-    used[i] = true;
-    blocks.push_back(i);
-    first_labels.push_back(static_cast<std::int32_t>(label + 1));
-    if (match_blocks(file, supports, hull, label + hull[i].size(), used, blocks,
-                     first_labels)) {
-      return true;
-    }
-    used[i] = false;
-    blocks.pop_back();
-    first_labels.pop_back();
+    return false;
   }
-  return false;
-}
+};
 
 void map_to_supports(CellFile& file, const Supports& supports) {
   const std::vector<std::vector<std::size_t>> hull = hull_vertices(supports);
-  std::vector<bool> used(supports.size());
-  if (!match_blocks(file, supports, hull, 0, used, file.blocks,
-                    file.first_labels)) {
+  BlockSearch search(file, supports, hull);
+  if (!search.search(0)) {
     mismatch("the label list is not their hull vertices, support by support");
   }
+  file.blocks = std::move(search.blocks);
+  file.first_labels = std::move(search.first_labels);
   file.labels.resize(file.points.size());
   for (std::size_t b = 0; b < file.blocks.size(); ++b) {
     const std::size_t from = static_cast<std::size_t>(file.first_labels[b]) - 1;

@@ -230,3 +230,52 @@ TEST(ReadCellFile, FilesThatCannotBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random edits of a valid file: every outcome is a file read or a
+// brevanto::Error, never another exception or a fault (the sanitizer
+// build runs this too).
+TEST(ReadCellFile, EditedFilesReadOrFailCleanly) {
+  const std::string alphabet = " 0123456789-:.\r\nthcel";
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  int read_back = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string text = kSquareFirst;
+    for (int edit = 0, edits = 1 + static_cast<int>(next(3)); edit < edits;
+         ++edit) {
+      const std::size_t at = next(static_cast<std::uint32_t>(text.size()));
+      const char c =
+          alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+      switch (next(3)) {
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.erase(at, 1);
+          break;
+        default:
+          text.insert(at, 1, c);
+      }
+    }
+    for (const bool with_supports : {false, true}) {
+      try {
+        if (with_supports) {
+          read(text, kTriangleAndSquare);
+        } else {
+          read(text);
+        }
+        ++read_back;
+      } catch (const brevanto::Error& e) {
+        EXPECT_TRUE(e.number() == 59 || e.number() == 95) << e.number();
+      }
+    }
+  }
+  EXPECT_GT(read_back, 0);
+}
+
+}  // namespace

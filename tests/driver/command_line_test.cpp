@@ -449,3 +449,45 @@ TEST(ReadSupportText, ToldApartByContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random edits of a valid support file: a result or a LocatedError whose
+// place lies in the text, never another exception.
+TEST(ReadSupportText, EditedTextsReadOrFailAtAPlace) {
+  const std::string valid = "# t\n2\n3\n3\n0 0\n1 0\n0 -1\n0 0\n2 0\n0 2\n";
+  const std::string alphabet = " \t0123456789+-#\r\n.x";
+  std::uint32_t state = 777;
+  auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  for (int trial = 0; trial < 5000; ++trial) {
+    std::string text = valid;
+    for (int edit = 0; edit < 1 + static_cast<int>(next(3)); ++edit) {
+      const std::size_t at = next(static_cast<std::uint32_t>(text.size()));
+      const char c =
+          alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+      if (next(2) == 0) {
+        text[at] = c;
+      } else {
+        text.insert(at, 1, c);
+      }
+    }
+    int lines = 1;
+    for (const char c : text) lines += c == '\n';
+    try {
+      const brevanto::Supports s = brevanto::read_support_text(text);
+      for (const brevanto::Support& support : s) {
+        ASSERT_FALSE(support.empty());
+        for (const brevanto::Point& p : support) ASSERT_EQ(p.size(), s.size());
+      }
+    } catch (const brevanto::LocatedError& e) {
+      EXPECT_GE(e.line(), 1);
+      EXPECT_LE(e.line(), lines);
+      EXPECT_GE(e.column(), 1);
+    }
+  }
+}
+
+}  // namespace
