@@ -12,6 +12,15 @@ constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
 // |u| at most this keeps exp(u) a normal double (log of DBL_MIN is -708.4).
 constexpr long double kLogNormalRange = 708.0L;
 
+// The nearest integer to x (ties to even): adding and removing 1.5 * 2^63
+// rounds a long double of magnitude below 2^62 in the current rounding mode
+// (to nearest); larger values are left to the library.
+inline long double nearest_integer(long double x) {
+  constexpr long double kShift = 0x1.8p63L;
+  if (!(std::fabs(x) < 0x1p62L)) return std::nearbyint(x);
+  return (x + kShift) - kShift;
+}
+
 // LU with partial pivoting of the n x n row-major matrix a, in place
 // (L unit lower, U upper; pivots[k] = the row swapped with row k). Returns
 // false on a zero pivot.
@@ -54,7 +63,7 @@ void residual(int n, const std::int64_t* e, const long double* v,
     for (int k = 0; k < n; ++k)
       s += static_cast<long double>(e[i * n + k]) * v[k];
     r[i] = rhs[i] - s;
-    if (modular) r[i] -= std::nearbyint(r[i]);
+    if (modular) r[i] -= nearest_integer(r[i]);
   }
 }
 
@@ -77,6 +86,7 @@ void BinomialWork::resize(int n) {
   group_work.assign(m, 0);
   turns.assign(m, 0.0L);
   residual.assign(m, 0.0L);
+  rounding.assign(m, 0.0L);
 }
 
 bool prepare_binomial(int n, const std::int64_t* exponents,
@@ -104,6 +114,12 @@ bool prepare_binomial(int n, const std::int64_t* exponents,
   s.turns0.resize(static_cast<std::size_t>(n));
   solve_refined(s, s.log_beta.data(), false, s.log_moduli.data(), r.data());
   solve_refined(s, s.turns_beta.data(), true, s.turns0.data(), r.data());
+  s.moduli.resize(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) s.moduli[k] = std::exp(s.log_moduli[k]);
+  s.rho.resize(static_cast<std::size_t>(n));
+  residual(n, exponents, s.log_moduli.data(), s.log_beta.data(), false,
+           s.rho.data());
+  for (int i = 0; i < n; ++i) s.rho[i] = -s.rho[i];
   bool normal = true;
   for (int k = 0; k < n; ++k)
     if (!(std::fabs(s.log_moduli[k]) <= kLogNormalRange)) normal = false;
@@ -127,36 +143,33 @@ double binomial_solution(const BinomialSystem& sys, std::uint64_t s,
   long double* r = work.residual.data();
   residual(n, sys.exponents.data(), theta, sys.turns_beta.data(), true, r);
   solve(n, sys.lu.data(), sys.pivots.data(), r);
+  std::complex<long double>* delta = work.rounding.data();
   for (int k = 0; k < n; ++k) {
     long double t = theta[k] + r[k];
-    t -= std::nearbyint(t);
-    const long double modulus = std::exp(sys.log_moduli[k]);
-    x[k] = std::complex<double>(
-        static_cast<double>(modulus * std::cos(kTwoPi * t)),
-        static_cast<double>(modulus * std::sin(kTwoPi * t)));
+    t -= nearest_integer(t);
+    theta[k] = t;
+    const long double m = sys.moduli[k];
+    const std::complex<long double> exact(m * std::cos(kTwoPi * t),
+                                          m * std::sin(kTwoPi * t));
+    x[k] = std::complex<double>(static_cast<double>(exact.real()),
+                                static_cast<double>(exact.imag()));
+    delta[k] =
+        (std::complex<long double>(x[k]) - exact) * std::conj(exact) / (m * m);
   }
-  // The residual of the doubles: x^(e_i) / beta_i = exp(rho_i + 2 pi i
-  // sigma_i), rho_i = e_i . log|x| - log|beta_i|, sigma_i = e_i . arg(x) /
-  // 2 pi - arg(beta_i) / 2 pi.
-  long double* logs = work.turns.data();  // theta is no longer needed
-  long double* args = r;
-  for (int k = 0; k < n; ++k) {
-    const long double re = x[k].real(), im = x[k].imag();
-    logs[k] = std::log(std::hypot(re, im));
-    args[k] = std::atan2(im, re) / kTwoPi;
-  }
+  // The residual of the doubles (see above); |z| below kFirstOrder makes
+  // |exp(z) - 1| = |z| to 1e-8 relative, else it is formed whole.
+  constexpr long double kFirstOrder = 1e-8L;
+  residual(n, sys.exponents.data(), theta, sys.turns_beta.data(), true, r);
   long double worst = 0.0L;
   for (int i = 0; i < n; ++i) {
-    long double rho = -sys.log_beta[i], sigma = -sys.turns_beta[i];
-    for (int k = 0; k < n; ++k) {
-      const long double e = static_cast<long double>(sys.exponents[i * n + k]);
-      rho += e * logs[k];
-      sigma += e * args[k];
+    std::complex<long double> z(sys.rho[i], -kTwoPi * r[i]);
+    for (int k = 0; k < n; ++k)
+      z += static_cast<long double>(sys.exponents[i * n + k]) * delta[k];
+    long double rel = std::abs(z);
+    if (!(rel < kFirstOrder)) {
+      const long double m = std::exp(z.real());
+      rel = std::hypot(m * std::cos(z.imag()) - 1.0L, m * std::sin(z.imag()));
     }
-    sigma -= std::nearbyint(sigma);
-    const long double m = std::exp(rho);
-    const long double rel = std::hypot(m * std::cos(kTwoPi * sigma) - 1.0L,
-                                       m * std::sin(kTwoPi * sigma));
     if (std::isnan(rel)) return static_cast<double>(rel);
     if (rel > worst) worst = rel;
   }

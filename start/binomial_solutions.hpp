@@ -37,6 +37,8 @@ struct BinomialSystem {
   std::vector<long double> turns_beta;  // n: arg(beta_i) / 2 pi
   std::vector<long double> log_moduli;  // n: u, common to all solutions
   std::vector<long double> turns0;      // n: theta_0, a particular solution
+  std::vector<long double> moduli;      // n: exp(u_k)
+  std::vector<long double> rho;         // n: E u - log|beta| (the residual)
   SolutionGroup group;                  // the |det E| angle offsets
   // Every log-modulus within the range of a double's normal numbers, and
   // the angle step 2 sin(pi / |det E|) at least kDistinctStep.
@@ -54,6 +56,7 @@ bool prepare_binomial(int n, const std::int64_t* exponents,
 struct BinomialWork {
   std::vector<std::uint64_t> numerators, group_work;  // n each
   std::vector<long double> turns, residual;           // n each
+  std::vector<std::complex<long double>> rounding;    // n: delta_k
   void resize(int n);
 };
 
@@ -61,7 +64,10 @@ struct BinomialWork {
 // Newton step on the angles in log form (theta -= E^-1 r, r = E theta -
 // arg(beta) / 2 pi reduced to the nearest integer); returns the relative
 // residual max_i |x^(e_i) / beta_i - 1| of the complex doubles returned,
-// evaluated in long double log-polar form.
+// evaluated in long double log-polar form: x^(e_i) / beta_i = exp(z_i),
+// z_i = rho_i + 2 pi i r'_i + sum_k e_ik log(1 + delta_k), with r' the
+// angle residual after the step and delta_k the relative rounding of x_k to
+// a double (log(1 + delta) taken as delta, |delta| <= 2^-52).
 double binomial_solution(const BinomialSystem& system, std::uint64_t s,
                          BinomialWork& work, std::complex<double>* x);
 
