@@ -258,6 +258,7 @@ using namespace brevanto_python;
 
 void bind_cells(py::module_& m);
 void bind_stable(py::module_& m);
+void bind_start(py::module_& m);
 
 PYBIND11_MODULE(_brevanto, m) {
   m.doc() =
@@ -401,4 +402,5 @@ PYBIND11_MODULE(_brevanto, m) {
 
   bind_cells(m);
   bind_stable(m);
+  bind_start(m);
 }

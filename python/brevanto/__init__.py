@@ -3,7 +3,9 @@
 The calls are those of the compiled extension ``brevanto._brevanto``, given
 here under the package's name: ``mixed_volume``, ``mixed_cells``,
 ``hull_vertices``, the roots in C^n (``stable_mixed_volume``,
-``root_counts``, ``stable_cells``) and the exception ``Error`` (a ``ValueError`` with the
+``root_counts``, ``stable_cells``), the start points of a polyhedral
+homotopy (``start_system``, ``binomial_solutions``) and the exception
+``Error`` (a ``ValueError`` with the
 program's error number in ``.number``). ``python3 -m brevanto`` runs the
 command line.
 """
