@@ -5,9 +5,8 @@ here under the package's name: ``mixed_volume``, ``mixed_cells``,
 ``hull_vertices``, the roots in C^n (``stable_mixed_volume``,
 ``root_counts``, ``stable_cells``), the start points of a polyhedral
 homotopy (``start_system``, ``binomial_solutions``) and the exception
-``Error`` (a ``ValueError`` with the
-program's error number in ``.number``). ``python3 -m brevanto`` runs the
-command line.
+``Error`` (a ``ValueError`` with the program's error number in
+``.number``). ``python3 -m brevanto`` runs the command line.
 """
 from . import _brevanto
 from ._brevanto import *  # noqa: F401,F403 (every public binding)
