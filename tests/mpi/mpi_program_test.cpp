@@ -1,7 +1,10 @@
 // brevanto-mpi under mpirun: the console report and the cell file of the
 // one-process program, byte for byte (clocks pinned), and its diagnostics.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <random>
@@ -136,6 +139,58 @@ TEST_F(MpiProgram, StopsWithTheProgramsDiagnostic) {
   EXPECT_EQ(r.err.compare(0, setting.size(), setting), 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(cells(), "");
+}
+
+// Started without mpirun (one process), brevanto-mpi owns its standard
+// output: a report that cannot be written stops with the program's 96, and
+// the old cell file stays. (Under mpirun the ranks write to mpirun, which
+// does not pass a failed write on.)
+TEST_F(MpiProgram, AFailedConsoleReportIsAnErrorWithoutMpirun) {
+  write_input(input_file_text(cyclic_system(5)));
+  const std::string old_cells = "an older cell file\r\n";
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "standard output closed" : "/dev/full");
+    write_file(dir_ + "/MixedCell.dat", old_cells);
+    const std::string err_path = dir_ + "/stderr.txt";
+    const std::string exe = binary_path("brevanto_pinned_mpi");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int err_fd =
+          ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out_fd = ::open("/dev/full", O_WRONLY);
+      if (err_fd < 0 || out_fd < 0 || ::dup2(err_fd, 2) < 0 ||
+          ::chdir(dir_.c_str()) != 0) {
+        ::_exit(127);
+      }
+      if (closed) {
+        ::close(1);
+      } else if (::dup2(out_fd, 1) < 0) {
+        ::_exit(127);
+      }
+      std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+      for (const std::string& a : kPins)
+        argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const std::string& e : kMpiEnvironment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      ::execve(exe.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0) {
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "killed by signal " << WTERMSIG(wstatus);
+    EXPECT_EQ(WEXITSTATUS(wstatus), 96);
+    const std::string line =
+        "severe (96): error during write of the console report to standard "
+        "output\r\n";
+    const std::string err = read_file(err_path);
+    EXPECT_EQ(err.compare(0, line.size(), line), 0) << err;
+    EXPECT_EQ(cells(), old_cells);
+  }
 }
 
 }  // namespace
