@@ -27,6 +27,7 @@
 #include "python/convert.hpp"
 
 namespace py = pybind11;
+using namespace pybind11::literals;
 
 namespace brevanto_python {
 
@@ -252,6 +253,21 @@ class CallWatch {
 
 }  // namespace
 
+// Reals as a numpy array (float64) where numpy is installed, else a list.
+py::object real_array(const std::vector<double>& values) {
+  py::list list;
+  for (double v : values) list.append(v);
+  py::module_ numpy;
+  try {
+    numpy = py::module_::import("numpy");
+  } catch (const py::error_already_set&) {
+    return std::move(list);
+  }
+  return numpy.attr("array")(list, "dtype"_a = "float64");
+}
+
+void bind_polynomials(py::module_& m);  // python/bind_polynomials.cpp
+
 }  // namespace brevanto_python
 
 using namespace brevanto_python;
@@ -292,9 +308,12 @@ PYBIND11_MODULE(_brevanto, m) {
           },
           "For every support i, the indices of its two points in the cell "
           "(into supports[i], the smaller first).")
-      .def_readonly("normal", &brevanto::Cell::normal,
-                    "The inner normal v: <a, v> + lifting of a is least over "
-                    "each support at the cell's two points.")
+      .def_property_readonly(
+          "normal",
+          [](const brevanto::Cell& c) { return real_array(c.normal); },
+          "numpy.ndarray (float64; a list of float without numpy): the "
+          "inner normal v, n reals: <a, v> + lifting of a is least over "
+          "each support at the cell's two points.")
       .def_property_readonly(
           "volume", [](const brevanto::Cell& c) { return to_int(c.volume); },
           "The cell's volume, |det| of its edges.")
@@ -315,9 +334,17 @@ PYBIND11_MODULE(_brevanto, m) {
           "mixed_volume",
           [](const brevanto::MixedCells& r) { return to_int(r.mixed_volume); },
           "The sum of the cell volumes.")
-      .def_readonly("lifting", &brevanto::MixedCells::lifting,
-                    "The lifting value of every point, shaped like the "
-                    "supports; NaN for points that are not hull vertices.")
+      .def_property_readonly(
+          "lifting",
+          [](const brevanto::MixedCells& r) {
+            py::list lifting;
+            for (const std::vector<double>& values : r.lifting)
+              lifting.append(real_array(values));
+            return lifting;
+          },
+          "list of numpy.ndarray (float64; lists of float without numpy): "
+          "the lifting value of every point, one array per support, shaped "
+          "like the supports; NaN for points that are not hull vertices.")
       .def("__len__",
            [](const brevanto::MixedCells& r) { return r.cells.size(); })
       .def(
@@ -403,4 +430,5 @@ PYBIND11_MODULE(_brevanto, m) {
   bind_cells(m);
   bind_stable(m);
   bind_start(m);
+  bind_polynomials(m);
 }

@@ -11,11 +11,13 @@
 set -euo pipefail
 # pybind11-dev, python3-dev: the Python module; python3-pytest, python3-numpy:
 # its tests (all for the system interpreter /usr/bin/python3); python3-venv,
-# python3-setuptools, python3-wheel: pip install of the package (offline).
+# python3-setuptools, python3-wheel: pip install of the package (offline);
+# python3-sympy: the tests of sympy input and the oracle of the random
+# polynomial systems (the module itself never needs sympy).
 packages=(cmake g++ make libgtest-dev libgmp-dev libssl-dev python3 clang-format gfan
           libbenchmark-dev bc time pybind11-dev python3-dev python3-pytest
           python3-numpy libopenmpi-dev openmpi-bin python3-venv
-          python3-setuptools python3-wheel singular)
+          python3-setuptools python3-wheel singular python3-sympy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

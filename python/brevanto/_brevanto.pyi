@@ -1,6 +1,7 @@
 """Types of the compiled extension brevanto._brevanto."""
+from fractions import Fraction
 from typing import (Callable, Iterable, Iterator, List, Optional,
-                    SupportsIndex, Tuple)
+                    SupportsIndex, Tuple, Union)
 
 import numpy
 
@@ -14,11 +15,16 @@ __version__: str
 class Error(ValueError):
     number: int
 
+class ParseError(Error):
+    line: int
+    column: int
+    fault: str
+
 class Cell:
     @property
     def points(self) -> List[Tuple[int, int]]: ...
     @property
-    def normal(self) -> List[float]: ...
+    def normal(self) -> Union[numpy.ndarray, List[float]]: ...
     @property
     def volume(self) -> int: ...
 
@@ -28,7 +34,7 @@ class MixedCells:
     @property
     def mixed_volume(self) -> int: ...
     @property
-    def lifting(self) -> List[List[float]]: ...
+    def lifting(self) -> List[Union[numpy.ndarray, List[float]]]: ...
     def __len__(self) -> int: ...
     def __iter__(self) -> Iterator[Cell]: ...
     def __getitem__(self, index: int) -> Cell: ...
@@ -144,3 +150,13 @@ def start_system(supports: Supports, seed: Optional[SupportsIndex] = None,
                  lifting: Optional[Lifting] = None,
                  coefficients: Optional[Iterable[Iterable[complex]]] = None
                  ) -> StartSystem: ...
+
+class PolynomialSystem:
+    @property
+    def variables(self) -> List[str]: ...
+    @property
+    def supports(self) -> List[List[Tuple[int, ...]]]: ...
+    @property
+    def coefficients(self) -> List[List[Tuple[Fraction, Fraction]]]: ...
+
+def parse_system(text: str) -> PolynomialSystem: ...

@@ -251,8 +251,8 @@ def test_callers_lifting_reproduces_the_seeded_cells():
     lifting = [[0.0 if math.isnan(w) else w for w in values]
                for values in seeded.lifting]
     given = brevanto.mixed_cells(supports, lifting=lifting)
-    assert [(c.points, c.normal, c.volume) for c in given] == \
-        [(c.points, c.normal, c.volume) for c in seeded]
+    assert [(c.points, c.normal.tolist(), c.volume) for c in given] == \
+        [(c.points, c.normal.tolist(), c.volume) for c in seeded]
     check_cells(supports, given)
     # The inner point (1, 1) of the first support is not a vertex.
     assert math.isnan(seeded.lifting[0][3])
@@ -344,5 +344,5 @@ def test_two_threads_at_once_match_one_at_a_time():
     for t in threads:
         t.join()
     for a, b in zip(alone, together):
-        assert [(c.points, c.normal, c.volume) for c in a] == \
-            [(c.points, c.normal, c.volume) for c in b]
+        assert [(c.points, c.normal.tolist(), c.volume) for c in a] == \
+            [(c.points, c.normal.tolist(), c.volume) for c in b]
