@@ -432,6 +432,17 @@ AffineCounts affine_counts(const Supports& supports, int threads,
 
 }  // namespace
 
+void affine_root_counts(const Supports& supports, int threads, Volume& affine,
+                        Volume& shifted) {
+  guard_call([&] {
+    RunData run;
+    const AffineCounts counts =
+        affine_counts(supports, resolve_threads(threads), run);
+    affine = counts.affine;
+    shifted = counts.shifted;
+  });
+}
+
 int resolve_threads(int threads) {
   if (threads < 0 || threads > kMaxThreads) {
     reject(kMessageRejectThreads, {number(threads)});

@@ -60,6 +60,12 @@ void enumerate_augmented_cells(AugmentedRun& augmented, int threads);
 bool scaled_cell_normal(const AugmentedRun& augmented, int k, mpz_class& d,
                         std::vector<mpz_class>& y);
 
+// The stable mixed volume and the mixed volume of the augmented supports
+// on `threads` threads (1 .. kMaxThreads), from one enumeration; the
+// errors of stable_mixed_volume.
+void affine_root_counts(const Supports& supports, int threads, Volume& affine,
+                        Volume& shifted);
+
 // The thread count of a call: 0 for one per processor, 1 .. kMaxThreads;
 // else kErrorInputRejected.
 int resolve_threads(int threads);

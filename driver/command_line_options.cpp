@@ -36,17 +36,23 @@ const char* const kHelpText =
     "  --threads N        search on N threads (0: one per processor; "
     "default: BREVANTO_THREADS,\n"
     "                     else 1)\n"
+    "  --stable           also the roots in C^n: the stable mixed volume, and "
+    "the mixed\n"
+    "                     volume with the origin added to every support "
+    "(a bound)\n"
     "  --quiet, -q        no progress; the plain report is the mixed volume "
-    "alone\n"
+    "alone (with\n"
+    "                     --stable the stable mixed volume alone)\n"
     "  --version          the program's name and version\n"
     "  --help, -h         this text\n"
     "\n"
     "The plain report is one 'key: value' line each: n, variables "
     "(polynomial input),\n"
-    "mixed volume, mixed cells, seed, seconds (and cell file). Errors: one "
-    "line on standard\n"
-    "error, the exit status is the error number (2 for a bad command "
-    "line).\n";
+    "mixed volume, stable and shifted mixed volume (--stable), mixed cells, "
+    "seed,\n"
+    "seconds (and cell file). Errors: one line on standard error, the exit "
+    "status is\n"
+    "the error number (2 for a bad command line).\n";
 
 namespace {
 
@@ -163,7 +169,8 @@ std::string parse_command_line(const std::vector<std::string>& args,
     }
     if (equals != std::string::npos) {
       return name == "--json" || name == "--with-cells" || name == "--quiet" ||
-                     name == "--help" || name == "--version"
+                     name == "--help" || name == "--version" ||
+                     name == "--stable"
                  ? name + " takes no value"
                  : "unknown option '" + name + "'";
     }
@@ -177,6 +184,8 @@ std::string parse_command_line(const std::vector<std::string>& args,
       options.with_cells = true;
     } else if (arg == "--quiet" || arg == "-q") {
       options.quiet = true;
+    } else if (arg == "--stable") {
+      options.stable = true;
     } else {
       return "unknown option '" + arg + "'";
     }

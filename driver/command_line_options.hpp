@@ -20,6 +20,7 @@ struct CommandLineOptions {
   bool json = false;        // --json
   bool with_cells = false;  // --with-cells
   bool quiet = false;       // --quiet, -q
+  bool stable = false;      // --stable
   InputFormat format = InputFormat::kByContent;
   bool write_cells = false;  // --cells PATH
   std::string cells_path;

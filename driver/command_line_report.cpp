@@ -68,7 +68,11 @@ void append_point(std::string& out, const Point& point) {
 std::string plain_report(const CommandLineResult& result, bool with_cells,
                          bool quiet) {
   const MixedCells& cells = result.cells;
-  if (quiet) return cells.mixed_volume.to_string() + "\n";
+  if (quiet) {
+    return (result.stable ? result.stable_mixed_volume : cells.mixed_volume)
+               .to_string() +
+           "\n";
+  }
   std::string out;
   out += "n: " + std::to_string(result.supports.size()) + "\n";
   if (!result.variables.empty()) {
@@ -77,6 +81,12 @@ std::string plain_report(const CommandLineResult& result, bool with_cells,
     out += "\n";
   }
   out += "mixed volume: " + cells.mixed_volume.to_string() + "\n";
+  if (result.stable) {
+    out +=
+        "stable mixed volume: " + result.stable_mixed_volume.to_string() + "\n";
+    out += "shifted mixed volume: " + result.shifted_mixed_volume.to_string() +
+           "\n";
+  }
   out += "mixed cells: " + std::to_string(cells.cells.size()) + "\n";
   out += "seed: " + std::to_string(result.seed) + "\n";
   out += "seconds: " + seconds_text(result.seconds) + "\n";
@@ -122,6 +132,13 @@ std::string json_report(const CommandLineResult& result, bool with_cells) {
   }
   out += "\n  ],\n";
   out += "  \"mixed_volume\": " + cells.mixed_volume.to_string() + ",\n";
+  if (result.stable) {
+    out +=
+        "  \"stable_mixed_volume\": " + result.stable_mixed_volume.to_string() +
+        ",\n";
+    out += "  \"shifted_mixed_volume\": " +
+           result.shifted_mixed_volume.to_string() + ",\n";
+  }
   out += "  \"cells\": " + std::to_string(cells.cells.size()) + ",\n";
   out += "  \"seed\": " + std::to_string(result.seed) + ",\n";
   if (!result.cell_file.empty()) {

@@ -18,12 +18,17 @@ struct CommandLineResult {
   std::uint32_t seed = 0;              // the lifting's seed
   double seconds = 0.0;                // elapsed time of the computation
   std::string cell_file;               // the --cells path, "" without one
+  bool stable = false;                 // --stable: the two counts below
+  Volume stable_mixed_volume;          // roots in C^n
+  Volume shifted_mixed_volume;         // the origin added to every support
 };
 
 // The plain report:
 //   n: N
 //   variables: x y z          (polynomial input)
 //   mixed volume: V
+//   stable mixed volume: S    (with --stable)
+//   shifted mixed volume: B   (with --stable)
 //   mixed cells: C
 //   seed: S
 //   seconds: T                (three decimals)
@@ -31,12 +36,13 @@ struct CommandLineResult {
 // and with `with_cells` one line per cell, in the order found:
 //   cell K: volume V; pairs i j, i j, ...; normal a b ...
 // (pairs: per equation the two points as 0-based indices into its
-// support). `quiet`: the digits of V alone.
+// support). `quiet`: the digits of V alone (of S with --stable).
 std::string plain_report(const CommandLineResult& result, bool with_cells,
                          bool quiet);
 
 // The JSON object: n, variables (polynomial input), supports, mixed_volume
-// (an exact integer), cells (the count), seed, seconds; with `with_cells`
+// (an exact integer), stable_mixed_volume and shifted_mixed_volume (with
+// --stable), cells (the count), seed, seconds; with `with_cells`
 // also mixed_cells ({"volume", "normal", "pairs"} per cell) and lifting
 // (per point, null where the point takes no part).
 std::string json_report(const CommandLineResult& result, bool with_cells);

@@ -12,6 +12,7 @@
 
 #include "api/compute_cells.hpp"
 #include "api/exact_volume.hpp"
+#include "api/stable_cells.hpp"
 #include "common/constants.hpp"
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
@@ -165,6 +166,11 @@ int run(const CommandLineOptions& options) {
   RunData run;
   const auto start = std::chrono::steady_clock::now();
   result.cells = compute_cells(result.supports, request, run);
+  if (options.stable) {
+    result.stable = true;
+    affine_root_counts(result.supports, request.threads,
+                       result.stable_mixed_volume, result.shifted_mixed_volume);
+  }
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();

@@ -195,6 +195,44 @@ const std::vector<Case>& cases() {
        "",
        "brevanto: --cells needs a value\n" + kUsage,
        2},
+      // Roots in C^n: 6 in the torus, 8 in C^2 (the two with y = 0 are
+      // x^2 = -1), and 9 once the origin is added to the second support.
+      {"stable counts",
+       {"--stable", "--seed", "5", "IN"},
+       "1 + x^2 + x^2*y^3 + x^3*y^2; y + y^3\n",
+       "n: 2\nvariables: x y\nmixed volume: 6\nstable mixed volume: 8\n"
+       "shifted mixed volume: 9\nmixed cells: 1\nseed: 5\nseconds: *****\n",
+       "",
+       0},
+      {"stable json",
+       {"--json", "--stable", "--seed", "5", "IN"},
+       "1 + x^2 + x^2*y^3 + x^3*y^2; y + y^3\n",
+       "{\n  \"n\": 2,\n  \"variables\": [\"x\", \"y\"],\n"
+       "  \"supports\": [\n    [[0, 0], [2, 0], [2, 3], [3, 2]],\n"
+       "    [[0, 1], [0, 3]]\n  ],\n  \"mixed_volume\": 6,\n"
+       "  \"stable_mixed_volume\": 8,\n  \"shifted_mixed_volume\": 9,\n"
+       "  \"cells\": 1,\n  \"seed\": 5,\n  \"seconds\": *****\n}\n",
+       "",
+       0},
+      {"stable quiet",
+       {"-q", "--stable", "IN"},
+       "1 + x^2 + x^2*y^3 + x^3*y^2; y + y^3\n",
+       "8\n",
+       "",
+       0},
+      {"stable of a Laurent system",
+       {"--stable", "IN"},
+       "x*y^-1 + 1; x + y\n",
+       "",
+       "brevanto: severe (95): point 1 of support 1 has the negative exponent "
+       "-1: roots in C^n have no count\n",
+       95},
+      {"value on --stable",
+       {"--stable=yes", "IN"},
+       kTriangles,
+       "",
+       "brevanto: --stable takes no value\n" + kUsage,
+       2},
       {"value on a flag",
        {"--json=yes", "IN"},
        kTriangles,
