@@ -129,6 +129,10 @@ BinomialSolutions binomial_solutions(
   });
 }
 
+Coefficients start_coefficients(const Supports& supports, std::uint32_t seed) {
+  return guard_call([&] { return unit_coefficients(supports, seed); });
+}
+
 StartSystem start_system(const Supports& supports, std::uint32_t seed) {
   StartSystem system;
   system.cells = mixed_cells(supports, seed);

@@ -29,6 +29,9 @@ const char* const kHelpText =
     "                     equation) and, with --json, the lifting\n"
     "  --cells PATH       write the cells to PATH in the format of "
     "MixedCell.dat\n"
+    "  --start-solutions PATH  write the start system (coefficients from "
+    "the seed) and\n"
+    "                     every cell's start solutions to PATH\n"
     "  --seed N           draw the lifting from seed N (0 to 4294967295); "
     "default: from the\n"
     "                     clock; the report gives the seed, so any run can "
@@ -57,10 +60,11 @@ const char* const kHelpText =
 namespace {
 
 // Options that take a value.
-enum class Valued { kNone, kCells, kSeed, kThreads, kFormat };
+enum class Valued { kNone, kCells, kStart, kSeed, kThreads, kFormat };
 
 Valued valued_option(const std::string& name) {
   if (name == "--cells") return Valued::kCells;
+  if (name == "--start-solutions") return Valued::kStart;
   if (name == "--seed") return Valued::kSeed;
   if (name == "--threads") return Valued::kThreads;
   if (name == "--format") return Valued::kFormat;
@@ -92,6 +96,11 @@ std::string take_value(Valued kind, const std::string& name,
       if (value.empty()) return name + ": the path is empty";
       options.write_cells = true;
       options.cells_path = value;
+      return "";
+    case Valued::kStart:
+      if (value.empty()) return name + ": the path is empty";
+      options.write_start = true;
+      options.start_path = value;
       return "";
     case Valued::kSeed: {
       unsigned long long v = 0;

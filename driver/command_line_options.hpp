@@ -24,6 +24,8 @@ struct CommandLineOptions {
   InputFormat format = InputFormat::kByContent;
   bool write_cells = false;  // --cells PATH
   std::string cells_path;
+  bool write_start = false;  // --start-solutions PATH
+  std::string start_path;
   bool seed_given = false;  // --seed N (0 .. 2^32 - 1)
   std::uint32_t seed = 0;
   bool threads_given = false;  // --threads N (0: one per processor)

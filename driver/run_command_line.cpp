@@ -19,6 +19,7 @@
 #include "common/platform.hpp"
 #include "driver/command_line_options.hpp"
 #include "driver/command_line_report.hpp"
+#include "driver/write_start_solutions.hpp"
 #include "io/read_support_file.hpp"
 #include "io/write_cell_file.hpp"
 #include "lifting/random_source.hpp"
@@ -181,6 +182,10 @@ int run(const CommandLineOptions& options) {
                     cell_store_view(run.cells), run.point_count,
                     run.points.mat(run.n), request.threads, options.cells_path);
     result.cell_file = options.cells_path;
+  }
+  if (options.write_start) {
+    write_start_solutions(options.start_path, result.supports, result.cells,
+                          result.seed);
   }
   write_out(options.json
                 ? json_report(result, options.with_cells)

@@ -369,6 +369,9 @@ struct StartSystem {
 // point (every point of the caller's support, kept or not).
 BREVANTO_API StartSystem start_system(const Supports& supports,
                                       std::uint32_t seed);
+// The coefficients that start_system draws from `seed`, alone.
+BREVANTO_API Coefficients start_coefficients(const Supports& supports,
+                                             std::uint32_t seed);
 // start_system with the caller's lifting (as mixed_cells) and coefficients
 // (shaped like the supports, nonzero and finite).
 BREVANTO_API StartSystem start_system(const Supports& supports,

@@ -1,0 +1,125 @@
+#include "driver/write_start_solutions.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/platform.hpp"
+
+namespace brevanto {
+namespace {
+
+// Text is gathered in blocks of about this many bytes per write.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
+// The file being written: failures become the errors of the table.
+class Output {
+ public:
+  explicit Output(const std::string& path) : path_(path) {
+    switch (platform_open_replacement(path, file_)) {
+      case ReplaceOutcome::kOpened:
+        return;
+      case ReplaceOutcome::kReadOnly:
+        fail(kErrorReadOnly, "write to READONLY file");
+      case ReplaceOutcome::kNoReader:
+        fail(kErrorAccessDenied, "FIFO without a reader");
+      case ReplaceOutcome::kNoSpace:
+        fail(kErrorWrite, "error during write");
+      case ReplaceOutcome::kDenied:
+      case ReplaceOutcome::kIsDirectory:
+        fail(kErrorAccessDenied, "permission to access file denied");
+    }
+  }
+  ~Output() {
+    if (file_.slot >= 0) platform_close(file_);  // abandons the temporary
+  }
+  std::string& text() { return text_; }
+  void flush_if_full() {
+    if (text_.size() >= kWriteBlock) flush();
+  }
+  void commit() {
+    flush();
+    if (platform_commit(file_) != CommitOutcome::kCommitted)
+      fail(kErrorWrite, "error during write");
+  }
+
+ private:
+  void flush() {
+    if (platform_write(file_, text_) != WriteOutcome::kWritten)
+      fail(kErrorWrite, "error during write");
+    text_.clear();
+  }
+  [[noreturn]] void fail(int number, const char* what) {
+    if (file_.slot >= 0) platform_close(file_);
+    throw Error(number,
+                std::string(what) + ", file " + platform_absolute_path(path_));
+  }
+
+  std::string path_;
+  PlatformFile file_;
+  std::string text_;
+};
+
+void add_real(std::string& out, double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, " %.17g", v);
+  out += buffer;
+}
+
+}  // namespace
+
+void write_start_solutions(const std::string& path, const Supports& supports,
+                           const MixedCells& cells, std::uint32_t seed) {
+  StartSystem system;
+  system.coefficients = start_coefficients(supports, seed);
+  system.cells = cells;
+  Output out(path);
+  std::string& t = out.text();
+  const std::size_t n = supports.size();
+  t += "brevanto start solutions\nn " + std::to_string(n) + "\nseed " +
+       std::to_string(seed) + "\nmixed_volume " +
+       cells.mixed_volume.to_string() + "\ncells " +
+       std::to_string(cells.cells.size()) + "\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    t += "support " + std::to_string(i + 1) + " " +
+         std::to_string(supports[i].size()) + "\n";
+    for (std::size_t j = 0; j < supports[i].size(); ++j) {
+      t += "c";
+      add_real(t, system.coefficients[i][j].real());
+      add_real(t, system.coefficients[i][j].imag());
+      t += " :";
+      for (const std::int32_t e : supports[i][j]) t += " " + std::to_string(e);
+      t += "\n";
+    }
+  }
+  for (std::size_t k = 0; k < cells.cells.size(); ++k) {
+    const Cell& cell = cells.cells[k];
+    const BinomialSolutions s = start_solutions(supports, system, k);
+    char residual[32];
+    std::snprintf(residual, sizeof residual, "%.3g", s.max_residual);
+    t += "cell " + std::to_string(k + 1) + " volume " +
+         cell.volume.to_string() + " certified " +
+         (s.certified ? "yes" : "no") + " max_residual " + residual + "\n";
+    t += "pairs";
+    for (const auto& pair : cell.points)
+      t += " " + std::to_string(pair[0]) + " " + std::to_string(pair[1]);
+    t += "\nnormal";
+    for (const double v : cell.normal) add_real(t, v);
+    t += "\n";
+    for (std::size_t r = 0; r < s.count(); ++r) {
+      t += "x";
+      for (std::size_t q = 0; q < n; ++q) {
+        add_real(t, s.values[r * n + q].real());
+        add_real(t, s.values[r * n + q].imag());
+      }
+      t += "\n";
+      out.flush_if_full();
+    }
+  }
+  t += "end\n";
+  out.commit();
+}
+
+}  // namespace brevanto
