@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "brevanto/brevanto.hpp"
 #include "support/pipeline_systems.hpp"
 #include "support/run_binary.hpp"
 #include "support/wide_systems.hpp"
@@ -208,6 +209,11 @@ TEST_F(WideVolumes, PrintedWholeUnderEveryPinAndThreadCount) {
         std::string listed;
         EXPECT_EQ(listed_volume(file, n, listed), "");
         EXPECT_EQ(listed, c.volume);
+        // The library's reader takes the volume whole too.
+        const brevanto::CellFile read =
+            brevanto::read_cell_file(dir_ + "/MixedCell.dat", c.system);
+        EXPECT_EQ(read.mixed_volume.to_string(), c.volume);
+        EXPECT_EQ(read.cells.size(), file.cells.size());
         if (one_thread_cells.empty()) {
           one_thread_cells = bytes;
         } else {
