@@ -245,6 +245,51 @@ TEST_F(Platform, AnInputFifoIsReadAndNeverCreatedOrTruncated) {
   EXPECT_TRUE(path_exists("made.num"));
 }
 
+// Links, modes and FIFOs at the seam: a dangling link creates nothing, a
+// replacement keeps the permission bits of the file it replaces (through a
+// link too), and a FIFO without a reader is an outcome, not a wait.
+TEST_F(Platform, LinksModesAndFifosOfAReplacement) {
+  PlatformFile file;
+  ASSERT_EQ(::symlink("gone/../missing.num", "dangling"), 0);
+  ASSERT_EQ(::symlink("missing.num", "dangling2"), 0);
+  EXPECT_EQ(platform_open_or_create("dangling", file),
+            OpenOutcome::kNoDirectory);
+  EXPECT_EQ(platform_open_input("dangling2", file), OpenOutcome::kNoDirectory);
+  EXPECT_FALSE(path_exists("missing.num"));
+
+  for (const mode_t mode : {0600u, 0751u, 0644u}) {
+    SCOPED_TRACE(mode);
+    write_file("kept.dat", "old");
+    ASSERT_EQ(::chmod("kept.dat", mode), 0);
+    ::unlink("via.dat");
+    ASSERT_EQ(::symlink("kept.dat", "via.dat"), 0);
+    ASSERT_EQ(platform_open_replacement("via.dat", file),
+              ReplaceOutcome::kOpened);
+    EXPECT_EQ(platform_write(file, "new"), WriteOutcome::kWritten);
+    EXPECT_EQ(platform_commit(file), CommitOutcome::kCommitted);
+    struct stat st {};
+    ASSERT_EQ(::stat("kept.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(read_file("kept.dat"), "new");
+  }
+
+  ASSERT_EQ(::mkfifo("out.fifo", 0644), 0);
+  EXPECT_EQ(platform_open_replacement("out.fifo", file),
+            ReplaceOutcome::kNoReader);
+  EXPECT_LT(file.slot, 0);
+  const int reader = ::open("out.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(platform_open_replacement("out.fifo", file),
+            ReplaceOutcome::kOpened);
+  EXPECT_EQ(platform_write(file, "streamed"), WriteOutcome::kWritten);
+  EXPECT_EQ(platform_commit(file), CommitOutcome::kCommitted);
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 8);
+  EXPECT_STREQ(got, "streamed");
+  ::close(reader);
+  EXPECT_TRUE(names_starting("out.fifo.").empty());
+}
+
 TEST_F(Platform, RefusedTableAllocations) {
   platform_refuse_allocations_from(1000);
   EXPECT_EQ(platform_allocate_zeroed(1000, 1), nullptr);
