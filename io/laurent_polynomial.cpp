@@ -321,6 +321,24 @@ LaurentPolynomial multiply_polynomials(const LaurentPolynomial& a,
                                        const TextPlace& place) {
   charge(budget, product_cost(a, b), place);
   const int n = a.n;
+  if (a.terms() == 1 && b.terms() == 1) {
+    // Two terms: one product, nothing to collect.
+    LaurentPolynomial result;
+    result.n = n;
+    result.exponents.resize(n);
+    for (int v = 0; v < n; ++v)
+      result.exponents[v] = checked_exponent(
+          static_cast<std::int64_t>(a.exponents[v]) + b.exponents[v], place);
+    result.coefficients.resize(1);
+    mpq_class work;
+    multiply_into(a.coefficients[0], b.coefficients[0], result.coefficients[0],
+                  work);
+    if (is_zero(result.coefficients[0])) {
+      result.exponents.clear();
+      result.coefficients.clear();
+    }
+    return result;
+  }
   TermCollector collector(n, a.terms() + b.terms(), place);
   std::vector<std::int32_t> exponents(n);
   ComplexRational product;
@@ -367,7 +385,9 @@ LaurentPolynomial power_polynomial(const LaurentPolynomial& a,
     return a;
   }
   if (a.terms() == 1) {
-    const LaurentPolynomial base = power < 0 ? invert_term(a, place) : a;
+    LaurentPolynomial inverse;
+    if (power < 0) inverse = invert_term(a, place);
+    const LaurentPolynomial& base = power < 0 ? inverse : a;
     const std::int64_t e = power < 0 ? -power : power;
     LaurentPolynomial result;
     result.n = n;

@@ -88,6 +88,7 @@ std::string describe_character(char c) {
 // to the end of the line.
 std::vector<Token> cut_tokens(const std::string& text) {
   std::vector<Token> tokens;
+  tokens.reserve(text.size() / 4 + 1);
   int line = 1;
   std::size_t line_start = 0;
   std::size_t i = 0;
@@ -205,19 +206,26 @@ enum class NodeKind {
   kPower
 };
 
-// One node of an expression tree. kNumber: `index` is its token; kVariable:
-// `index` is the variable (0-based); kSum: children with signs (+1, -1);
-// kProduct: children, divides[k] true where child k divides (k >= 1), places
-// the operators' places (places[k] before child k); kNegate: one child;
-// kPower: base and exponent, `place` the operator's.
+// An operand of a node: the child node, its sign (kSum: +1 or -1;
+// kProduct: +1 multiplies, -1 divides) and the place of the operator before
+// it (of the node's first operator for the first operand).
+struct Operand {
+  int node = -1;
+  int sign = 1;
+  TextPlace place;
+};
+
+// One node of an expression tree; its operands are operands[first ..
+// first + count - 1] of the parser's flat list (0-based). kNumber: `index`
+// is its token; kVariable: `index` is the variable (0-based); kSum and
+// kProduct: two or more operands; kNegate: one; kPower: base and exponent,
+// `place` the operator's.
 struct Node {
   NodeKind kind = NodeKind::kNumber;
   TextPlace place;
   int index = -1;
-  std::vector<int> children;
-  std::vector<int> signs;
-  std::vector<bool> divides;
-  std::vector<TextPlace> places;
+  int first = 0;
+  int count = 0;
 };
 
 struct Equation {
@@ -228,7 +236,10 @@ struct Equation {
 class Parser {
  public:
   Parser(const std::string& text, std::vector<Token> tokens)
-      : text_(text), tokens_(std::move(tokens)) {}
+      : text_(text), tokens_(std::move(tokens)) {
+    nodes_.reserve(tokens_.size());
+    operands_.reserve(tokens_.size());
+  }
 
   void parse() {
     const Token& first = tokens_[0];
@@ -257,6 +268,9 @@ class Parser {
   const std::vector<TextPlace>& variable_places() const { return name_places_; }
   const std::vector<Equation>& equations() const { return equations_; }
   const std::vector<Node>& nodes() const { return nodes_; }
+  const Operand& operand(const Node& node, int k) const {
+    return operands_[node.first + k];
+  }
   TextPlace end_place() const { return tokens_.back().place; }
   const Token& token(int index) const { return tokens_[index]; }
   std::string spelled(const Token& token) const {
@@ -347,8 +361,21 @@ class Parser {
   }
 
   int add_node(Node node) {
-    nodes_.push_back(std::move(node));
+    nodes_.push_back(node);
     return static_cast<int>(nodes_.size()) - 1;
+  }
+
+  // A node whose operands are those pushed on the stack since `base`: they
+  // move to the flat list (the stack lets nested nodes push theirs first).
+  int add_node(NodeKind kind, const TextPlace& place, std::size_t base) {
+    Node node;
+    node.kind = kind;
+    node.place = place;
+    node.first = static_cast<int>(operands_.size());
+    node.count = static_cast<int>(stack_.size() - base);
+    operands_.insert(operands_.end(), stack_.begin() + base, stack_.end());
+    stack_.resize(base);
+    return add_node(node);
   }
 
   void parse_equation() {
@@ -361,14 +388,13 @@ class Parser {
     const int lhs = parse_sum();
     equation.root = lhs;
     if (peek().kind == Tok::kEquals) {
-      Node difference;
-      difference.kind = NodeKind::kSum;
-      difference.place = peek().place;
+      const TextPlace place = peek().place;
       ++at_;
+      const std::size_t base = stack_.size();
+      stack_.push_back({lhs, 1, place});
       const int rhs = parse_sum();
-      difference.children = {lhs, rhs};
-      difference.signs = {1, -1};
-      equation.root = add_node(std::move(difference));
+      stack_.push_back({rhs, -1, place});
+      equation.root = add_node(NodeKind::kSum, place, base);
     }
     equations_.push_back(equation);
   }
@@ -377,36 +403,32 @@ class Parser {
   int parse_sum() {
     const int first = parse_term();
     if (peek().kind != Tok::kPlus && peek().kind != Tok::kMinus) return first;
-    Node sum;
-    sum.kind = NodeKind::kSum;
-    sum.place = peek().place;
-    sum.children.push_back(first);
-    sum.signs.push_back(1);
+    const TextPlace place = peek().place;
+    const std::size_t base = stack_.size();
+    stack_.push_back({first, 1, place});
     while (peek().kind == Tok::kPlus || peek().kind == Tok::kMinus) {
-      sum.signs.push_back(peek().kind == Tok::kPlus ? 1 : -1);
+      const Operand next{-1, peek().kind == Tok::kPlus ? 1 : -1, peek().place};
       ++at_;
-      sum.children.push_back(parse_term());
+      const int child = parse_term();
+      stack_.push_back({child, next.sign, next.place});
     }
-    return add_node(std::move(sum));
+    return add_node(NodeKind::kSum, place, base);
   }
 
   // term := unary (('*' | '/') unary)*
   int parse_term() {
     const int first = parse_unary();
     if (peek().kind != Tok::kStar && peek().kind != Tok::kSlash) return first;
-    Node product;
-    product.kind = NodeKind::kProduct;
-    product.place = peek().place;
-    product.children.push_back(first);
-    product.divides.push_back(false);
-    product.places.push_back(peek().place);
+    const TextPlace place = peek().place;
+    const std::size_t base = stack_.size();
+    stack_.push_back({first, 1, place});
     while (peek().kind == Tok::kStar || peek().kind == Tok::kSlash) {
-      product.divides.push_back(peek().kind == Tok::kSlash);
-      product.places.push_back(peek().place);
+      const Operand next{-1, peek().kind == Tok::kStar ? 1 : -1, peek().place};
       ++at_;
-      product.children.push_back(parse_unary());
+      const int child = parse_unary();
+      stack_.push_back({child, next.sign, next.place});
     }
-    return add_node(std::move(product));
+    return add_node(NodeKind::kProduct, place, base);
   }
 
   // unary := ('+' | '-') unary | power; every level of nesting passes here.
@@ -422,12 +444,12 @@ class Parser {
       ++at_;
       result = parse_unary();
     } else if (peek().kind == Tok::kMinus) {
-      Node negate;
-      negate.kind = NodeKind::kNegate;
-      negate.place = peek().place;
+      const TextPlace place = peek().place;
       ++at_;
-      negate.children.push_back(parse_unary());
-      result = add_node(std::move(negate));
+      const int child = parse_unary();
+      const std::size_t base = stack_.size();
+      stack_.push_back({child, -1, place});
+      result = add_node(NodeKind::kNegate, place, base);
     } else {
       result = parse_power();
     }
@@ -440,13 +462,13 @@ class Parser {
   int parse_power() {
     const int base = parse_primary();
     if (peek().kind != Tok::kPower) return base;
-    Node power;
-    power.kind = NodeKind::kPower;
-    power.place = peek().place;
+    const TextPlace place = peek().place;
     ++at_;
     const int exponent = parse_unary();
-    power.children = {base, exponent};
-    return add_node(std::move(power));
+    const std::size_t first = stack_.size();
+    stack_.push_back({base, 1, place});
+    stack_.push_back({exponent, 1, place});
+    return add_node(NodeKind::kPower, place, first);
   }
 
   // primary := number | I | name | '(' sum ')'
@@ -542,6 +564,8 @@ class Parser {
   std::unordered_map<std::string, int> index_;
   std::vector<Equation> equations_;
   std::vector<Node> nodes_;
+  std::vector<Operand> operands_;
+  std::vector<Operand> stack_;  // operands of the nodes being parsed
 };
 
 // The value of a number token, exactly: digits, an optional fraction, an
@@ -604,31 +628,36 @@ class Expander {
       case NodeKind::kVariable:
         return variable_polynomial(n_, node.index);
       case NodeKind::kNegate: {
-        const LaurentPolynomial inner = expand(node.children[0]);
+        const LaurentPolynomial inner = expand(parser_.operand(node, 0).node);
         return add_polynomials({&inner}, {-1}, budget_, node.place);
       }
       case NodeKind::kSum: {
         std::vector<LaurentPolynomial> operands;
-        operands.reserve(node.children.size());
-        for (int child : node.children) operands.push_back(expand(child));
+        std::vector<int> signs;
+        operands.reserve(node.count);
+        for (int k = 0; k < node.count; ++k) {
+          operands.push_back(expand(parser_.operand(node, k).node));
+          signs.push_back(parser_.operand(node, k).sign);
+        }
         std::vector<const LaurentPolynomial*> pointers;
         for (const LaurentPolynomial& p : operands) pointers.push_back(&p);
-        return add_polynomials(pointers, node.signs, budget_, node.place);
+        return add_polynomials(pointers, signs, budget_, node.place);
       }
       case NodeKind::kProduct: {
-        LaurentPolynomial result = expand(node.children[0]);
-        for (std::size_t k = 1; k < node.children.size(); ++k) {
-          const LaurentPolynomial factor = expand(node.children[k]);
+        LaurentPolynomial result = expand(parser_.operand(node, 0).node);
+        for (int k = 1; k < node.count; ++k) {
+          const Operand& operand = parser_.operand(node, k);
+          const LaurentPolynomial factor = expand(operand.node);
           result =
-              node.divides[k]
-                  ? divide_polynomials(result, factor, budget_, node.places[k])
+              operand.sign < 0
+                  ? divide_polynomials(result, factor, budget_, operand.place)
                   : multiply_polynomials(result, factor, budget_,
-                                         node.places[k]);
+                                         operand.place);
         }
         return result;
       }
       case NodeKind::kPower: {
-        const LaurentPolynomial base = expand(node.children[0]);
+        const LaurentPolynomial base = expand(parser_.operand(node, 0).node);
         const std::int64_t power = power_value(node);
         return power_polynomial(base, power, budget_, node.place);
       }
@@ -639,7 +668,7 @@ class Expander {
  private:
   // The exponent of a power node: an integer constant of 32 bits.
   std::int64_t power_value(const Node& node) {
-    const LaurentPolynomial e = expand(node.children[1]);
+    const LaurentPolynomial e = expand(parser_.operand(node, 1).node);
     if (e.terms() == 0) return 0;
     bool constant = e.terms() == 1;
     for (int v = 0; v < n_ && constant; ++v) constant = e.exponents[v] == 0;
