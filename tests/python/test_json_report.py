@@ -132,9 +132,15 @@ def test_an_error_leaves_standard_output_empty(tmp_path):
 def test_a_reader_that_has_gone_is_a_write_error(tmp_path):
     path = tmp_path / "in.txt"
     path.write_text(support_file([[(0, 0), (1, 0), (0, 1)]] * 2))
-    process = subprocess.Popen([PROGRAM, "--json", str(path)],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    process.stdout.close()  # no reader: every write fails (EPIPE)
+    # A pipe whose read end is closed before the program starts: every
+    # write fails (EPIPE), however soon the program writes.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        process = subprocess.Popen([PROGRAM, "--json", str(path)],
+                                   stdout=write_end, stderr=subprocess.PIPE)
+    finally:
+        os.close(write_end)
     err = process.stderr.read().decode()
     assert process.wait() == 96
     assert err == ("brevanto: severe (96): error during write of the "
