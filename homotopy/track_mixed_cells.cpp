@@ -65,6 +65,7 @@ void track_cells(const HomotopyProblem& problem, CellStore& cells,
   st = HomotopyStats{};
   if (!may_have_cells(problem)) return;
   const bool parallel = threads > 1 && observer == nullptr;
+  if (problem.wide_weights.p != nullptr) first = HomotopyTier::kGmp;
   if (first == HomotopyTier::kInt64) {
     try {
       if (parallel) {
@@ -153,8 +154,32 @@ void make_weighted_homotopy_input(int n, int point_count, CIVec last_labels,
   problem.last_labels = last_labels;
   problem.points = points;
   problem.weights = Vec<const std::int64_t>{input.weights.data()};
+  problem.wide_weights = Vec<const mpz_class>{};
   problem.slot_liftings = Mat<const std::int64_t>{lambda.data(), n + 1};
   problem.stage_order = CIVec{order.data()};
+}
+
+void make_wide_weighted_homotopy_input(int n, int point_count,
+                                       CIVec last_labels, CIVec first_labels,
+                                       CIMat points,
+                                       std::vector<mpz_class> weights,
+                                       StageOrder stage_rule,
+                                       HomotopyInput& input) {
+  bool narrow = true;
+  for (const mpz_class& w : weights) narrow = narrow && w.fits_slong_p();
+  std::vector<std::int64_t> small;
+  if (narrow) {
+    small.reserve(weights.size());
+    for (const mpz_class& w : weights) small.push_back(w.get_si());
+  }
+  make_weighted_homotopy_input(n, point_count, last_labels, first_labels,
+                               points, std::move(small), stage_rule, input);
+  if (!narrow) {
+    input.wide_weights = std::move(weights);
+    input.problem.weights = Vec<const std::int64_t>{};
+    input.problem.wide_weights =
+        Vec<const mpz_class>{input.wide_weights.data()};
+  }
 }
 
 bool track_mixed_cells(int n, int point_count, CIVec last_labels,
@@ -187,6 +212,9 @@ bool open_homotopy_pieces(const HomotopyProblem& problem, HomotopyTier tier,
     return true;
   }
   const std::size_t w = wanted > 1 ? static_cast<std::size_t>(wanted) : 1;
+  if (problem.wide_weights.p != nullptr && tier != HomotopyTier::kGmp) {
+    return false;
+  }
   try {
     switch (tier) {
       case HomotopyTier::kInt64:

@@ -25,6 +25,8 @@
 // subdivision of the perturbed lifting.
 #pragma once
 
+#include <gmpxx.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +76,10 @@ struct HomotopyProblem {
   CIVec last_labels;                // n
   CIMat points;                     // n x point_count
   Vec<const std::int64_t> weights;  // point_count integer liftings
+  // Integer liftings past 64 bits: point_count GMP integers in place of
+  // `weights` (null: `weights` holds the liftings). The traversal then runs
+  // in GMP integers from the start.
+  Vec<const mpz_class> wide_weights;
   // (n+1) x n: column j is lambda_j, the lifting of the slot that stage j
   // regenerates, at e_0, e_1, .., e_n; zero at e_0 and e_j, else > 0.
   Mat<const std::int64_t> slot_liftings;
@@ -92,7 +98,8 @@ struct HomotopyProblem {
 // runs the traversal on that many threads (the same cells in the same
 // order, the same counts). The traversal starts in the tier `first` (a
 // wider one gives the same cells and counts) and moves to the next wider
-// tier when its arithmetic overflows. `control` (may be null) is polled on
+// tier when its arithmetic overflows; with wide weights it runs in GMP
+// integers whatever `first` is. `control` (may be null) is polled on
 // the calling thread with `cells` as the search goes (a wider tier lists
 // the same cells again from cell 1), its flag read by every thread; once it
 // is set the call ends with Error kErrorCancelled.
@@ -128,9 +135,10 @@ struct HomotopyInput {
   HomotopyInput() = default;
   HomotopyInput(const HomotopyInput&) = delete;
   HomotopyInput& operator=(const HomotopyInput&) = delete;
-  std::vector<std::int64_t> weights;  // point_count
-  std::vector<std::int64_t> lambda;   // (n + 1) x n
-  std::vector<std::int32_t> order;    // n
+  std::vector<std::int64_t> weights;    // point_count
+  std::vector<mpz_class> wide_weights;  // point_count, or empty
+  std::vector<std::int64_t> lambda;     // (n + 1) x n
+  std::vector<std::int32_t> order;      // n
   HomotopyProblem problem;
 };
 
@@ -149,6 +157,17 @@ void make_weighted_homotopy_input(int n, int point_count, CIVec last_labels,
                                   std::vector<std::int64_t> weights,
                                   StageOrder stage_rule, HomotopyInput& input);
 
+// The same problem from integer liftings of any size (`weights`:
+// point_count GMP integers, one per label): those that all fit in 64 bits go
+// into `weights`, else they stay GMP integers (`wide_weights`) and the
+// traversal runs in GMP integers.
+void make_wide_weighted_homotopy_input(int n, int point_count,
+                                       CIVec last_labels, CIVec first_labels,
+                                       CIMat points,
+                                       std::vector<mpz_class> weights,
+                                       StageOrder stage_rule,
+                                       HomotopyInput& input);
+
 // The traversal cut into pieces for processes that share nothing: every
 // process opens the same pieces from the same problem (the opening is
 // deterministic), and the cells of pieces 0, 1, .. appended in that order
@@ -163,8 +182,9 @@ struct HomotopyPieces {
 
 // Opens the tree in the arithmetic of `tier` until `wanted` pieces are
 // pending; no piece when track_cells would find no cell for want of an edge.
-// Returns false when the arithmetic overflows (the caller starts over in the
-// next wider tier; the GMP tier never overflows).
+// Returns false when the arithmetic overflows, or when the problem has wide
+// weights and `tier` is not the GMP tier (the caller starts over in the next
+// wider tier; the GMP tier never overflows).
 bool open_homotopy_pieces(const HomotopyProblem& problem, HomotopyTier tier,
                           std::int64_t wanted, HomotopyPieces& pieces);
 std::int64_t homotopy_piece_count(const HomotopyPieces& pieces);

@@ -446,7 +446,14 @@ void Traversal<T>::setup() {
     for (int idx = 0; idx < m_[i]; ++idx) {
       T* row = &coord_[static_cast<std::size_t>(base_[i] + idx) * n];
       for (int r = 0; r < n; ++r) row[r] = p_.points(r + 1, first + idx);
-      lift_[base_[i] + idx] = narrow<T>(p_.weights(first + idx));
+      if constexpr (kBig<T>) {
+        lift_[base_[i] + idx] =
+            p_.wide_weights.p != nullptr
+                ? p_.wide_weights(first + idx)
+                : Big(static_cast<long>(p_.weights(first + idx)));
+      } else {
+        lift_[base_[i] + idx] = narrow<T>(p_.weights(first + idx));
+      }
     }
     for (int q = 0; q <= n; ++q) {
       const int row_index = base_[i] + m_[i] + q;

@@ -177,5 +177,73 @@ TEST(HomotopyPerturbation, TiedLiftingsGiveTheBruteForceCells) {
   EXPECT_GT(nonempty, 200);
 }
 
+// Integer liftings past 64 bits run in GMP integers from the start and
+// list the cells of the same ties: the tied weights w of the table above as
+// w 2^70 + c_i 2^100 (one constant c_i per support, which changes no cell)
+// give the brute force's cells of w, and so do w + 2^64 c_i (all of them
+// beyond 64 bits, the ties of w kept).
+TEST(HomotopyPerturbation, WeightsPastSixtyFourBitsKeepTheCellsOfTheirTies) {
+  std::mt19937 rng(2718u);
+  int nonempty = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const int n = draw(rng, 1, 3);
+    System system;
+    for (int i = 0; i < n; ++i) {
+      const int count = draw(rng, 2, 4);
+      Support support;
+      while (static_cast<int>(support.size()) < count) {
+        Point p(static_cast<std::size_t>(n));
+        for (int& x : p) x = draw(rng, -1, 2);
+        bool fresh = true;
+        for (const Point& q : support) fresh = fresh && q != p;
+        if (fresh) support.push_back(p);
+      }
+      system.push_back(support);
+    }
+    std::vector<std::int64_t> weights;
+    for (const Support& support : system) {
+      for (std::size_t q = 0; q < support.size(); ++q) {
+        weights.push_back(draw(rng, 1, 3));
+      }
+    }
+    std::vector<std::vector<int>> slots;
+    for (int j = 1; j <= n; ++j) {
+      std::vector<int> slot;
+      for (int q = 0; q <= n; ++q) {
+        slot.push_back(q == 0 || q == j ? 0 : draw(rng, 1, 2));
+      }
+      slots.push_back(slot);
+    }
+    const FlatProblem f = flat_problem(system, weights, slots);
+    const CellSet expected = brute_force_cells(f);
+    nonempty += !expected.empty();
+    for (int form = 0; form < 2; ++form) {
+      std::vector<mpz_class> wide;
+      for (int i = 0; i < n; ++i) {
+        mpz_class c = draw(rng, 1, 5);
+        c <<= form == 0 ? 100 : 64;
+        for (int label = f.first[i]; label <= f.last[i]; ++label) {
+          mpz_class w = static_cast<long>(f.weights[label - 1]);
+          if (form == 0) w <<= 70;
+          wide.push_back(w + c);
+        }
+      }
+      brevanto::HomotopyProblem p = f.view();
+      p.weights = brevanto::Vec<const std::int64_t>{};
+      p.wide_weights = brevanto::Vec<const mpz_class>{wide.data()};
+      brevanto::CellStore store;
+      brevanto::create_cell_store(store, n);
+      std::int32_t count = -1;
+      brevanto::HomotopyStats stats;
+      brevanto::track_cells(p, store, count, &stats);
+      EXPECT_EQ(cell_set(n, store.data.data(), count), expected)
+          << "trial " << trial << " form " << form << ": "
+          << system_source(system);
+      EXPECT_EQ(stats.tier, brevanto::HomotopyTier::kGmp);
+    }
+  }
+  EXPECT_GT(nonempty, 75);
+}
+
 }  // namespace
 }  // namespace brevanto_test
