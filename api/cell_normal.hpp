@@ -1,25 +1,43 @@
-// The inner normal of a mixed cell.
+// The exact inner normal of a mixed cell, and whether the lifting ties at
+// it.
 #pragma once
+
+#include <gmpxx.h>
 
 #include <vector>
 
 #include "api/run_data.hpp"
+#include "exact/exact_lifting.hpp"
 
 namespace brevanto {
 
-// Work space of cell_normal: n x n and n long doubles.
+// Work space of cell_normal: n x (n + 1) and n GMP integers, and the
+// support of every label.
 struct CellNormalWork {
-  std::vector<long double> matrix;  // n x n, row-major
-  std::vector<long double> rhs;     // n
+  std::vector<mpz_class> matrix;  // n x (n + 1), row-major: [E | r]
+  std::vector<mpz_class> x;       // n: X = D v
+  mpz_class slack;
+  std::vector<int> support_of;  // point_count: the support of label j
+};
+
+// How the lifting meets a cell at its normal.
+enum class CellFit {
+  kStrict,    // every other point of each support lies strictly above
+  kTied,      // some other point lies level with the cell's two points
+  kNotLowest  // some point lies below them: not a cell of this lifting
 };
 
 // cell_normal: the v (n reals) with <a - b, v> = w(b) - w(a) for every row
-// (a, b) of cell k (1-based) of the run's cell store, w the lifting: the
-// lifted values <p, v> + w(p) of the two points of each row are equal.
-// Gaussian elimination with partial pivoting (first largest pivot) in long
-// double, the result rounded to double. The edge matrix of a cell is
-// nonsingular (its determinant is the cell volume).
-void cell_normal(const RunData& run, int k, CellNormalWork& work,
-                 std::vector<double>& normal);
+// (a, b) of cell k (1-based) of the run's cell store, w the lifting `w`
+// (exact integers: w = weights / 2^shift), so that the lifted values
+// <p, v> + w(p) of the two points of each row are equal. Solved exactly
+// (fraction-free elimination in GMP integers, D = det of the rows' edges,
+// X = D v), each entry rounded to the nearest double (ties to even;
+// +-infinity past the double range). Compares every other point c of each row's
+// support with the row's first point a exactly: D (w(c) - w(a)) + <c - a, X>
+// has the sign of D (strict), is 0 (tied), or the other sign (not lowest). The
+// edge matrix of a cell is nonsingular (its determinant is the cell volume).
+CellFit cell_normal(const RunData& run, int k, const ExactLifting& w,
+                    CellNormalWork& work, std::vector<double>& normal);
 
 }  // namespace brevanto

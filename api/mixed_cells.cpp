@@ -14,9 +14,65 @@
 #include "api/trace_labels.hpp"
 #include "brevanto/brevanto.hpp"
 #include "common/fatal.hpp"
+#include "exact/exact_lifting.hpp"
+#include "homotopy/track_mixed_cells.hpp"
 
 namespace brevanto {
 
+namespace {
+
+// The cells of the run's cell store in the caller's terms (`origin`: the
+// caller's point of every search label), their exact normals and volumes.
+// False, with `result` incomplete, when a cell is not lowest under the
+// lifting `w`.
+bool collect_cells(RunData& run, const std::vector<LabelOrigin>& origin,
+                   const ExactLifting& w, MixedCells& result) {
+  const int n = run.n;
+  const CIMat cells = cell_store_view(run.cells);
+  CellNormalWork work;
+  MixedVolume sum;
+  MixedVolume volume;
+  bool generic = true;
+  std::vector<bool> seen(static_cast<std::size_t>(n));  // supports of a cell
+  result.cells.assign(static_cast<std::size_t>(run.cell_count), Cell{});
+  for (int k = 1; k <= run.cell_count; ++k) {
+    Cell& cell = result.cells[static_cast<std::size_t>(k - 1)];
+    cell.points.resize(static_cast<std::size_t>(n));
+    // Every support owns one row of the cell.
+    seen.assign(seen.size(), false);
+    for (int L = 1; L <= n; ++L) {
+      const LabelOrigin& a =
+          origin[static_cast<std::size_t>(cells(L, 2 * k - 1) - 1)];
+      const LabelOrigin& b =
+          origin[static_cast<std::size_t>(cells(L, 2 * k) - 1)];
+      if (a.support != b.support || seen[a.support]) {
+        fatal_internal("a cell row does not belong to one support of its own");
+      }
+      seen[a.support] = true;
+      cell.points[a.support] = {std::min(a.index, b.index),
+                                std::max(a.index, b.index)};
+    }
+    run_cell_volume(run, k, volume);
+    cell.volume = to_volume(volume);
+    sum.add(volume);
+    const CellFit fit = cell_normal(run, k, w, work, cell.normal);
+    if (fit == CellFit::kNotLowest) return false;
+    if (fit == CellFit::kTied) generic = false;
+  }
+  result.mixed_volume = to_volume(sum);
+  result.generic = generic;
+  run.mixed_volume = sum;
+  return true;
+}
+
+}  // namespace
+
+// A lifting of draws of the random source (a seed's, or a caller's that
+// repeats one) is searched first as the program searches it, on the integer
+// draws; those cells stand when the doubles are generic at them. Every other
+// lifting, and a lifting of draws whose rounded doubles tie (or, in a near
+// tie, order the points otherwise) at a cell of the draws, is searched
+// exactly: its doubles as the dyadic rationals they are.
 MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
                          RunData& run) {
   const Options none;
@@ -41,8 +97,13 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
   const std::vector<std::size_t> before = trace_search_order(run);
   order_run_supports(run);
   create_run_cell_store(run);
-  enumerate_run_cells(run);
-  control.finish();
+  ExactLifting exact;
+  exact_lifting(run.n, run.first_labels.vec(), run.last_labels.vec(),
+                run.point_count, run.lifting.vec(), exact);
+  bool draws = true;
+  for (int j = 1; j <= run.point_count && draws; ++j) {
+    draws = lifting_integer(run.lifting.vec()(j)) != 0;
+  }
 
   // origin[j - 1]: the caller's point of search label j.
   std::vector<LabelOrigin> origin(before.size());
@@ -60,38 +121,18 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
     result.lifting[origin[j].support][origin[j].index] =
         run.lifting.vec()(static_cast<int>(j) + 1);
   }
-
-  const int n = run.n;
-  const CIMat cells = cell_store_view(run.cells);
-  CellNormalWork work;
-  MixedVolume sum;
-  MixedVolume volume;
-  std::vector<bool> seen(static_cast<std::size_t>(n));  // supports of a cell
-  result.cells.resize(static_cast<std::size_t>(run.cell_count));
-  for (int k = 1; k <= run.cell_count; ++k) {
-    Cell& cell = result.cells[static_cast<std::size_t>(k - 1)];
-    cell.points.resize(static_cast<std::size_t>(n));
-    // Every support owns one row of the cell.
-    seen.assign(seen.size(), false);
-    for (int L = 1; L <= n; ++L) {
-      const LabelOrigin& a =
-          origin[static_cast<std::size_t>(cells(L, 2 * k - 1) - 1)];
-      const LabelOrigin& b =
-          origin[static_cast<std::size_t>(cells(L, 2 * k) - 1)];
-      if (a.support != b.support || seen[a.support]) {
-        fatal_internal("a cell row does not belong to one support of its own");
-      }
-      seen[a.support] = true;
-      cell.points[a.support] = {std::min(a.index, b.index),
-                                std::max(a.index, b.index)};
+  if (draws) {
+    enumerate_run_cells(run);
+    if (collect_cells(run, origin, exact, result) && result.generic) {
+      control.finish();
+      return result;
     }
-    run_cell_volume(run, k, volume);
-    cell.volume = to_volume(volume);
-    sum.add(volume);
-    cell_normal(run, k, work, cell.normal);
   }
-  result.mixed_volume = to_volume(sum);
-  run.mixed_volume = sum;
+  enumerate_run_cells_weighted(run, exact.weights);
+  if (!collect_cells(run, origin, exact, result)) {
+    fatal_internal("a mixed cell is not lowest under its lifting");
+  }
+  control.finish();
   return result;
 }
 

@@ -3,7 +3,10 @@
 // common/arrays.hpp).
 #pragma once
 
+#include <gmpxx.h>
+
 #include <cstdint>
+#include <vector>
 
 #include "common/cell_store.hpp"
 #include "common/mixed_volume.hpp"
@@ -74,6 +77,13 @@ void create_run_cell_store(RunData& run);
 // takes reduced coordinates, the search sees the images of the ordered supports
 // and `points` holds the user's points again afterwards.
 void enumerate_run_cells(RunData& run);
+
+// enumerate_run_cells by the homotopy search on the integer liftings
+// `weights` (point_count values in label order, of any size) in place of
+// `lifting`: the cells of the subdivision they induce, refined by the
+// search's symbolic perturbation where they tie.
+void enumerate_run_cells_weighted(RunData& run,
+                                  const std::vector<mpz_class>& weights);
 
 // The two halves of the coordinate change around a search that runs
 // elsewhere (brevanto-mpi): the search coordinates into `points` (the

@@ -258,6 +258,21 @@ void enumerate_run_cells(RunData& run) {
   if (run.reduced) restore_points(run);
 }
 
+void enumerate_run_cells_weighted(RunData& run,
+                                  const std::vector<mpz_class>& weights) {
+  const int n = run.n;
+  run.cell_count = 0;
+  if (n < 1 || run.point_count < 1) return;
+  map_search_points(run);
+  HomotopyInput input;
+  make_wide_weighted_homotopy_input(n, run.point_count, run.last_labels.vec(),
+                                    run.first_labels.vec(), run.points.mat(n),
+                                    weights, StageOrder::kSearch, input);
+  track_cells(input.problem, run.cells, run.cell_count, nullptr, nullptr,
+              nullptr, run.threads, HomotopyTier::kInt64, run.control);
+  if (run.reduced) restore_points(run);
+}
+
 void enter_search_coordinates(RunData& run) { map_search_points(run); }
 
 void leave_search_coordinates(RunData& run) {

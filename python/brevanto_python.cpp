@@ -345,6 +345,10 @@ PYBIND11_MODULE(_brevanto, m) {
           "list of numpy.ndarray (float64; lists of float without numpy): "
           "the lifting value of every point, one array per support, shaped "
           "like the supports; NaN for points that are not hull vertices.")
+      .def_readonly("generic", &brevanto::MixedCells::generic,
+                    "Whether the lifting is generic at its mixed cells: at "
+                    "every cell's normal each support's other hull vertices "
+                    "lie strictly above its two points (no tie was broken).")
       .def("__len__",
            [](const brevanto::MixedCells& r) { return r.cells.size(); })
       .def(

@@ -101,9 +101,10 @@ struct Cell {
   std::vector<std::array<std::size_t, 2>> points;
   // The inner normal v (n reals): for every support i the lifted value
   // <a, v> + lifting of a is least, over the hull vertices a of supports[i],
-  // at the cell's two points of supports[i]. Solved in long double by
-  // Gaussian elimination with partial pivoting from the cell's edges and
-  // lifting values, then rounded to double.
+  // at the cell's two points of supports[i] (ties allowed where the lifting
+  // is not generic). Solved exactly from the cell's edges and the lifting
+  // values (as the rationals the doubles are), each entry then rounded to
+  // the nearest double (ties to even; +-infinity past the double range).
   std::vector<double> normal;
   // |det| of the n x n matrix whose column i is the first point of support i
   // minus the second.
@@ -117,6 +118,17 @@ struct MixedCells {
   // The lifting the cells belong to, shaped like the supports: the value of
   // every point that the vertex filter kept, NaN for the points it dropped.
   Lifting lifting;
+  // Whether the lifting is generic at its mixed cells: at every cell's exact
+  // normal, every hull vertex of each support other than the cell's two
+  // points lies strictly above them. Then the cells are the mixed cells of
+  // the lifting itself, the same under any perturbation. Equivalently: no
+  // choice of two hull vertices per support with independent edges has a
+  // normal at which each support's two points are among its lowest and some
+  // support has a third lowest point. Decided exactly (integers). false:
+  // the lifting ties, and the cells are those of its refinement by a
+  // symbolic perturbation (still a fine mixed subdivision: the volumes add
+  // up to the mixed volume); another tie-break could list other cells.
+  bool generic = true;
 };
 
 // The mixed volume of the supports (exact). The cells are taken from a
@@ -126,16 +138,23 @@ BREVANTO_API Volume mixed_volume(const Supports& supports);
 // The mixed cells of the lifting drawn from `seed`: the same lifting, and
 // the same cells in the same order, as the program's run on these supports
 // when its wall-clock seconds plus elapsed milliseconds add up to `seed`
-// (32-bit wrap-around).
+// (32-bit wrap-around). The program searches the integer draws z of its
+// lifting values (z times 4.65661305739176e-10, rounded); should a cell of
+// the draws not be a cell of the rounded doubles (a near tie), the doubles
+// are searched exactly instead, as for a caller's lifting.
 BREVANTO_API MixedCells mixed_cells(const Supports& supports,
                                     std::uint32_t seed);
 
 // The mixed cells of the caller's lifting (finite values, shaped like the
 // supports). Only the hull vertices of each support take part: the values of
 // the other points are not used, and of repeated points the first is used.
-// The lifting should be generic (random values are): for a lifting with
-// ties the subdivision may not be fine and the cells need not add up to the
-// mixed volume.
+// Any finite lifting: every double is taken as the exact rational it is,
+// and the exact homotopy search lists the mixed cells of the subdivision it
+// induces, refined where the lifting ties (all zero, small integers, values
+// that differ in their last bits) by a symbolic perturbation of the search
+// (point labels in search order as priorities). So the subdivision is always
+// fine and the cell volumes always add up to the mixed volume;
+// MixedCells::generic says whether a tie was broken at a mixed cell.
 BREVANTO_API MixedCells mixed_cells(const Supports& supports,
                                     const Lifting& lifting);
 
