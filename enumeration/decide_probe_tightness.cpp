@@ -7,6 +7,7 @@
 #include "common/constants.hpp"
 #include "common/error_bounds.hpp"
 #include "enumeration/search_exact.hpp"
+#include "exact/exact_value.hpp"
 #include "simplex/basis_error.hpp"
 #include "simplex/decisions.hpp"
 
@@ -49,7 +50,7 @@ bool probe_pair_is_tight(SearchData& s, CDVec probe, int t, int u) {
   }
   mpq_class h;
   exact->height(probe.p, h);
-  mpq_class residual = mpq_class(r(t)) + mpq_class(r(u)) - h;
+  mpq_class residual = exact_value(r(t)) + exact_value(r(u)) - h;
   const bool exact_tight = abs(residual) <= mpq_class(kTightTolerance);
   trace_search_exact("probe-tightness", exact_tight != tight);
   return exact_tight;

@@ -8,6 +8,7 @@
 #include "enumeration/real_pairs.hpp"
 #include "enumeration/search_data.hpp"
 #include "enumeration/search_exact.hpp"
+#include "exact/exact_value.hpp"
 #include "simplex/basis_error.hpp"
 #include "simplex/decisions.hpp"
 
@@ -36,7 +37,7 @@ void form_exact_candidates(const SearchData& s, const ExactBasis& exact,
     const double* p = &s.points_real.mat(n)(1, off + by_slot[k]);
     for (int i = 0; i < n; ++i) a[i] = p[i];
     exact.height(a.data(), out.values[k]);
-    out.values[k] += mpq_class(s.lifting(off + by_slot[k]));
+    out.values[k] += exact_value(s.lifting(off + by_slot[k]));
     for (int q = 0; q < rows; ++q)
       exact.direction_product(
           a.data(), columns[q],

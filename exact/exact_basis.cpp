@@ -1,5 +1,7 @@
 #include "exact/exact_basis.hpp"
 
+#include "exact/exact_value.hpp"
+
 namespace brevanto {
 
 bool ExactBasis::solve(const BasisSystem& system) {
@@ -16,7 +18,7 @@ bool ExactBasis::solve(const BasisSystem& system) {
     } else {
       for (int r = 0; r < N; ++r) {
         const double v = system.column[q][r];
-        if (v != 0.0) at(r, q) = v;
+        if (v != 0.0) at(r, q) = exact_value(v);
       }
     }
   }
@@ -48,7 +50,7 @@ bool ExactBasis::solve(const BasisSystem& system) {
   for (int i = 0; i < N; ++i) {
     const double v = system.value[i];
     if (v == 0.0) continue;
-    const mpq_class vq(v);
+    const mpq_class vq = exact_value(v);
     for (int k = 0; k < N; ++k)
       vertex_[k] += inverse_[static_cast<std::size_t>(i) * N + k] * vq;
   }
@@ -60,13 +62,13 @@ void ExactBasis::direction_product(const double* a, int i,
   out = 0;
   const mpq_class* w = &inverse_[static_cast<std::size_t>(i - 1) * n_];
   for (int k = 0; k < n_; ++k)
-    if (a[k] != 0.0) out += mpq_class(a[k]) * w[k];
+    if (a[k] != 0.0) out += exact_value(a[k]) * w[k];
 }
 
 void ExactBasis::height(const double* a, mpq_class& out) const {
   out = 0;
   for (int k = 0; k < n_; ++k)
-    if (a[k] != 0.0) out += mpq_class(a[k]) * vertex_[k];
+    if (a[k] != 0.0) out += exact_value(a[k]) * vertex_[k];
 }
 
 }  // namespace brevanto

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "exact/exact_value.hpp"
 #include "exact/exact_vertex.hpp"
 
 namespace brevanto {
@@ -47,7 +48,7 @@ class ExactBasis {
 // (c - h) / d of the ratio tests.
 inline void exact_ratio(double c, const mpq_class& h, const mpq_class& d,
                         mpq_class& out) {
-  out = mpq_class(c) - h;
+  out = exact_value(c) - h;
   out /= d;
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "exact/exact_value.hpp"
+
 namespace brevanto {
 
 namespace {
@@ -82,12 +84,12 @@ bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
   Tableau t(N, M + N);
   for (int r = 0; r < N; ++r) {
     const mpq_class g_r =
-        mpq_class(A[static_cast<std::size_t>(i - 1) * N + r]) +
-        mpq_class(A[static_cast<std::size_t>(j - 1) * N + r]);
+        exact_value(A[static_cast<std::size_t>(i - 1) * N + r]) +
+        exact_value(A[static_cast<std::size_t>(j - 1) * N + r]);
     const int sign = g_r < 0 ? -1 : 1;
     for (int l = 0; l < M; ++l) {
       const double v = A[static_cast<std::size_t>(l) * N + r];
-      if (v != 0.0) t.at(r, l) = sign * mpq_class(v);
+      if (v != 0.0) t.at(r, l) = sign * exact_value(v);
     }
     t.at(r, M + r) = 1;
     t.rhs[r] = sign * g_r;
@@ -114,14 +116,14 @@ bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
   // Phase 2: maximise c . lambda over the real columns.
   for (int k = 0; k < t.cols; ++k) {
     allowed[k] = k < M;
-    cost[k] = k < M ? mpq_class(c[k]) : mpq_class(0);
+    cost[k] = k < M ? exact_value(c[k]) : mpq_class(0);
   }
   if (!t.maximise(cost, allowed)) return false;
   mpq_class optimum = 0;
   for (int r = 0; r < N; ++r) optimum += cost[t.basis[r]] * t.rhs[r];
-  optimum -= mpq_class(c[i - 1]);
-  optimum -= mpq_class(c[j - 1]);
-  within = optimum <= mpq_class(threshold);
+  optimum -= exact_value(c[i - 1]);
+  optimum -= exact_value(c[j - 1]);
+  within = optimum <= exact_value(threshold);
   return true;
 }
 

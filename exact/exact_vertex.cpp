@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "exact/exact_value.hpp"
+
 namespace brevanto {
 
 namespace {
@@ -49,10 +51,10 @@ bool solve_basis_system(const BasisSystem& s, std::vector<mpq_class>& y) {
     } else {
       for (int k = 0; k < N; ++k) {
         const double v = s.column[q][k];
-        if (v != 0.0) at(q, k) = v;
+        if (v != 0.0) at(q, k) = exact_value(v);
       }
     }
-    at(q, N) = s.value[q];
+    at(q, N) = exact_value(s.value[q]);
   }
   return eliminate(N, m, y);
 }
@@ -71,10 +73,10 @@ bool solve_coefficients(const BasisSystem& s, const double* g,
     for (int k = 0; k < N; ++k) {
       const double v =
           s.column[q] == nullptr ? (k == q ? 1.0 : 0.0) : s.column[q][k];
-      if (v != 0.0) at(k, q) = v;
+      if (v != 0.0) at(k, q) = exact_value(v);
     }
   }
-  for (int k = 0; k < N; ++k) at(k, N) = g[k];
+  for (int k = 0; k < N; ++k) at(k, N) = exact_value(g[k]);
   return eliminate(N, m, lambda);
 }
 
@@ -89,8 +91,8 @@ bool exact_vertex_is_optimal(const BasisSystem& system, int M, const double* A,
     mpq_class s = 0;
     const double* a = A + static_cast<std::size_t>(l) * N;
     for (int k = 0; k < N; ++k)
-      if (a[k] != 0.0) s += mpq_class(a[k]) * y[k];
-    if (s < mpq_class(c[l])) return false;
+      if (a[k] != 0.0) s += exact_value(a[k]) * y[k];
+    if (s < exact_value(c[l])) return false;
   }
   std::vector<mpq_class> lambda;
   if (!solve_coefficients(system, g, lambda)) return false;
@@ -108,13 +110,13 @@ bool exact_slack(const BasisSystem& system, const double* a1, double b1,
   if (!solve_basis_system(system, y)) return false;
   mpq_class s = 0;
   for (int k = 0; k < system.N; ++k) {
-    if (a1[k] != 0.0) s += mpq_class(a1[k]) * y[k];
-    if (a2 != nullptr && a2[k] != 0.0) s += mpq_class(a2[k]) * y[k];
+    if (a1[k] != 0.0) s += exact_value(a1[k]) * y[k];
+    if (a2 != nullptr && a2[k] != 0.0) s += exact_value(a2[k]) * y[k];
   }
-  s -= mpq_class(b1);
-  if (a2 != nullptr) s -= mpq_class(b2);
+  s -= exact_value(b1);
+  if (a2 != nullptr) s -= exact_value(b2);
   out.sign = sgn(s);
-  out.above = abs(s) > mpq_class(threshold);
+  out.above = abs(s) > exact_value(threshold);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/constants.hpp"
 #include "common/error_bounds.hpp"
+#include "exact/exact_value.hpp"
 #include "relation/mark_related.hpp"
 #include "relation/relate_within_support.hpp"
 #include "simplex/certified_decisions.hpp"
@@ -65,7 +66,7 @@ int certify_lowest_point(int N, int Mk, int M, CDMat A, CDVec c,
     if (!std::isfinite(c(j))) continue;
     for (int r = 1; r <= n; ++r) q[r - 1] = A(r, j);
     x->height(q.data(), cert.value);
-    cert.value -= mpq_class(c(j));
+    cert.value -= exact_value(c(j));
     if (best == 0 || cert.value < best_value) {
       best_value = cert.value;
       best = j;

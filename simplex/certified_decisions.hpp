@@ -28,6 +28,7 @@
 #include "common/constants.hpp"
 #include "common/error_bounds.hpp"
 #include "exact/exact_basis.hpp"
+#include "exact/exact_value.hpp"
 #include "exact/exact_vertex.hpp"
 #include "simplex/basis_error.hpp"
 #include "simplex/exact_state.hpp"
@@ -230,7 +231,7 @@ bool certified_product_beyond(BasisCertificate& cert, int N, const Columns& A,
   const ExactBasis* x = certified_exact(cert, N, A, c, state);
   if (x == nullptr) return floating;
   x->direction_product(a, rho, cert.value);
-  const int s = cmp(cert.value, mpq_class(threshold));
+  const int s = cmp(cert.value, exact_value(threshold));
   const bool exact = below ? s < 0 : s > 0;
   trace_exact(kind, exact == floating ? "same" : "changed");
   return exact;

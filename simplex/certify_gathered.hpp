@@ -21,6 +21,7 @@
 #include "common/constants.hpp"
 #include "common/error_bounds.hpp"
 #include "exact/exact_basis.hpp"
+#include "exact/exact_value.hpp"
 #include "exact/nearest_double.hpp"
 #include "simplex/basis_error.hpp"
 #include "simplex/ratio_test.hpp"
@@ -135,7 +136,7 @@ int exact_entering_gathered(int N, const Columns& A, CDVec c,
   const std::int32_t* const blockers = work.blockers;
   const double* const ratios = work.slacks;
   constexpr double u = kUnitRoundoff;
-  const mpq_class tau_q(tau);
+  const mpq_class tau_q = exact_value(tau);
   // Per place: 0 = not blocking, 1 = certainly blocking (floating interval
   // lo..hi), 2 = blocking by its exact product.
   std::vector<signed char> status(count, 0);

@@ -6,6 +6,7 @@
 
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
+#include "exact/exact_value.hpp"
 #include "simplex/certified_decisions.hpp"
 #include "simplex/decisions.hpp"
 #include "simplex/ratio_test.hpp"
@@ -442,7 +443,7 @@ int certify_entering_point(int N, int M, CDMat A, CDVec c,
       winner = own_point;
     }
   }
-  const mpq_class tau_q(tau);
+  const mpq_class tau_q = exact_value(tau);
   for (int l = 1; l <= M; ++l) {
     if (free_flags(l) != 1 || l == own_point) continue;
     // Only the winner and the uncertain points; the others are settled.
