@@ -2,7 +2,8 @@
 // everywhere. Related pairs without an edge entry and pending pairs whose
 // first point holds no basis row must be skipped cleanly (the sanitizer
 // build checks for undefined behaviour); a probe that cycles must stop with
-// the internal-error diagnostic.
+// the internal-error diagnostic, and so must a floating state that runs
+// into an infinity or a NaN.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -121,6 +122,57 @@ TEST(DegenerateLifting, CyclingProbeStopsAtThePivotCap) {
   CellStore store;
   EXPECT_ERROR(enumerate(f, zero, store), 99,
                "internal error: pivot cap of the candidate probe reached");
+}
+
+// Lifting values near +-1e308 next to 1e-300 on coordinates near 2^31 (two
+// triangles): the floating states overflow, and the first exact decision
+// that meets an infinity or a NaN stops with the internal error instead of
+// GMP's SIGFPE in its conversion of the double.
+TEST(DegenerateLifting, NonFiniteFloatingValuesStopWithTheInternalError) {
+  struct Case {
+    System system;
+    std::vector<double> lifting;
+  };
+  const Case cases[] = {
+      {{{{-1724522773, 1614192121},
+         {-1203996151, 588751773},
+         {25053297, 949725218}},
+        {{651202775, 1886112007},
+         {-2060633949, -985606488},
+         {-1736861567, -1860512704}}},
+       {0x1.1ccf385ebc8ap+1023, 0x1.56e1fc2f8f359p-997, -0x1.1ccf385ebc8ap+1023,
+        0x1.1ccf385ebc8ap+1023, -0x1.7e43c8800759cp+996,
+        0x1.56e1fc2f8f359p-997}},
+      {{{{652894181, -1008237870},
+         {2024782576, -653631213},
+         {482835524, -34576146}},
+        {{-253301698, -219717378},
+         {-659760982, 2145381146},
+         {797375616, 273709031},
+         {1565597102, 552397196},
+         {-954264537, 409227816}}},
+       {-0x1.1ccf385ebc8ap+1023, 0x1.56e1fc2f8f359p-997, 0x1.1ccf385ebc8ap+1023,
+        -0x1p+0, 0x1.7e43c8800759cp+996, -0x1p+0, 0x1.56e1fc2f8f359p-997,
+        -0x1.7e43c8800759cp+996}},
+      {{{{1832990222, -2100859342},
+         {45872379, -1033106394},
+         {1720613462, -90553850},
+         {388125834, 516889518}},
+        {{1122839303, -968341407},
+         {250896084, 16858749},
+         {450616772, -910077079},
+         {713760954, -1749266311}}},
+       {-0x1p+0, -0x1.1ccf385ebc8ap+1023, 0x1.1ccf385ebc8ap+1023,
+        0x1.1ccf385ebc8ap+1023, -0x1.7e43c8800759cp+996, 0x1.56e1fc2f8f359p-997,
+        -0x1.7e43c8800759cp+996, 0x1.56e1fc2f8f359p-997}},
+  };
+  for (const Case& c : cases) {
+    const Flat f = flatten(c.system);
+    CellStore store;
+    EXPECT_ERROR(enumerate(f, c.lifting, store), 99,
+                 "internal error: a floating value that is not finite "
+                 "reached an exact decision");
+  }
 }
 
 }  // namespace
