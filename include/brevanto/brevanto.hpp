@@ -411,8 +411,9 @@ BREVANTO_API BinomialSolutions start_solutions(const Supports& supports,
 // Roots in C^n. The supports must lie in N^n (no negative exponent: error
 // 95 names the first such point). The augmented supports are the supports
 // with the origin added to every one that lacks it; the added origin is
-// lifted to 1 and every other point to 0, and the homotopy's symbolic
-// perturbation of these heights gives a fine mixed subdivision that refines
+// lifted to 1 and every other point to 0, and a secondary lifting on top of
+// these heights (small enough to keep their cells; the homotopy's symbolic
+// perturbation breaks its ties) gives a fine mixed subdivision that refines
 // the one of the heights alone. A fine mixed cell is stable when its normal
 // g (<a, g> + height of a is least over each support at the cell's two
 // points, for the heights before the perturbation) has no negative
@@ -461,11 +462,10 @@ struct StableCells {
   Volume shifted_mixed_volume;    // the sum over every fine mixed cell
 };
 
-// The stable cells. `seed` picks the priorities of the perturbation (seed
-// 0: points in input order, the added origin last of its support; another
-// seed: a shuffle of each support's points drawn from it), and so one of
-// many fine subdivisions that refine the same coarse one: the cells may
-// differ from seed to seed, their volumes add up to the same count.
+// The stable cells. `seed` draws the secondary lifting, and so picks one
+// of many fine subdivisions that refine the same coarse one: the cells may
+// differ from seed to seed, their volumes add up to the same count
+// (stable_mixed_volume and root_counts take seed 0).
 BREVANTO_API StableCells stable_cells(const Supports& supports,
                                       std::uint32_t seed = 0, int threads = 1);
 
