@@ -19,18 +19,17 @@ import lifting_trials  # noqa: E402
 README_SUPPORTS = [[(0, 0), (1, 0), (0, 1)],
                    [(0, 0), (2, 0), (0, 2), (2, 2), (1, 1)]]
 
-# (family, coordinate magnitude, dimensions): n = 4, 5 at 32-bit coordinates
-# can pass 128-bit cell volumes, which is not what these rows test.
-TABLE = [(family, magnitude, (2, 3, 4, 5) if magnitude < 2**20 else (2, 3))
-         for family in lifting_trials.FAMILIES
+# (family, coordinate magnitude): n = 2..5 in turn (at 32-bit coordinates
+# the volumes of n = 4, 5 pass 128 bits).
+TABLE = [(family, magnitude) for family in lifting_trials.FAMILIES
          for magnitude in (10, 10**7, 2**31 - 1)]
 
 
-@pytest.mark.parametrize("family,magnitude,dims", TABLE)
-def test_liftings_of_every_kind_give_the_mixed_volume(family, magnitude, dims):
+@pytest.mark.parametrize("family,magnitude", TABLE)
+def test_liftings_of_every_kind_give_the_mixed_volume(family, magnitude):
     r = random.Random(f"{family}-{magnitude}")
     for t in range(12):
-        n = dims[t % len(dims)]
+        n = 2 + t % 4
         outcome, generic, brute = lifting_trials.one_trial(
             r, family, magnitude, n, brute_points=4)
         assert outcome == "right", f"trial {t}"
