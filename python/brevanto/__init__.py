@@ -14,7 +14,8 @@ from . import _brevanto
 from ._brevanto import *  # noqa: F401,F403 (every public binding)
 # The calls that take supports take polynomial systems too.
 from ._polynomials import (hull_vertices, mixed_cells, mixed_volume,  # noqa
-                           parse_system)
+                           parse_system, root_counts, stable_cells,
+                           stable_mixed_volume, start_system)
 
 __version__ = _brevanto.__version__
 __all__ = [name for name in dir(_brevanto) if not name.startswith("_")]

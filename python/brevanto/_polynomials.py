@@ -1,7 +1,8 @@
 """Polynomial systems wherever the calls take supports.
 
-``mixed_volume``, ``mixed_cells`` and ``hull_vertices`` take, besides
-supports, a polynomial system:
+``mixed_volume``, ``mixed_cells``, ``hull_vertices``, the root counts in
+C^n (``stable_mixed_volume``, ``root_counts``, ``stable_cells``) and
+``start_system`` take, besides supports, a polynomial system:
 
 - a string, read by :func:`parse_system`;
 - a list (or tuple) of strings, one polynomial per string, read as the
@@ -184,3 +185,49 @@ def hull_vertices(system: Any) -> List[List[int]]:
     hull; of repeated points the first. ``system``: supports, or a
     polynomial system in any form that mixed_volume takes."""
     return _brevanto.hull_vertices(as_supports(system))
+
+
+def stable_mixed_volume(system: Any, threads: int = 1) -> int:
+    """stable_mixed_volume(system, threads=1) -> int
+
+    The number of isolated roots in C^n of a generic system with these
+    supports (nonnegative exponents). ``system``: supports, or a polynomial
+    system in any form that mixed_volume takes."""
+    return _brevanto.stable_mixed_volume(as_supports(system), threads=threads)
+
+
+def root_counts(system: Any, threads: int = 1) -> "_brevanto.RootCounts":
+    """root_counts(system, threads=1) -> RootCounts
+
+    The roots in the torus (the mixed volume), in C^n (the stable mixed
+    volume) and the shifted bound (the origin added to every support).
+    ``system`` as for stable_mixed_volume."""
+    return _brevanto.root_counts(as_supports(system), threads=threads)
+
+
+def stable_cells(system: Any, seed: int = 0,
+                 threads: int = 1) -> "_brevanto.StableCells":
+    """stable_cells(system, seed=0, threads=1) -> StableCells
+
+    The stable mixed cells of the augmented supports. ``system`` as for
+    stable_mixed_volume; point indices index its terms in parse_system's
+    order."""
+    return _brevanto.stable_cells(as_supports(system), seed=seed,
+                                  threads=threads)
+
+
+def start_system(system: Any, seed: Optional[int] = None,
+                 lifting: Optional[Sequence[Sequence[float]]] = None,
+                 coefficients: Optional[Sequence[Sequence[complex]]] = None
+                 ) -> "_brevanto.StartSystem":
+    """start_system(system, seed=None, lifting=None, coefficients=None)
+    -> StartSystem
+
+    The start system of a polyhedral homotopy: the mixed cells of the
+    lifting drawn from seed (default 0) with unit-circle coefficients drawn
+    from seed too, or of the caller's lifting and coefficients (shaped like
+    the supports). Iterate ``.cells`` for each cell's start solutions.
+    ``system``: supports, or a polynomial system in any form that
+    mixed_volume takes (its terms in parse_system's order)."""
+    return _brevanto.start_system(as_supports(system), seed=seed,
+                                  lifting=lifting, coefficients=coefficients)

@@ -96,3 +96,13 @@ def test_uncertified_solutions_warn():
                                              [np.exp(700.0), np.exp(-700.0)])
     assert not result.certified and result.problem
     assert [w.category for w in caught] == [RuntimeWarning]
+
+
+def test_polynomial_systems_in_the_root_and_start_calls():
+    text = "x^3*y^5 + y^2 + x^2*y; x*y + x^2 - 1"
+    assert brevanto.stable_mixed_volume(text) == 10
+    counts = brevanto.root_counts([text.split(";")[0], text.split(";")[1]])
+    assert (counts.torus, counts.affine) == (8, 10)
+    assert sum(c.volume for c in brevanto.stable_cells(text).cells) == 10
+    system = brevanto.start_system(text, seed=2)
+    assert sum(len(c.solutions) for c in system.cells) == 8
