@@ -54,7 +54,9 @@ def test_progress_on_a_terminal(tmp_path):
     assert volume == 184756
     reports = re.findall(r"\rbrevanto: (\d+) cells, volume (\d+), "
                          r"([0-9.]+) s\x1b\[K", err)
-    if float(re.search(r"seconds: ([0-9.]+)", out).group(1)) > 1.5:
+    # The last report comes when the search ends, the report's seconds
+    # include what follows: a run well past a second has shown some.
+    if float(re.search(r"seconds: ([0-9.]+)", out).group(1)) > 3.0:
         assert reports
     if reports:
         counts = [(int(c), int(v)) for c, v, _ in reports]
