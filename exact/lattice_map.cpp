@@ -64,45 +64,138 @@ mpz_class round_nearest(const mpq_class& q) {
   return f;
 }
 
-mpq_class dot(const QVec& a, const QVec& b) {
-  mpq_class s = 0;
-  for (std::size_t k = 0; k < a.size(); ++k) s += a[k] * b[k];
-  return s;
+// The same steps as add_to_echelon in 64-bit entries (intermediate values in
+// 128 bits), for the common case of small bases: basis is n x n row-major,
+// row i the vector held for pivot i. Returns false, leaving basis and held
+// as they were, when an entry would leave kFastLimit; the caller then takes
+// the GMP steps. The Bezout coefficients are those mpz_gcdext gives, so both
+// versions build the same basis.
+constexpr std::int64_t kFastLimit = std::int64_t{1} << 62;
+
+bool fits_fast(__int128 x) { return x < kFastLimit && x > -kFastLimit; }
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {  // b > 0
+  std::int64_t q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
 }
 
-// Gram-Schmidt of the rows: star[i], mu[i][j] (j < i), sq[i] = |star[i]|^2.
-// `control` (may be null) is polled at every row.
-void gram_schmidt(const std::vector<QVec>& rows, std::vector<QVec>& star,
-                  std::vector<QVec>& mu, QVec& sq, SearchControl* control) {
-  const std::size_t n = rows.size();
+bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
+                         std::vector<char>& held, std::int64_t* v,
+                         std::vector<std::int64_t>& scratch, int n) {
+  bool copied = false;
+  std::int64_t* rows = basis.data();
+  for (int i = 0; i < n; ++i) {
+    if (v[i] == 0) continue;
+    if (!held[i]) {
+      if (v[i] < 0)
+        for (int a = i; a < n; ++a) v[a] = -v[a];
+      for (int a = 0; a < n; ++a) rows[i * n + a] = v[a];
+      if (copied) basis.swap(scratch);
+      held[i] = 1;
+      return true;
+    }
+    if (!copied) {
+      scratch = basis;
+      rows = scratch.data();
+      copied = true;
+    }
+    std::int64_t* b = rows + static_cast<std::ptrdiff_t>(i) * n;
+    const std::int64_t bi0 = b[i];
+    const std::int64_t vi0 = v[i];
+    std::int64_t g, s, t;
+    if (vi0 % bi0 == 0) {
+      // b[i] > 0 divides v[i]: mpz_gcdext gives s = 0, t = sign(v[i]) when
+      // |v[i]| = b[i], and s = 1, t = 0 otherwise.
+      g = bi0;
+      const bool same = vi0 == bi0 || vi0 == -bi0;
+      s = same ? 0 : 1;
+      t = same ? (vi0 < 0 ? -1 : 1) : 0;
+    } else {
+      mpz_class zg, zs, zt;
+      const mpz_class za(static_cast<long>(bi0)), zv(static_cast<long>(vi0));
+      mpz_gcdext(zg.get_mpz_t(), zs.get_mpz_t(), zt.get_mpz_t(), za.get_mpz_t(),
+                 zv.get_mpz_t());
+      g = zg.get_si();
+      s = zs.get_si();
+      t = zt.get_si();
+    }
+    const std::int64_t bi = bi0 / g;
+    const std::int64_t vi = vi0 / g;
+    for (int a = i; a < n; ++a) {
+      const __int128 nb =
+          static_cast<__int128>(s) * b[a] + static_cast<__int128>(t) * v[a];
+      const __int128 nv =
+          static_cast<__int128>(bi) * v[a] - static_cast<__int128>(vi) * b[a];
+      if (!fits_fast(nb) || !fits_fast(nv)) return false;
+      b[a] = static_cast<std::int64_t>(nb);
+      v[a] = static_cast<std::int64_t>(nv);
+    }
+    for (int a = i + 1; a < n; ++a) {
+      const std::int64_t pivot = rows[a * n + a];
+      if (!held[a] || pivot == 0) continue;
+      const std::int64_t q = floor_div(b[a], pivot);
+      if (q == 0) continue;
+      for (int c = a; c < n; ++c) {
+        const __int128 x = b[c] - static_cast<__int128>(q) * rows[a * n + c];
+        if (!fits_fast(x)) return false;
+        b[c] = static_cast<std::int64_t>(x);
+      }
+    }
+  }
+  if (copied) basis.swap(scratch);
+  return true;
+}
+
+mpz_class to_mpz(__int128 x) {
+  const bool negative = x < 0;
+  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(x)
+                                 : static_cast<unsigned __int128>(x);
+  mpz_class z(static_cast<unsigned long>(u >> 64));
+  z <<= 64;
+  z += static_cast<unsigned long>(static_cast<std::uint64_t>(u));
+  return negative ? mpz_class(-z) : z;
+}
+
+// Gram-Schmidt from the Gram matrix g of the rows: mu[i][j] (j < i) and
+// sq[i] = |star[i]|^2, the same values the rows themselves give.
+void gram_schmidt_gram(const std::vector<QVec>& g, std::vector<QVec>& mu,
+                       QVec& sq, SearchControl* control) {
+  const std::size_t n = g.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (control != nullptr) control->poll_idle();
-    star[i] = rows[i];
     for (std::size_t j = 0; j < i; ++j) {
-      mu[i][j] = dot(rows[i], star[j]) / sq[j];
-      for (std::size_t k = 0; k < star[i].size(); ++k)
-        star[i][k] -= mu[i][j] * star[j][k];
+      mpq_class x = g[i][j];
+      for (std::size_t l = 0; l < j; ++l) x -= mu[j][l] * mu[i][l] * sq[l];
+      mu[i][j] = x / sq[j];
     }
-    sq[i] = dot(star[i], star[i]);
+    mpq_class x = g[i][i];
+    for (std::size_t l = 0; l < i; ++l) x -= mu[i][l] * mu[i][l] * sq[l];
+    sq[i] = x;
   }
 }
 
-// LLL reduction (delta 3/4) of n linearly independent integer rows; the
-// same row operations are applied to v (n x n, starts as the identity).
-// `control` (may be null) is polled at every step.
-void lll_reduce(std::vector<QVec>& rows, std::vector<QVec>& v,
-                SearchControl* control) {
-  const int n = static_cast<int>(rows.size());
-  std::vector<QVec> star(rows), mu(n, QVec(n));
+// LLL reduction (delta 3/4) of n linearly independent rows given by their
+// Gram matrix g: the steps, and so v, are those of the reduction of the
+// rows themselves; g follows the row operations.
+void lll_reduce_gram(std::vector<QVec>& g, std::vector<QVec>& v,
+                     SearchControl* control) {
+  const int n = static_cast<int>(g.size());
+  std::vector<QVec> mu(n, QVec(n));
   QVec sq(n);
-  gram_schmidt(rows, star, mu, sq, control);
+  gram_schmidt_gram(g, mu, sq, control);
   const mpq_class delta(3, 4);
   const auto reduce = [&](int k, int j) {
     const mpz_class r = round_nearest(mu[k][j]);
     if (r == 0) return;
     const mpq_class rq(r);
-    for (std::size_t a = 0; a < rows[k].size(); ++a)
-      rows[k][a] -= rq * rows[j][a];
+    // row k -= r row j
+    g[k][k] = g[k][k] - 2 * rq * g[k][j] + rq * rq * g[j][j];
+    for (int m = 0; m < n; ++m) {
+      if (m == k) continue;
+      g[k][m] -= rq * g[j][m];
+      g[m][k] = g[k][m];
+    }
     for (int a = 0; a < n; ++a) v[k][a] -= rq * v[j][a];
     for (int l = 0; l < j; ++l) mu[k][l] -= rq * mu[j][l];
     mu[k][j] -= rq;
@@ -112,15 +205,84 @@ void lll_reduce(std::vector<QVec>& rows, std::vector<QVec>& v,
     if (control != nullptr) control->poll_idle();
     reduce(k, k - 1);
     if (sq[k] < (delta - mu[k][k - 1] * mu[k][k - 1]) * sq[k - 1]) {
-      std::swap(rows[k], rows[k - 1]);
+      std::swap(g[k], g[k - 1]);
+      for (int m = 0; m < n; ++m) std::swap(g[m][k], g[m][k - 1]);
       std::swap(v[k], v[k - 1]);
-      gram_schmidt(rows, star, mu, sq, control);
+      gram_schmidt_gram(g, mu, sq, control);
       k = k > 1 ? k - 1 : 1;
     } else {
       for (int j = k - 2; j >= 0; --j) reduce(k, j);
       ++k;
     }
   }
+}
+
+// Row r of T as integers over one denominator: T(r, c) = scaled(r, c) /
+// row_scales(r); false (and both left empty) when they do not fit in 64
+// bits.
+bool integer_rows(LatticeMap& map) {
+  const int n = map.n;
+  std::vector<std::int64_t> scales(n), scaled(static_cast<std::size_t>(n) * n);
+  for (int r = 0; r < n; ++r) {
+    mpz_class l = 1;
+    for (int c = 0; c < n; ++c) {
+      const mpz_class d(static_cast<long>(map.denominators[r * n + c]));
+      mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), d.get_mpz_t());
+    }
+    if (!fits_int64(l)) return false;
+    scales[r] = l.get_si();
+    for (int c = 0; c < n; ++c) {
+      const mpz_class m =
+          mpz_class(static_cast<long>(map.numerators[r * n + c])) *
+          (l / mpz_class(static_cast<long>(map.denominators[r * n + c])));
+      if (!fits_int64(m)) return false;
+      scaled[r * n + c] = m.get_si();
+    }
+  }
+  map.row_scales.swap(scales);
+  map.scaled.swap(scaled);
+  return true;
+}
+
+// The image T d of an integer difference d (|d(a)| < 2^32) by the integer
+// rows; false when it is not an integer vector.
+bool image_fast(const LatticeMap& map, const std::int64_t* d, __int128* out) {
+  const int n = map.n;
+  for (int r = 0; r < n; ++r) {
+    __int128 s = 0;
+    const std::int64_t* m =
+        map.scaled.data() + static_cast<std::ptrdiff_t>(r) * n;
+    for (int c = 0; c < n; ++c) s += static_cast<__int128>(m[c]) * d[c];
+    const std::int64_t scale = map.row_scales[r];
+    if (scale != 1) {
+      if (s % scale != 0) return false;
+      s /= scale;
+    }
+    out[r] = s;
+  }
+  return true;
+}
+
+// The same image in GMP rationals, for maps without integer rows.
+bool image_exact(const LatticeMap& map, const std::int64_t* d, __int128* out) {
+  const int n = map.n;
+  for (int r = 0; r < n; ++r) {
+    mpq_class s = 0;
+    for (int c = 0; c < n; ++c) {
+      if (d[c] == 0) continue;
+      s +=
+          mpq_class(mpz_class(static_cast<long>(map.numerators[r * n + c])),
+                    mpz_class(static_cast<long>(map.denominators[r * n + c]))) *
+          mpz_class(static_cast<long>(d[c]));
+    }
+    if (s.get_den() != 1 || mpz_sizeinbase(s.get_num_mpz_t(), 2) > 120)
+      return false;
+    const mpz_class a = abs(s.get_num());
+    __int128 x = static_cast<__int128>(mpz_class(a >> 64).get_ui()) << 64;
+    x += mpz_class(a & mpz_class(~0UL)).get_ui();
+    out[r] = sgn(s.get_num()) < 0 ? -x : x;
+  }
+  return true;
 }
 
 }  // namespace
@@ -140,28 +302,55 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
   // Small inputs keep their coordinates; nothing more is needed.
   if (map.input_magnitude < kReduceMagnitudeFloor) return map;
 
-  // Differences p - o_k, as columns.
-  std::vector<ZVec> diffs;
+  // One pass over the differences p - o_k: their lattice L in echelon form,
+  // and their second moments sum d d^T (exact in 128 bits: |d(a)| < 2^32 and
+  // fewer than 2^31 points).
+  const std::size_t nn = static_cast<std::size_t>(n) * n;
+  std::vector<__int128> moments(nn, 0);
+  std::vector<std::int64_t> fast(nn, 0), scratch(nn, 0);
+  std::vector<char> fast_held(n, 0);
+  bool in_fast = true;
+  std::vector<ZVec> basis(n, ZVec(n));
+  std::vector<bool> held(n, false);
+  std::vector<std::int64_t> d(n), probe(n);
+  std::int64_t taken = 0;
   int first = 1;
   for (int k = 1; k <= n; ++k) {
     for (int j = first; j < first + counts(k); ++j) {
-      ZVec d(n);
       bool zero = true;
       for (int a = 1; a <= n; ++a) {
-        const std::int64_t p = points(a, j);
-        d[a - 1] = mpz_class(static_cast<long>(p - points(a, first)));
+        d[a - 1] = static_cast<std::int64_t>(points(a, j)) - points(a, first);
         zero = zero && d[a - 1] == 0;
       }
-      if (!zero) diffs.push_back(d);
+      if (zero) continue;
+      if (control != nullptr && (taken & 1023) == 0) control->poll_idle();
+      ++taken;
+      for (int a = 0; a < n; ++a)
+        for (int b = a; b < n; ++b)
+          moments[a * n + b] += static_cast<__int128>(d[a]) * d[b];
+      if (in_fast) {
+        probe = d;
+        if (add_to_echelon_fast(fast, fast_held, probe.data(), scratch, n))
+          continue;
+        in_fast = false;
+        for (int i = 0; i < n; ++i) {
+          held[i] = fast_held[i] != 0;
+          for (int a = 0; a < n; ++a)
+            basis[i][a] = mpz_class(static_cast<long>(fast[i * n + a]));
+        }
+      }
+      ZVec z(n);
+      for (int a = 0; a < n; ++a) z[a] = mpz_class(static_cast<long>(d[a]));
+      add_to_echelon(basis, held, z, n);
     }
     first += counts(k);
   }
-  std::vector<ZVec> basis(n, ZVec(n));
-  std::vector<bool> held(n, false);
-  for (const ZVec& d : diffs) {
-    if (control != nullptr) control->poll_idle();
-    add_to_echelon(basis, held, d, n);
-  }
+  if (in_fast)
+    for (int i = 0; i < n; ++i) {
+      held[i] = fast_held[i] != 0;
+      for (int a = 0; a < n; ++a)
+        basis[i][a] = mpz_class(static_cast<long>(fast[i * n + a]));
+    }
   for (int i = 0; i < n; ++i)
     if (!held[i]) return map;
 
@@ -186,23 +375,35 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
     for (int r = 0; r < n; ++r)
       for (int c = 0; c < n; ++c) binv[r][c] = m[r][n + c];
   }
-  // Rows of B^-1 D (integers), reduced.
-  const std::size_t K = diffs.size();
-  std::vector<QVec> rows(n, QVec(K));
-  for (int r = 0; r < n; ++r) {
-    if (control != nullptr) control->poll_idle();
-    for (std::size_t j = 0; j < K; ++j) {
-      mpq_class s = 0;
-      for (int a = 0; a < n; ++a) s += binv[r][a] * diffs[j][a];
-      rows[r][j] = s;
-    }
+  // The rows of B^-1 D (D: every difference as a column) are reduced through
+  // their Gram matrix B^-1 (D D^T) B^-T, an n x n matrix.
+  std::vector<QVec> gram(n, QVec(n));
+  {
+    std::vector<QVec> s(n, QVec(n)), w(n, QVec(n));
+    for (int a = 0; a < n; ++a)
+      for (int b = a; b < n; ++b) {
+        s[a][b] = to_mpz(moments[a * n + b]);
+        s[b][a] = s[a][b];
+      }
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        mpq_class x = 0;
+        for (int a = 0; a < n; ++a) x += binv[r][a] * s[a][c];
+        w[r][c] = x;
+      }
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        mpq_class x = 0;
+        for (int a = 0; a < n; ++a) x += w[r][a] * binv[c][a];
+        gram[r][c] = x;
+      }
   }
   std::vector<QVec> v(n, QVec(n));
   for (int r = 0; r < n; ++r) v[r][r] = 1;
-  lll_reduce(rows, v, control);
+  lll_reduce_gram(gram, v, control);
 
-  map.numerators.assign(static_cast<std::size_t>(n) * n, 0);
-  map.denominators.assign(static_cast<std::size_t>(n) * n, 1);
+  map.numerators.assign(nn, 0);
+  map.denominators.assign(nn, 1);
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c) {
       mpq_class t = 0;
@@ -211,14 +412,27 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
       map.numerators[r * n + c] = t.get_num().get_si();
       map.denominators[r * n + c] = t.get_den().get_si();
     }
-  mpz_class largest = 0;
-  for (const QVec& row : rows)
-    for (const mpq_class& x : row) {
-      const mpz_class a = abs(x.get_num());
-      if (a > largest) largest = a;
+  const bool fast_rows = integer_rows(map);
+  // The largest image T (p - o_k) over every point.
+  __int128 largest = 0;
+  std::vector<__int128> image(n);
+  first = 1;
+  for (int k = 1; k <= n; ++k) {
+    for (int j = first; j < first + counts(k); ++j) {
+      for (int a = 1; a <= n; ++a)
+        d[a - 1] = static_cast<std::int64_t>(points(a, j)) - points(a, first);
+      if (!(fast_rows ? image_fast(map, d.data(), image.data())
+                      : image_exact(map, d.data(), image.data())))
+        return map;
+      for (int r = 0; r < n; ++r) {
+        const __int128 x = image[r] < 0 ? -image[r] : image[r];
+        if (x > largest) largest = x;
+      }
     }
-  if (!fits_int64(largest)) return map;
-  map.reduced_magnitude = largest.get_si();
+    first += counts(k);
+  }
+  if (largest >= kFastLimit) return map;
+  map.reduced_magnitude = static_cast<std::int64_t>(largest);
   map.full_rank = true;
   return map;
 }
@@ -230,24 +444,20 @@ bool lattice_map_pays(const LatticeMap& map) {
 
 bool map_support(const LatticeMap& map, int count, CIMat in, IMat out) {
   const int n = map.n;
+  std::vector<std::int64_t> d(n);
+  std::vector<__int128> image(n);
+  const bool fast_rows = !map.row_scales.empty();
   for (int j = 1; j <= count; ++j) {
+    for (int c = 0; c < n; ++c)
+      d[c] = static_cast<std::int64_t>(in(c + 1, j)) - in(c + 1, 1);
+    if (!(fast_rows ? image_fast(map, d.data(), image.data())
+                    : image_exact(map, d.data(), image.data())))
+      return false;
     for (int r = 0; r < n; ++r) {
-      mpq_class s = 0;
-      for (int c = 0; c < n; ++c) {
-        const std::int64_t d =
-            static_cast<std::int64_t>(in(c + 1, j)) - in(c + 1, 1);
-        if (d == 0) continue;
-        s += mpq_class(
-                 mpz_class(static_cast<long>(map.numerators[r * n + c])),
-                 mpz_class(static_cast<long>(map.denominators[r * n + c]))) *
-             mpz_class(static_cast<long>(d));
-      }
-      if (s.get_den() != 1 || !s.get_num().fits_sint_p()) return false;
-      const long value = s.get_num().get_si();
-      if (value < std::numeric_limits<std::int32_t>::min() ||
-          value > std::numeric_limits<std::int32_t>::max())
+      if (image[r] < std::numeric_limits<std::int32_t>::min() ||
+          image[r] > std::numeric_limits<std::int32_t>::max())
         return false;
-      out(r + 1, j) = static_cast<std::int32_t>(value);
+      out(r + 1, j) = static_cast<std::int32_t>(image[r]);
     }
   }
   return true;

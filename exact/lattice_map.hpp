@@ -29,13 +29,18 @@ struct LatticeMap {
   std::int64_t reduced_magnitude = 0;      // max |T (p - o_k)(a)| (full rank)
   std::vector<std::int64_t> numerators;    // n x n, row-major
   std::vector<std::int64_t> denominators;  // n x n, row-major, > 0
+  // T once more, row r as integers over one denominator:
+  // T(r, c) = scaled(r n + c) / row_scales(r); both empty when they do not
+  // fit in 64 bits (the map is then applied in GMP rationals).
+  std::vector<std::int64_t> row_scales;
+  std::vector<std::int64_t> scaled;
 };
 
 // find_lattice_map: the map above for the supports given as n x total
 // column-major points, support k holding counts(k) consecutive columns
 // (k = 1..n). Entries of T that do not fit in 64 bits leave full_rank false,
 // and so does an input below kReduceMagnitudeFloor (no map is formed).
-// `control` (may be null) is polled at every difference taken in and at
+// `control` (may be null) is polled every 1024 differences taken in and at
 // every step of the reduction.
 LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
                             SearchControl* control = nullptr);
