@@ -421,15 +421,14 @@ PYBIND11_MODULE(_brevanto, m) {
       [](py::handle supports) {
         InputBudget budget;
         const brevanto::Supports s = to_supports(supports, budget);
-        std::vector<std::vector<std::size_t>> vertices;
-        {
-          py::gil_scoped_release unlocked;
-          vertices = brevanto::hull_vertices(s);
-        }
-        return vertices;
+        CallWatch watch{py::object()};
+        return watch.run([&s](const brevanto::Options& options) {
+          return brevanto::hull_vertices(s, options);
+        });
       },
       py::arg("supports"),
-      "For every support the indices of its hull vertices, in input order.");
+      "For every support the indices of its hull vertices, in input order. "
+      "Ctrl-C as for mixed_volume.");
 
   bind_cells(m);
   bind_stable(m);

@@ -185,9 +185,9 @@ struct Options {
   const std::atomic<bool>* cancel = nullptr;
   // When set, called on the calling thread while the vertex filter and the
   // search run (0 cells before the search), about every progress_interval
-  // (whether or not a cell was found since), and
-  // once when the search has ended, with the result's cell count and mixed
-  // volume. The counts never decrease. What it throws ends the call.
+  // (whether or not a cell was found since), and once when the search has
+  // ended, with the result's cell count and mixed volume. The counts never
+  // decrease. What it throws ends the call.
   std::function<void(const Progress&)> progress;
   std::chrono::milliseconds progress_interval{100};
 };
@@ -200,6 +200,10 @@ BREVANTO_API MixedCells mixed_cells(const Supports& supports,
 BREVANTO_API MixedCells mixed_cells(const Supports& supports,
                                     const Lifting& lifting,
                                     const Options& options);
+// The vertex filter under `options` (its reports all say 0 cells, and no
+// final one is made).
+BREVANTO_API std::vector<std::vector<std::size_t>> hull_vertices(
+    const Supports& supports, const Options& options);
 
 // --- Polynomial systems -------------------------------------------------
 

@@ -219,8 +219,9 @@ TEST(LibraryControl, AFlagFromAnotherThreadEndsALongCall) {
 }
 
 // A long vertex filter (one support of 2000 points in general position in
-// dimension 8) reports and reads the flag too: a call cancelled at its first
-// report, before any cell, ends far sooner than the filter alone would.
+// dimension 8) reports and reads the flag too: mixed_volume and
+// hull_vertices cancelled at their first report, before any cell, end far
+// sooner than the filter alone would.
 TEST(LibraryControl, TheVertexFilterStopsOnTheFlag) {
   const int n = 8;
   std::uint32_t state = 2024;
@@ -246,23 +247,29 @@ TEST(LibraryControl, TheVertexFilterStopsOnTheFlag) {
   const double filter_seconds =
       std::chrono::duration<double>(Clock::now() - filter_start).count();
 
-  std::atomic<bool> cancel{false};
-  Options options;
-  options.cancel = &cancel;
-  options.progress_interval = std::chrono::milliseconds(1);
-  std::vector<Progress> seen;
-  options.progress = [&](const Progress& p) {
-    seen.push_back(p);
-    cancel.store(true);
+  const std::function<void(const Options&)> calls[] = {
+      [&supports](const Options& o) { brevanto::mixed_volume(supports, o); },
+      [&supports](const Options& o) { brevanto::hull_vertices(supports, o); },
   };
-  const Clock::time_point start = Clock::now();
-  EXPECT_ERROR(brevanto::mixed_volume(supports, options), 69, "cancelled");
-  const double seconds =
-      std::chrono::duration<double>(Clock::now() - start).count();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].cells, 0);
-  EXPECT_EQ(seen[0].volume, Volume(0));
-  EXPECT_LT(seconds, filter_seconds / 4);
+  for (const auto& call : calls) {
+    std::atomic<bool> cancel{false};
+    Options options;
+    options.cancel = &cancel;
+    options.progress_interval = std::chrono::milliseconds(1);
+    std::vector<Progress> seen;
+    options.progress = [&](const Progress& p) {
+      seen.push_back(p);
+      cancel.store(true);
+    };
+    const Clock::time_point start = Clock::now();
+    EXPECT_ERROR(call(options), 69, "cancelled");
+    const double seconds =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].cells, 0);
+    EXPECT_EQ(seen[0].volume, Volume(0));
+    EXPECT_LT(seconds, filter_seconds / 4);
+  }
 }
 
 // What the progress callback throws ends the call as it was thrown.

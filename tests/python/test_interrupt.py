@@ -52,6 +52,13 @@ CHILD = textwrap.dedent("""
                                 for i in range(8)]
             started()
             brevanto.mixed_volume([big] + [unit] * 7)
+        elif kind == "hull_vertices":
+            import random
+            rng = random.Random(8)
+            big = [[rng.randint(-1000, 1000) for _ in range(8)]
+                   for _ in range(6000)]
+            started()
+            brevanto.hull_vertices([big] + [[[0] * 8]] * 7)
         elif kind == "endless supports":
             started()
             brevanto.mixed_volume(itertools.repeat([(0, 0), (1, 0)]))
@@ -71,7 +78,8 @@ SOONER_THAN = 1.0
 
 @pytest.mark.parametrize("kind", [
     "mixed_volume", "mixed_volume, progress", "mixed_cells",
-    "mixed_cells, progress", "long vertex filter", "endless supports",
+    "mixed_cells, progress", "long vertex filter", "hull_vertices",
+    "endless supports",
     "endless points"])
 def test_ctrl_c_raises_keyboard_interrupt_at_once(kind):
     child = subprocess.Popen([sys.executable, "-c", CHILD, kind],
