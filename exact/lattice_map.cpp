@@ -75,36 +75,43 @@ constexpr std::int64_t kFastLimit = std::int64_t{1} << 62;
 bool fits_fast(__int128 x) { return x < kFastLimit && x > -kFastLimit; }
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {  // b > 0
+  if (b == 1) return a;
   std::int64_t q = a / b;
   if (a % b != 0 && a < 0) --q;
   return q;
 }
 
+// undo (n x n) and touched (n) are scratch room: the rows changed so far,
+// put back when an entry leaves the range.
 bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
                          std::vector<char>& held, std::int64_t* v,
-                         std::vector<std::int64_t>& scratch, int n) {
-  bool copied = false;
+                         std::vector<std::int64_t>& undo,
+                         std::vector<int>& touched, int n) {
+  int changed = 0;
   std::int64_t* rows = basis.data();
+  const auto fail = [&]() {
+    for (int k = 0; k < changed; ++k) {
+      const int i = touched[k];
+      for (int a = 0; a < n; ++a) rows[i * n + a] = undo[i * n + a];
+    }
+    return false;
+  };
   for (int i = 0; i < n; ++i) {
     if (v[i] == 0) continue;
     if (!held[i]) {
       if (v[i] < 0)
         for (int a = i; a < n; ++a) v[a] = -v[a];
       for (int a = 0; a < n; ++a) rows[i * n + a] = v[a];
-      if (copied) basis.swap(scratch);
       held[i] = 1;
       return true;
     }
-    if (!copied) {
-      scratch = basis;
-      rows = scratch.data();
-      copied = true;
-    }
     std::int64_t* b = rows + static_cast<std::ptrdiff_t>(i) * n;
+    for (int a = 0; a < n; ++a) undo[i * n + a] = b[a];
+    touched[changed++] = i;
     const std::int64_t bi0 = b[i];
     const std::int64_t vi0 = v[i];
     std::int64_t g, s, t;
-    if (vi0 % bi0 == 0) {
+    if (bi0 == 1 || vi0 % bi0 == 0) {
       // b[i] > 0 divides v[i]: mpz_gcdext gives s = 0, t = sign(v[i]) when
       // |v[i]| = b[i], and s = 1, t = 0 otherwise.
       g = bi0;
@@ -120,14 +127,14 @@ bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
       s = zs.get_si();
       t = zt.get_si();
     }
-    const std::int64_t bi = bi0 / g;
-    const std::int64_t vi = vi0 / g;
+    const std::int64_t bi = g == 1 ? bi0 : bi0 / g;
+    const std::int64_t vi = g == 1 ? vi0 : vi0 / g;
     for (int a = i; a < n; ++a) {
       const __int128 nb =
           static_cast<__int128>(s) * b[a] + static_cast<__int128>(t) * v[a];
       const __int128 nv =
           static_cast<__int128>(bi) * v[a] - static_cast<__int128>(vi) * b[a];
-      if (!fits_fast(nb) || !fits_fast(nv)) return false;
+      if (!fits_fast(nb) || !fits_fast(nv)) return fail();
       b[a] = static_cast<std::int64_t>(nb);
       v[a] = static_cast<std::int64_t>(nv);
     }
@@ -138,12 +145,11 @@ bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
       if (q == 0) continue;
       for (int c = a; c < n; ++c) {
         const __int128 x = b[c] - static_cast<__int128>(q) * rows[a * n + c];
-        if (!fits_fast(x)) return false;
+        if (!fits_fast(x)) return fail();
         b[c] = static_cast<std::int64_t>(x);
       }
     }
   }
-  if (copied) basis.swap(scratch);
   return true;
 }
 
@@ -307,7 +313,8 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
   // fewer than 2^31 points).
   const std::size_t nn = static_cast<std::size_t>(n) * n;
   std::vector<__int128> moments(nn, 0);
-  std::vector<std::int64_t> fast(nn, 0), scratch(nn, 0);
+  std::vector<std::int64_t> fast(nn, 0), undo(nn, 0);
+  std::vector<int> touched(n, 0);
   std::vector<char> fast_held(n, 0);
   bool in_fast = true;
   std::vector<ZVec> basis(n, ZVec(n));
@@ -330,7 +337,8 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
           moments[a * n + b] += static_cast<__int128>(d[a]) * d[b];
       if (in_fast) {
         probe = d;
-        if (add_to_echelon_fast(fast, fast_held, probe.data(), scratch, n))
+        if (add_to_echelon_fast(fast, fast_held, probe.data(), undo, touched,
+                                n))
           continue;
         in_fast = false;
         for (int i = 0; i < n; ++i) {
