@@ -136,6 +136,7 @@ struct FileSlot {
   bool write_fails = false;
   bool read_fails = false;
   bool write_stalls = false;
+  bool sync_fails = false;
   // A replacement: the temporary being written and the file it replaces
   // (temporary empty: a FIFO or device written in place).
   bool replacement = false;
@@ -179,6 +180,7 @@ int take_slot(int fd, bool read_only, const std::string& absolute) {
       slots[s].write_fails = has_fault(absolute, FileFault::kWriteFails);
       slots[s].read_fails = has_fault(absolute, FileFault::kReadFails);
       slots[s].write_stalls = has_fault(absolute, FileFault::kWriteStalls);
+      slots[s].sync_fails = has_fault(absolute, FileFault::kSyncFails);
       return s;
     }
   }
@@ -594,6 +596,17 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
   return ReplaceOutcome::kDenied;
 }
 
+namespace {
+
+// Puts the slot's written data on the device; false when the sync fails
+// (or the test seam says it does).
+bool sync_slot(const FileSlot& slot) {
+  if (slot.sync_fails) return false;
+  return ::fsync(slot.fd) == 0;
+}
+
+}  // namespace
+
 CommitOutcome platform_commit(PlatformFile& file) {
   FileSlot* slot = slot_of(file);
   file = PlatformFile{};
@@ -603,7 +616,7 @@ CommitOutcome platform_commit(PlatformFile& file) {
     return release_slot(*slot) ? CommitOutcome::kCommitted
                                : CommitOutcome::kWriteFailed;
   }
-  const bool synced = ::fsync(slot->fd) == 0;
+  const bool synced = sync_slot(*slot);
   const bool closed = ::close(slot->fd) == 0;
   slot->fd = -1;
   if (!synced || !closed) {

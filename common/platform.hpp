@@ -168,6 +168,7 @@ enum class FileFault {
   kWriteFails,    // every write fails
   kReadFails,     // every read fails
   kWriteStalls,   // a write never ends (until a signal ends the process)
+  kSyncFails,     // the sync of a replacement before its rename fails
 };
 void platform_inject_fault(const std::string& path_suffix, FileFault fault);
 void platform_clear_faults();

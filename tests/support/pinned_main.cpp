@@ -8,8 +8,8 @@
 //   --no-reduction        never take reduced coordinates (the floating
 //                         kernels see the user's points)
 //   --fault=KIND:SUFFIX   KIND one of open-denied, read-only, write-fails,
-//                         write-stalls, read-fails; applies to paths ending
-//                         in SUFFIX
+//                         write-stalls, read-fails, sync-fails; applies to
+//                         paths ending in SUFFIX
 //   --fault=alloc:BYTES   every table allocation of BYTES bytes or more is
 //                         refused (the platform seam)
 //   --fault=new:BYTES     operator new refuses every request of BYTES bytes
@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
         platform_inject_fault(suffix, FileFault::kWriteStalls);
       } else if (kind == "read-fails") {
         platform_inject_fault(suffix, FileFault::kReadFails);
+      } else if (kind == "sync-fails") {
+        platform_inject_fault(suffix, FileFault::kSyncFails);
       } else if (kind == "alloc") {
         platform_refuse_allocations_from(
             static_cast<std::size_t>(parse_long(arg, suffix)));
