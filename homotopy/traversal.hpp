@@ -1,9 +1,9 @@
 // The traversal of the homotopy search, in each exact tier: checked 64-bit
 // and 128-bit integers (homotopy/track_mixed_cells.cpp) and GMP integers
-// (homotopy/track_cells_gmp.cpp). Only those two files include this header.
-// Its definitions have internal linkage, so each file compiles its own
-// instantiations: the GMP tier's do not change how the machine-integer
-// tiers are optimized.
+// (homotopy/track_cells_gmp.cpp). Only those two files include this header
+// (and a unit test of its checked primitives). Its definitions have internal
+// linkage, so each file compiles its own instantiations: the GMP tier's do not
+// change how the machine-integer tiers are optimized.
 #pragma once
 
 #include <gmpxx.h>
@@ -970,7 +970,7 @@ HomotopyStats stats_of_tier() {
   return stats;
 }
 
-void add_stats(HomotopyStats& into, const HomotopyStats& from) {
+inline void add_stats(HomotopyStats& into, const HomotopyStats& from) {
   into.nodes += from.nodes;
   into.splits += from.splits;
   into.merges_followed += from.merges_followed;

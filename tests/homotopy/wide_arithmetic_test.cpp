@@ -209,6 +209,70 @@ TEST(HomotopyWideArithmetic, WiderTiersMakeTheSameDecisions) {
   EXPECT_GT(ties, 0);
 }
 
+// Small supports with one point far out (a coordinate of 10^3 .. 3 10^6 in
+// the last support): the 64-bit traversal overflows only late, after it has
+// listed cells of its own, and the 128-bit traversal starts again from no
+// cells. The run lists the cells of a traversal begun in 128 bits, each
+// once, and their volumes add up to the mixed volume (the volume sum of
+// the cells under another lifting).
+TEST(HomotopyWideArithmetic, OverflowAfterTheFirstCellsStartsAgainFromNone) {
+  using brevanto::HomotopyTier;
+  std::mt19937 rng(2026);
+  const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
+                              SystemKind::kMixed};
+  int restarted = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    System system = random_system(rng, 2 + trial % 3, kinds[trial % 3]);
+    const int n = static_cast<int>(system.size());
+    Point far = system.back().front();
+    far[trial % n] += 1000 + static_cast<int>(rng() % 3000000);
+    system.back().push_back(far);
+    std::vector<std::int64_t> weights;
+    std::size_t point_count = 0;
+    for (const Support& support : system) point_count += support.size();
+    for (std::size_t j = 0; j < point_count; ++j)
+      weights.push_back(1 + static_cast<std::int64_t>(rng() % 2000000000));
+    std::vector<std::vector<int>> slots;
+    for (int j = 0; j < n; ++j) {
+      std::vector<int> slot(n + 1, 0);
+      for (int q = 1; q <= n; ++q) {
+        if (q != j + 1) slot[q] = 1 + static_cast<int>(rng() % 1000000);
+      }
+      slots.push_back(slot);
+    }
+    const FlatProblem f = flat_problem(system, weights, slots);
+    const Traversal run = traverse(f, HomotopyTier::kInt64);
+    const Traversal wide = traverse(f, HomotopyTier::kInt128);
+    if (run.stats.tier != HomotopyTier::kInt64) ++restarted;
+    const std::string what = system_source(system);
+    const std::int32_t count =
+        static_cast<std::int32_t>(run.cells.size() / (2 * n));
+    const std::int32_t wide_count =
+        static_cast<std::int32_t>(wide.cells.size() / (2 * n));
+    EXPECT_EQ(count, wide_count) << what;
+    EXPECT_EQ(cell_set(n, run.cells.data(), count),
+              cell_set(n, wide.cells.data(), wide_count))
+        << what;
+    mpz_class volume;
+    EXPECT_EQ(exact_cell_check(f, run.cells.data(), count, volume), "") << what;
+    // Another lifting subdivides the supports otherwise; its cells, found
+    // in GMP integers, have the same volume sum.
+    FlatProblem other = f;
+    for (std::int64_t& w : other.weights)
+      w = 1 + static_cast<std::int64_t>(rng() % 1000);
+    const Traversal check = traverse(other, HomotopyTier::kGmp);
+    mpz_class other_volume;
+    EXPECT_EQ(exact_cell_check(
+                  other, check.cells.data(),
+                  static_cast<std::int32_t>(check.cells.size() / (2 * n)),
+                  other_volume),
+              "")
+        << what;
+    EXPECT_EQ(volume, other_volume) << what;
+  }
+  EXPECT_GT(restarted, 0);
+}
+
 // Sheared images found by bench/stress_kernels.py on which the 128-bit
 // traversal overflows (it stopped with 98 under these pins): the program's
 // default engine gives the exact mixed volume, in GMP integers. The thin
