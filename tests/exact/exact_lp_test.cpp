@@ -37,5 +37,25 @@ TEST(ExactPairProgram, DecidesTheEdgesOfALiftedSquare) {
   }
 }
 
+// A degenerate program on which the simplex method cycles when the leaving
+// row among tied ratios is simply the first one: the right-hand side
+// g = 2 a_6 lies on a face of the cone of the columns, and the pivots of
+// the second phase revisit a basis unless the lowest basic column leaves.
+// The optimum of max c . lambda, A lambda = g, lambda >= 0 is 2 c_6 = -4
+// (checked over every basis of four columns in rationals), so the slack
+// is exactly 0.
+TEST(ExactPairProgram, EndsOnADegenerateProgramThatCycles) {
+  const std::vector<double> A = {-3, -1, 4, 3,  5,  1,  1,  1, -4, -4, 4,  -5,
+                                 5,  1,  4, -2, -3, -3, 4,  2, -5, 2,  -5, -2,
+                                 3,  3,  0, -1, 1,  2,  -5, 0, 1,  -3, 2,  -4};
+  const std::vector<double> c = {-1, -3, 3, -3, 5, -2, -4, -5, 3};
+  for (const double threshold : {0.0, -0x1p-30}) {
+    bool within = threshold < 0;
+    ASSERT_TRUE(exact_pair_slack_within(4, 9, A.data(), c.data(), 6, 6,
+                                        threshold, within));
+    EXPECT_EQ(within, threshold >= 0) << "threshold " << threshold;
+  }
+}
+
 }  // namespace
 }  // namespace brevanto
