@@ -40,8 +40,8 @@ def best(call):
 print("| system | MV(A) | SMV(A) | MV(A') | stable (s) | MV(A') (s) | MV(A) (s) "
       "| stable / MV(A') |")
 print("|---|---:|---:|---:|---:|---:|---:|---:|")
-for spec in sys.argv[2:]:
-    family, n = spec.split(":")
+for item in sys.argv[2:]:
+    family, n = item.split(":")
     supports = [list(s) for s in getattr(families, family)(int(n))]
     origin = tuple([0] * len(supports))
     augmented = [s if origin in map(tuple, s) else s + [origin]

@@ -61,7 +61,7 @@ void sleep_ms(long ms) {
 }
 
 // How the child is started.
-struct Spec {
+struct Launch {
   std::vector<std::string> args;  // after kPins
   std::vector<std::string> env;   // besides ASAN_OPTIONS
   std::vector<std::pair<int, rlim_t>> limits;
@@ -84,7 +84,7 @@ struct Finished {
   long max_rss_kb = -1;
 };
 
-Child start(const std::string& cwd, const Spec& spec) {
+Child start(const std::string& cwd, const Launch& launch) {
   Child child;
   child.capture = make_scratch_dir();
   ::chmod(child.capture.c_str(), 0777);
@@ -92,21 +92,21 @@ Child start(const std::string& cwd, const Spec& spec) {
   const std::string err_path = child.capture + "/stderr";
   std::vector<std::string> args;
   std::string exe = binary_path("brevanto_pinned");
-  if (spec.measure) {
+  if (launch.measure) {
     args = {child.capture + "/max_rss", exe};
     exe = binary_path("max_rss");
   }
   args.insert(args.end(), kPins.begin(), kPins.end());
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env = spec.env;
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> env = launch.env;
   env.push_back("ASAN_OPTIONS=allocator_may_return_null=1");
   child.pid = ::fork();
   if (child.pid == 0) {
     const int out_fd =
         ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err_fd =
-        spec.stderr_fd >= 0
-            ? spec.stderr_fd
+        launch.stderr_fd >= 0
+            ? launch.stderr_fd
             : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int in_fd = ::open("/dev/null", O_RDONLY);
     if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::dup2(out_fd, 1) < 0 ||
@@ -117,11 +117,12 @@ Child start(const std::string& cwd, const Spec& spec) {
     // The ending signals as a terminal's foreground job has them (a shell
     // may have started the test with SIGINT ignored).
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
-    if (spec.ignore_hup) ::signal(SIGHUP, SIG_IGN);
-    if (spec.uid != 0 && (::setgid(spec.uid) != 0 || ::setuid(spec.uid) != 0)) {
+    if (launch.ignore_hup) ::signal(SIGHUP, SIG_IGN);
+    if (launch.uid != 0 &&
+        (::setgid(launch.uid) != 0 || ::setuid(launch.uid) != 0)) {
       ::_exit(126);
     }
-    for (const auto& limit : spec.limits) {
+    for (const auto& limit : launch.limits) {
       const struct rlimit r = {limit.second, limit.second};
       if (::setrlimit(limit.first, &r) != 0) ::_exit(125);
     }
@@ -237,7 +238,7 @@ class FailingMachine : public ::testing::Test {
   Finished reference(const std::string& input) {
     write_file(input_path(), input);
     ::unlink(cell_path().c_str());
-    Finished f = finish(start(dir_, Spec{}));
+    Finished f = finish(start(dir_, Launch{}));
     ref_cells_ = read_file(cell_path());
     return f;
   }
@@ -264,19 +265,19 @@ TEST_F(FailingMachine, ThreadsTheSystemCannotMake) {
 
   struct Case {
     std::string name;
-    Spec spec;
+    Launch launch;
   };
   std::vector<Case> cases;
-  Spec none;
+  Launch none;
   none.env = {"BREVANTO_THREADS=8"};
   none.args = {"--fault=threads:0"};
   cases.push_back({"no thread can be made, 8 asked for", none});
-  Spec two = none;
+  Launch two = none;
   two.args = {"--fault=threads:2"};
   cases.push_back({"2 threads of 8 made", two});
   if (::geteuid() == 0) {
     // Another user's process limit: 30 tasks, 64 threads asked for.
-    Spec nproc;
+    Launch nproc;
     nproc.env = {"BREVANTO_THREADS=64"};
     nproc.uid = kOtherUid;
     nproc.limits = {{RLIMIT_NPROC, 30}};
@@ -290,7 +291,7 @@ TEST_F(FailingMachine, ThreadsTheSystemCannotMake) {
     SCOPED_TRACE(c.name);
     write_file(cell_path(), kOldCellFile);
     ::chmod(cell_path().c_str(), 0666);
-    const Finished f = finish(start(dir_, c.spec));
+    const Finished f = finish(start(dir_, c.launch));
     EXPECT_FALSE(f.signaled) << f.err;
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(f.err, "");
@@ -306,10 +307,10 @@ TEST_F(FailingMachine, ThreadsTheSystemCannotMake) {
   for (const rlim_t kb : {170000, 180000, 200000}) {
     SCOPED_TRACE(std::to_string(kb) + " KB of address space");
     write_file(cell_path(), kOldCellFile);
-    Spec spec;
-    spec.env = {"BREVANTO_THREADS=2"};
-    spec.limits = {{RLIMIT_AS, kb << 10}};
-    const Finished f = finish(start(dir_, spec));
+    Launch launch;
+    launch.env = {"BREVANTO_THREADS=2"};
+    launch.limits = {{RLIMIT_AS, kb << 10}};
+    const Finished f = finish(start(dir_, launch));
     EXPECT_FALSE(f.signaled) << f.err;
     if (f.status == 0) {
       EXPECT_EQ(f.out, ref.out);
@@ -382,11 +383,11 @@ TEST_F(FailingMachine, EndlessInputsStopWithoutGrowing) {
         ::close(fd);
       });
     }
-    Spec spec;
-    spec.measure = true;
+    Launch launch;
+    launch.measure = true;
     // Memory that does grow stops at 2 GB instead of taking the machine.
-    if (!kSanitized) spec.limits = {{RLIMIT_AS, rlim_t{2} << 30}};
-    const Finished f = finish(start(dir_, spec), 60000);
+    if (!kSanitized) launch.limits = {{RLIMIT_AS, rlim_t{2} << 30}};
+    const Finished f = finish(start(dir_, launch), 60000);
     ended.store(true);
     if (feeder.joinable()) feeder.join();
     EXPECT_FALSE(f.signaled);
@@ -413,9 +414,9 @@ TEST_F(FailingMachine, AFileSizeLimitIsAWriteFailure) {
   for (const rlim_t bytes : {rlim_t{1024}, rlim_t{4096}, rlim_t{65536}}) {
     SCOPED_TRACE(std::to_string(bytes) + " bytes at most");
     write_file(cell_path(), kOldCellFile);
-    Spec spec;
-    spec.limits = {{RLIMIT_FSIZE, bytes}};
-    const Finished f = finish(start(dir_, spec));
+    Launch launch;
+    launch.limits = {{RLIMIT_FSIZE, bytes}};
+    const Finished f = finish(start(dir_, launch));
     EXPECT_FALSE(f.signaled);
     EXPECT_EQ(f.status, 38);
     EXPECT_EQ(f.err, write_failed);
@@ -448,9 +449,9 @@ TEST_F(FailingMachine, EndingSignalsRemoveTheTemporary) {
       SCOPED_TRACE(std::string(stalled ? "stalled write, " : "real run, ") +
                    ::strsignal(c.sig));
       write_file(cell_path(), kOldCellFile);
-      Spec spec;
-      if (stalled) spec.args = {"--fault=write-stalls:MixedCell.dat"};
-      const Child child = start(dir_, spec);
+      Launch launch;
+      if (stalled) launch.args = {"--fault=write-stalls:MixedCell.dat"};
+      const Child child = start(dir_, launch);
       const bool seen = wait_for_temporary(dir_, child);
       if (stalled) {
         ASSERT_TRUE(seen);
@@ -475,10 +476,10 @@ TEST_F(FailingMachine, EndingSignalsRemoveTheTemporary) {
 
   // A run started with SIGHUP ignored (nohup) keeps ignoring it.
   write_file(cell_path(), kOldCellFile);
-  Spec spec;
-  spec.args = {"--fault=write-stalls:MixedCell.dat"};
-  spec.ignore_hup = true;
-  const Child child = start(dir_, spec);
+  Launch launch;
+  launch.args = {"--fault=write-stalls:MixedCell.dat"};
+  launch.ignore_hup = true;
+  const Child child = start(dir_, launch);
   ASSERT_TRUE(wait_for_temporary(dir_, child));
   ::kill(child.pid, SIGHUP);
   sleep_ms(200);
@@ -499,11 +500,11 @@ TEST_F(FailingMachine, TheTemporaryGoesBeforeTheDiagnostic) {
   ASSERT_EQ(ref.status, 0) << ref.err;
   struct Case {
     const char* name;
-    Spec spec;
+    Launch launch;
   };
-  Spec injected;
+  Launch injected;
   injected.args = {"--fault=write-fails:MixedCell.dat"};
-  Spec limited;
+  Launch limited;
   limited.limits = {{RLIMIT_FSIZE, 65536}};
   const std::vector<Case> cases = {{"a failing write", injected},
                                    {"a file-size limit", limited}};
@@ -517,9 +518,9 @@ TEST_F(FailingMachine, TheTemporaryGoesBeforeTheDiagnostic) {
     std::size_t filled = 0;
     while (::write(fds[1], fill.data(), fill.size()) > 0) filled += fill.size();
     ::fcntl(fds[1], F_SETFL, 0);
-    Spec spec = c.spec;
-    spec.stderr_fd = fds[1];
-    const Child child = start(dir_, spec);
+    Launch launch = c.launch;
+    launch.stderr_fd = fds[1];
+    const Child child = start(dir_, launch);
     ::close(fds[1]);
     // The run fails its cell file and then blocks writing its line.
     bool blocked = false;
@@ -607,7 +608,7 @@ TEST_F(FailingMachine, LinksInASharedDirectoryAreFollowedOnlyWhenOwned) {
     ASSERT_EQ(::chown(shared.c_str(), c.dir_owner, c.dir_owner), 0);
     ASSERT_EQ(::chmod(shared.c_str(), c.dir_mode), 0);
 
-    const Finished f = finish(start(shared, Spec{}));
+    const Finished f = finish(start(shared, Launch{}));
     EXPECT_FALSE(f.signaled);
     struct stat st {};
     ASSERT_EQ(::stat(victim.c_str(), &st), 0);
@@ -646,7 +647,7 @@ TEST_F(FailingMachine, ADanglingInputLinkIsNotFound) {
     ::unlink(input_path().c_str());
     ASSERT_EQ(::symlink(c.second.c_str(), input_path().c_str()), 0);
     write_file(cell_path(), kOldCellFile);
-    const Finished f = finish(start(dir_, Spec{}));
+    const Finished f = finish(start(dir_, Launch{}));
     EXPECT_EQ(f.status, 29);
     EXPECT_EQ(f.err, not_found);
     EXPECT_EQ(f.out, "");
@@ -665,7 +666,7 @@ TEST_F(FailingMachine, AFifoCellFileNeverWaitsForAReader) {
   ::unlink(cell_path().c_str());
   ASSERT_EQ(::mkfifo(cell_path().c_str(), 0644), 0);
 
-  const Finished alone = finish(start(dir_, Spec{}), 20000);
+  const Finished alone = finish(start(dir_, Launch{}), 20000);
   EXPECT_FALSE(alone.signaled);
   EXPECT_EQ(alone.status, 9);
   EXPECT_EQ(alone.err,
@@ -695,7 +696,7 @@ TEST_F(FailingMachine, AFifoCellFileNeverWaitsForAReader) {
       }
     }
   });
-  const Finished f = finish(start(dir_, Spec{}), 20000);
+  const Finished f = finish(start(dir_, Launch{}), 20000);
   ended.store(true);
   drain.join();
   ::close(reader);
