@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace brevanto {
@@ -111,6 +114,52 @@ TEST(SplittingPieces, SplitsASingleRootAndKeepsItsOrder) {
   ASSERT_GT(expected.size(), 1000u);
   std::int64_t gifts = 0;
   EXPECT_EQ(run_pool(7, roots, gifts), expected);
+}
+
+// A piece that waits until a worker is idle (with two workers and one root
+// the other worker has nothing to do, so it is asked for work) gives a part
+// away: splitting happens whatever the scheduling, and the order is kept.
+TEST(SplittingPieces, AnIdleWorkerIsGivenAPart) {
+  const std::vector<Node> roots{Node{mix(77), 0}};
+  const std::vector<std::uint64_t> expected = leaves_in_order(roots);
+  for (int threads : {2, 4}) {
+    std::vector<Worker> workers(static_cast<std::size_t>(threads));
+    std::vector<Node> items = roots;
+    std::vector<std::uint64_t> out;
+    std::atomic<bool> asked{false};
+    run_splitting_pieces<Node, Leaves>(
+        workers, items,
+        [&asked](Worker& w, Node& item, Leaves& leaves,
+                 Split<Node, Leaves>& split) {
+          w.stack.assign(1, item);
+          // The first piece holds on until some worker is idle (a bound
+          // keeps a pool that never asks from hanging the test).
+          if (!asked.exchange(true)) {
+            const auto limit =
+                std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!split.wanted() && std::chrono::steady_clock::now() < limit)
+              std::this_thread::yield();
+          }
+          while (!w.stack.empty()) {
+            if (w.stack.size() >= 2 && split.wanted()) {
+              split.give(Node(w.stack.front()));
+              w.stack.erase(w.stack.begin());
+              ++w.gifts;
+            }
+            const Node v = w.stack.back();
+            w.stack.pop_back();
+            if (child_count(v) == 0) leaves.push_back(v.id);
+            expand(v, w.stack);
+          }
+        },
+        [&out](Leaves& leaves) {
+          out.insert(out.end(), leaves.begin(), leaves.end());
+        });
+    std::int64_t gifts = 0;
+    for (const Worker& w : workers) gifts += w.gifts;
+    EXPECT_GT(gifts, 0) << threads << " threads";
+    EXPECT_EQ(out, expected) << threads << " threads";
+  }
 }
 
 // Threads the system cannot make (every start refused, or all but a few):
