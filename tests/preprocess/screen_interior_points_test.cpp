@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "exact/exact_lp.hpp"
+
 namespace brevanto {
 namespace {
 
@@ -290,6 +292,77 @@ TEST(ScreenInteriorPoints, KeepsEveryVertexOnRandomSupports) {
       }
       if (flat) {
         for (int k : keep) EXPECT_EQ(k, 1);
+      }
+    }
+  }
+}
+
+// Whether pts[j] is a vertex of conv(pts): it is not a convex combination
+// of the points that differ from it (exact rational simplex, GMP).
+bool is_vertex_exact(const std::vector<Point>& pts, std::size_t j) {
+  const int n = static_cast<int>(pts[j].size());
+  std::vector<std::int32_t> others, p;
+  int m = 0;
+  for (const Point& q : pts) {
+    if (q == pts[j]) continue;
+    for (std::int64_t v : q) others.push_back(static_cast<std::int32_t>(v));
+    ++m;
+  }
+  for (std::int64_t v : pts[j]) p.push_back(static_cast<std::int32_t>(v));
+  return m == 0 || !exact_in_convex_hull(n, m, others.data(), p.data());
+}
+
+// Supports at the extreme coordinates in dimensions 4..6: the points
+// +-(2^31 - 1) e_i (a first simplex with small planes), random points of
+// the cube [-(2^31 - 1), 2^31 - 1]^n, one of them repeated, and points
+// near the centre. The cofactors of the facets through several random
+// points overflow 128 bits in the middle of the fraction-free elimination.
+// Every copy of every vertex is kept, and when the screen says its hull is
+// exact the kept points are exactly the vertices (the GMP simplex decides).
+TEST(ScreenInteriorPoints, OverflowingPlanesNeverDecideAPoint) {
+  const std::int64_t M = 2147483647;
+  std::mt19937_64 gen(2027);
+  std::uniform_int_distribution<std::int64_t> coord(-M, M);
+  for (int n = 4; n <= 6; ++n) {
+    for (int trial = 0; trial < 12; ++trial) {
+      std::vector<Point> pts;
+      for (int i = 0; i < n; ++i) {
+        for (const std::int64_t side : {M, -M}) {
+          Point p(n, 0);
+          p[i] = side;
+          pts.push_back(p);
+        }
+      }
+      for (int j = 0; j < 2 + trial % 5; ++j) {
+        Point p(n);
+        for (std::int64_t& v : p) v = coord(gen);
+        pts.push_back(p);
+      }
+      pts.push_back(pts.back());  // a repeated point
+      for (int j = 0; j < 4; ++j) {
+        Point p(n);
+        for (std::int64_t& v : p) v = coord(gen) / (4 * n);
+        pts.push_back(p);
+      }
+      SCOPED_TRACE("n = " + std::to_string(n) + ", trial " +
+                   std::to_string(trial));
+      const int m = static_cast<int>(pts.size());
+      std::vector<std::int32_t> a;
+      for (const Point& p : pts) {
+        for (std::int64_t v : p) a.push_back(static_cast<std::int32_t>(v));
+      }
+      std::vector<std::int32_t> keep(static_cast<std::size_t>(m), -5);
+      bool exact = false;
+      screen_interior_points(n, m, CIMat{a.data(), n}, IVec{keep.data()},
+                             exact);
+      for (int j = 0; j < m; ++j) {
+        const bool vertex = is_vertex_exact(pts, static_cast<std::size_t>(j));
+        if (vertex) {
+          EXPECT_EQ(keep[j], 1) << "point " << j;
+        }
+        if (exact) {
+          EXPECT_EQ(keep[j], vertex ? 1 : 0) << "point " << j;
+        }
       }
     }
   }
