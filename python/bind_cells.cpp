@@ -10,16 +10,7 @@
 #include "python/convert.hpp"
 
 namespace py = pybind11;
-
-namespace {
-
-py::list pairs_of(const std::vector<std::array<std::size_t, 2>>& pairs) {
-  py::list out;
-  for (const auto& p : pairs) out.append(py::make_tuple(p[0], p[1]));
-  return out;
-}
-
-}  // namespace
+using brevanto_python::pairs_of;
 
 void bind_cells(py::module_& m) {
   py::class_<brevanto::CellFileCell>(m, "CellFileCell",

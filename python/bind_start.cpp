@@ -49,13 +49,19 @@ struct StartCellIterator {
   std::size_t next = 0;
 };
 
-py::array_t<Complex> solution_array(const brevanto::BinomialSolutions& s) {
-  py::array_t<Complex> a(
-      {static_cast<py::ssize_t>(s.count()), static_cast<py::ssize_t>(s.n)});
-  if (!s.values.empty())
-    std::memcpy(a.mutable_data(), s.values.data(),
-                s.values.size() * sizeof(Complex));
+// A numpy array of the given shape holding a copy of `values`.
+template <class T>
+py::array_t<T> array_of(const std::vector<T>& values,
+                        std::vector<py::ssize_t> shape) {
+  py::array_t<T> a(shape);
+  if (!values.empty())
+    std::memcpy(a.mutable_data(), values.data(), values.size() * sizeof(T));
   return a;
+}
+
+py::array_t<Complex> solution_array(const brevanto::BinomialSolutions& s) {
+  return array_of(s.values, {static_cast<py::ssize_t>(s.count()),
+                             static_cast<py::ssize_t>(s.n)});
 }
 
 // The solutions, with a RuntimeWarning when they are not certified.
@@ -171,12 +177,7 @@ void bind_start(py::module_& m) {
                         "solutions.")
       .def_property_readonly(
           "points",
-          [](const StartCell& c) {
-            py::list points;
-            for (const auto& p : cell_of(c).points)
-              points.append(py::make_tuple(p[0], p[1]));
-            return points;
-          },
+          [](const StartCell& c) { return pairs_of(cell_of(c).points); },
           "list of (int, int): per support i, the cell's two points as "
           "indices into supports[i] (the smaller first).")
       .def_property_readonly(
@@ -187,11 +188,7 @@ void bind_start(py::module_& m) {
           "normal",
           [](const StartCell& c) {
             const auto& v = cell_of(c).normal;
-            py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
-            if (!v.empty())
-              std::memcpy(a.mutable_data(), v.data(),
-                          v.size() * sizeof(double));
-            return a;
+            return array_of(v, {static_cast<py::ssize_t>(v.size())});
           },
           "numpy float array of n: the inner normal of the cell.")
       .def_property_readonly(
@@ -250,13 +247,8 @@ void bind_start(py::module_& m) {
           "coefficients",
           [](const HeldSystem& h) {
             py::list out;
-            for (const auto& c : h.system.coefficients) {
-              py::array_t<Complex> a(static_cast<py::ssize_t>(c.size()));
-              if (!c.empty())
-                std::memcpy(a.mutable_data(), c.data(),
-                            c.size() * sizeof(Complex));
-              out.append(a);
-            }
+            for (const auto& c : h.system.coefficients)
+              out.append(array_of(c, {static_cast<py::ssize_t>(c.size())}));
             return out;
           },
           "list of numpy complex arrays: per support, one coefficient per "

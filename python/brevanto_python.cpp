@@ -268,6 +268,12 @@ py::object real_array(const std::vector<double>& values) {
 
 void bind_polynomials(py::module_& m);  // python/bind_polynomials.cpp
 
+py::list pairs_of(const std::vector<std::array<std::size_t, 2>>& pairs) {
+  py::list out;
+  for (const auto& p : pairs) out.append(py::make_tuple(p[0], p[1]));
+  return out;
+}
+
 }  // namespace brevanto_python
 
 using namespace brevanto_python;
@@ -298,14 +304,7 @@ PYBIND11_MODULE(_brevanto, m) {
 
   py::class_<brevanto::Cell>(m, "Cell", "One mixed cell.")
       .def_property_readonly(
-          "points",
-          [](const brevanto::Cell& c) {
-            py::list points;
-            for (const auto& pair : c.points) {
-              points.append(py::make_tuple(pair[0], pair[1]));
-            }
-            return points;
-          },
+          "points", [](const brevanto::Cell& c) { return pairs_of(c.points); },
           "For every support i, the indices of its two points in the cell "
           "(into supports[i], the smaller first).")
       .def_property_readonly(

@@ -4,7 +4,10 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "brevanto/brevanto.hpp"
 
@@ -28,5 +31,9 @@ std::uint32_t to_seed(pybind11::handle value);
 
 // An exact volume as a Python int.
 pybind11::int_ to_int(const brevanto::Volume& v);
+
+// Index pairs (a cell's points per support, a label's support and index) as
+// a list of 2-tuples.
+pybind11::list pairs_of(const std::vector<std::array<std::size_t, 2>>& pairs);
 
 }  // namespace brevanto_python
