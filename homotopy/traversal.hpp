@@ -1,12 +1,11 @@
-// The traversal of the homotopy search, in each exact tier: checked 64-bit
-// and 128-bit integers (homotopy/track_mixed_cells.cpp) and GMP integers
-// (homotopy/track_cells_gmp.cpp). Only those two files include this header
-// (and a unit test of its checked primitives). Its definitions have internal
-// linkage, so each file compiles its own instantiations: the GMP tier's do not
-// change how the machine-integer tiers are optimized.
+// The traversal of the homotopy search, in each exact tier of
+// arithmetic/checked_integer.hpp: checked 64-bit and 128-bit integers
+// (homotopy/track_mixed_cells.cpp) and GMP integers
+// (homotopy/track_cells_gmp.cpp). Only those two files include this header.
+// Its definitions have internal linkage, so each file compiles its own
+// instantiations: the GMP tier's do not change how the machine-integer tiers
+// are optimized.
 #pragma once
-
-#include <gmpxx.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "arithmetic/checked_integer.hpp"
 #include "common/cell_store.hpp"
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
@@ -27,207 +27,6 @@
 namespace brevanto {
 
 namespace {
-
-// An operation of the exact arithmetic left the range of its type; the
-// traversal starts again in the next wider type.
-struct ArithmeticOverflow {};
-
-using Wide = __int128;
-
-// The third tier: GMP integers, which never overflow. Its values allocate
-// (a traversal that passes 128 bits is rare, and slow anyway); the 64-bit
-// and 128-bit tiers allocate nothing in their loops.
-using Big = mpz_class;
-
-template <class T>
-constexpr bool kBig = std::is_same_v<T, Big>;
-
-// The type of sums and products in a traversal of type T: 128 bits for the
-// machine-integer tiers, GMP integers for the GMP tier.
-template <class T>
-using Accumulator = std::conditional_t<kBig<T>, Big, Wide>;
-
-// How a value of type V is handed to a function: by value for machine
-// integers, by reference for GMP integers.
-template <class V>
-using ArgOf = std::conditional_t<kBig<V>, const Big&, V>;
-
-// A 128-bit value as a GMP integer: high half times 2^64 plus the low half.
-inline Big big_of(Wide v) {
-  if (v >= INT64_MIN && v <= INT64_MAX) {
-    return Big(static_cast<long>(v));
-  }
-  Big r(static_cast<long>(v >> 64));
-  r <<= 64;
-  r += static_cast<unsigned long>(static_cast<std::uint64_t>(v));
-  return r;
-}
-
-// Products are formed in 128 bits: exact for two 64-bit factors, checked for
-// two 128-bit ones. Sums and differences of 128-bit values are checked; a
-// value is stored back in the traversal's type T through narrow (checked).
-inline Wide wmul(std::int64_t a, std::int64_t b) {
-  return static_cast<Wide>(a) * static_cast<Wide>(b);
-}
-inline Wide wmul(Wide a, Wide b) {
-  Wide r;
-  if (__builtin_mul_overflow(a, b, &r)) throw ArithmeticOverflow{};
-  return r;
-}
-inline Wide wadd(Wide a, Wide b) {
-  Wide r;
-  if (__builtin_add_overflow(a, b, &r)) throw ArithmeticOverflow{};
-  return r;
-}
-inline Wide wsub(Wide a, Wide b) {
-  Wide r;
-  if (__builtin_sub_overflow(a, b, &r)) throw ArithmeticOverflow{};
-  return r;
-}
-template <class T>
-inline T narrow(Wide v) {
-  if constexpr (sizeof(T) < sizeof(Wide)) {
-    if (v > std::numeric_limits<T>::max() || v < std::numeric_limits<T>::min())
-      throw ArithmeticOverflow{};
-  }
-  return static_cast<T>(v);
-}
-
-// The GMP tier: the same operations, unchecked (nothing overflows).
-inline Big wmul(const Big& a, const Big& b) { return a * b; }
-inline Big wadd(const Big& a, const Big& b) { return a + b; }
-inline Big wsub(const Big& a, const Big& b) { return a - b; }
-template <>
-inline Big narrow<Big>(Wide v) {
-  return big_of(v);
-}
-template <class T>
-inline T narrow(const Big& v) {
-  static_assert(kBig<T>, "a GMP integer narrows only to itself");
-  return v;
-}
-
-// A sum of products whose first factors are coordinates or coordinate
-// differences. In 64-bit traversals those stay below 2^43 (input coordinates
-// are 32-bit; corners add a dilation below n 2^33 with n < 2^9), the second
-// factors below 2^63: every product is below 2^106 and a sum of at most 2^9
-// of them below 2^115, so the 128-bit sum needs no check. A 128-bit traversal
-// checks every step.
-template <class T>
-inline Wide accumulate(Wide sum, Wide product) {
-  if constexpr (sizeof(T) < sizeof(Wide)) {
-    return sum + product;
-  } else {
-    return wadd(sum, product);
-  }
-}
-template <class T>
-inline Big accumulate(const Big& sum, const Big& product) {
-  return sum + product;
-}
-
-// sum over q = 0..n-1 of a[q] b[q] (a: coordinates), exact or
-// ArithmeticOverflow.
-template <class T>
-inline T dot(const T* a, const T* b, int n) {
-  Accumulator<T> s = 0;
-  for (int q = 0; q < n; ++q) s = accumulate<T>(s, wmul(a[q], b[q]));
-  return narrow<T>(s);
-}
-
-// The exact quotient a / b (b != 0); a remainder means the adjugate update
-// has gone wrong, which no input can cause. 64-bit division when both fit.
-inline Wide exact_quotient(Wide a, Wide b) {
-  if (b == -1) return wsub(0, a);
-  if (a >= INT64_MIN && a <= INT64_MAX && b >= INT64_MIN && b <= INT64_MAX) {
-    const std::int64_t a64 = static_cast<std::int64_t>(a);
-    const std::int64_t b64 = static_cast<std::int64_t>(b);
-    const std::int64_t q = a64 / b64;
-    if (q * b64 != a64) {
-      fatal_internal("homotopy adjugate update is not exact");
-    }
-    return q;
-  }
-  const Wide q = a / b;
-  if (q * b != a) fatal_internal("homotopy adjugate update is not exact");
-  return q;
-}
-
-inline int sign_of(Wide v) { return (v > 0) - (v < 0); }
-
-inline Big exact_quotient(const Big& a, const Big& b) {
-  Big q, r;
-  mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-  if (r != 0) fatal_internal("homotopy adjugate update is not exact");
-  return q;
-}
-
-inline int sign_of(const Big& v) { return sgn(v); }
-
-inline bool fits_64(Wide v) { return v >= INT64_MIN && v <= INT64_MAX; }
-
-using Unsigned = unsigned __int128;
-
-// The 256-bit product x y of two unsigned 128-bit numbers as (high, low).
-inline void multiply_256(Unsigned x, Unsigned y, Unsigned& high,
-                         Unsigned& low) {
-  const Unsigned mask = ~static_cast<std::uint64_t>(0);
-  const Unsigned x0 = x & mask, x1 = x >> 64;
-  const Unsigned y0 = y & mask, y1 = y >> 64;
-  const Unsigned p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
-  const Unsigned middle = (p00 >> 64) + (p01 & mask) + (p10 & mask);
-  low = (middle << 64) | (p00 & mask);
-  high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
-}
-
-inline Unsigned magnitude(Wide v) {
-  return v < 0 ? Unsigned(0) - static_cast<Unsigned>(v)
-               : static_cast<Unsigned>(v);
-}
-
-// sign(a b - c d), exact for any 128-bit factors (a 128-bit product when all
-// four fit in 64 bits, else 256-bit magnitudes).
-inline int compare_products(Wide a, Wide b, Wide c, Wide d) {
-  if (fits_64(a) && fits_64(b) && fits_64(c) && fits_64(d)) {
-    const Wide left = a * b;
-    const Wide right = c * d;
-    return (left > right) - (left < right);
-  }
-  const int sl = sign_of(a) * sign_of(b);
-  const int sr = sign_of(c) * sign_of(d);
-  if (sl != sr) return sl > sr ? 1 : -1;
-  if (sl == 0) return 0;
-  Unsigned lh, ll, rh, rl;
-  multiply_256(magnitude(a), magnitude(b), lh, ll);
-  multiply_256(magnitude(c), magnitude(d), rh, rl);
-  const int m = lh != rh ? (lh > rh ? 1 : -1) : (ll > rl) - (ll < rl);
-  return sl > 0 ? m : -m;
-}
-
-// sign(a b - c d) in GMP integers.
-inline int compare_products(const Big& a, const Big& b, const Big& c,
-                            const Big& d) {
-  const int m = cmp(Big(a * b), Big(c * d));
-  return (m > 0) - (m < 0);
-}
-
-// Scratch integers of the GMP tier's scan, one set per thread: the scan of a
-// node forms a sum for every point, and most points are no candidates.
-inline Big& gmp_scratch(int which) {
-  static thread_local Big scratch[2];
-  return scratch[which];
-}
-
-// sign(a + b) without a temporary.
-inline int sign_of_sum(const Big& a, const Big& b) {
-  Big& sum = gmp_scratch(1);
-  mpz_add(sum.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-  return sgn(sum);
-}
-
-// A value known to fit in 64 bits, as a 64-bit integer.
-inline std::int64_t to_64(Wide v) { return static_cast<std::int64_t>(v); }
-inline std::int64_t to_64(const Big& v) { return v.get_si(); }
 
 // The traversal in arithmetic type T (std::int64_t, Wide or Big); its sums
 // and products are of type Accumulator<T>.
@@ -395,6 +194,10 @@ class Traversal {
   std::vector<Acc> coef_c_, coef_d_;
   std::vector<int> prio_c_, prio_d_;
   std::vector<std::int32_t> view_;
+  // The GMP tier's scan forms a sum for every point, and most points are no
+  // candidates: it forms them in these, which keep their storage.
+  Acc scan_dot_ = 0;
+  Acc scan_sum_ = 0;
 };
 
 template <class T>
@@ -447,10 +250,9 @@ void Traversal<T>::setup() {
       T* row = &coord_[static_cast<std::size_t>(base_[i] + idx) * n];
       for (int r = 0; r < n; ++r) row[r] = p_.points(r + 1, first + idx);
       if constexpr (kBig<T>) {
-        lift_[base_[i] + idx] =
-            p_.wide_weights.p != nullptr
-                ? p_.wide_weights(first + idx)
-                : Big(static_cast<long>(p_.weights(first + idx)));
+        lift_[base_[i] + idx] = p_.wide_weights.p != nullptr
+                                    ? p_.wide_weights(first + idx)
+                                    : widen<Big>(p_.weights(first + idx));
       } else {
         lift_[base_[i] + idx] = narrow<T>(p_.weights(first + idx));
       }
@@ -750,7 +552,7 @@ void Traversal<T>::analyse_top() {
   // Sigma1 = rate + dot1 has the sign of -D.
   auto consider = [&](int i, int c, AccArg rate, TArg dot1, AccArg a0) {
     if constexpr (kBig<T>) {
-      if (sign_of_sum(rate, dot1) != -dsign) return;
+      if (sign_of_sum(rate, dot1, scan_sum_) != -dsign) return;
     }
     const Acc s1w = accumulate<T>(rate, Acc(dot1));
     if (sign_of(s1w) != -dsign) return;
@@ -797,7 +599,7 @@ void Traversal<T>::analyse_top() {
       const int row = rows + c;
       if constexpr (kBig<T>) {
         // In place, in a scratch integer.
-        Big& dot = gmp_scratch(0);
+        Big& dot = scan_dot_;
         dot = 0;
         for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
           mpz_addmul(dot.get_mpz_t(), nz_value_[e].get_mpz_t(),
