@@ -1,6 +1,7 @@
 // The whole computation of mixed_cells on a run that the caller owns, for
 // callers that need the run's search-order tables afterwards (the command
-// line writes the cell file from them).
+// line writes the cell file from them), and of mixed_volume; both under
+// RunSettings that the public calls leave at their defaults.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct CellsRequest {
   int threads = 1;                 // threads of the search (run.threads)
   // Cancellation and progress (api/run_control.hpp), or null for none.
   const Options* options = nullptr;
+  RunSettings settings;  // the run's engine and reduction (run.settings)
 };
 
 // compute_cells: filter, lifting, search order (traced back to the
@@ -28,5 +30,9 @@ struct CellsRequest {
 // brevanto::Error.
 MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
                          RunData& run);
+
+// mixed_volume(supports, options) under `settings`.
+Volume compute_mixed_volume(const Supports& supports, const Options& options,
+                            const RunSettings& settings);
 
 }  // namespace brevanto

@@ -79,6 +79,7 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
   RunControl control(run, request.options != nullptr ? *request.options : none);
   control.check();
   load_supports(supports, run);
+  run.settings = request.settings;
   run.threads = request.threads;
   if (request.given != nullptr) check_lifting(supports, *request.given);
   filter_run_supports(run);

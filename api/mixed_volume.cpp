@@ -1,3 +1,4 @@
+#include "api/compute_cells.hpp"
 #include "api/exact_volume.hpp"
 #include "api/guard_call.hpp"
 #include "api/load_supports.hpp"
@@ -12,8 +13,14 @@ Volume mixed_volume(const Supports& supports) {
 }
 
 Volume mixed_volume(const Supports& supports, const Options& options) {
+  return compute_mixed_volume(supports, options, RunSettings{});
+}
+
+Volume compute_mixed_volume(const Supports& supports, const Options& options,
+                            const RunSettings& settings) {
   return guard_call([&] {
     RunData run;
+    run.settings = settings;
     RunControl control(run, options);
     control.check();
     load_supports(supports, run);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/search_engine.hpp"
 #include "common/cell_store.hpp"
 #include "common/mixed_volume.hpp"
 #include "common/search_control.hpp"
@@ -18,7 +19,29 @@
 
 namespace brevanto {
 
+struct RunData;
+
+// The search that confirms a reference search's volume
+// (confirm_reference_volume): lists the mixed cells of the run's lifting on
+// its search coordinates into `cells`, `count`.
+using ConfirmingSearch = void (*)(const RunData& run, CellStore& cells,
+                                  std::int32_t& count);
+
+// How one run searches, passed with the run (no setting is process-wide).
+// The defaults are the program's own choices; tests and the pinned program
+// set others.
+struct RunSettings {
+  SearchEngine engine = SearchEngine::kAutomatic;
+  // false: the run never takes reduced coordinates (the floating kernels see
+  // the user's points, however large).
+  bool lattice_reduction = true;
+  // null: exact_confirming_search. A test build puts a faulty one in its
+  // place to see the stop of an unconfirmed volume.
+  ConfirmingSearch confirming_search = nullptr;
+};
+
 struct RunData {
+  RunSettings settings;
   int threads = 1;                    // worker threads (BREVANTO_THREADS)
   SearchControl* control = nullptr;   // api/run_control.hpp, or null
   std::int32_t n = 0;                 // dimension = number of supports
@@ -54,7 +77,8 @@ struct RunData {
 // Vertex filter: allocates points and vertex_counts, keeps the hull vertices
 // and sets point_count; polls `control` when it is set.
 // Draws its reference point from `random`. A large input that the lattice map
-// shrinks is filtered on its images (the kept points come back in the user's
+// shrinks is filtered on its images (unless settings.lattice_reduction is
+// false) (the kept points come back in the user's
 // coordinates). Every point that the filter's floating marking dropped is
 // checked exactly (certify_vertices) and a missed vertex is kept (its other
 // drops are exact decisions).
@@ -72,10 +96,11 @@ void order_run_supports(RunData& run);
 // The cell store (zero pages) and the edge matrices of the volume sum.
 void create_run_cell_store(RunData& run);
 
-// The enumeration: sets cell_count and fills the cell store (the homotopy
-// search on `threads` threads), polling `control` when it is set. When the run
-// takes reduced coordinates, the search sees the images of the ordered supports
-// and `points` holds the user's points again afterwards.
+// The enumeration: sets cell_count and fills the cell store by the search
+// of settings.engine (the homotopy search on `threads` threads), polling
+// `control` when it is set. When the run takes reduced coordinates, the search
+// sees the images of the ordered supports and `points` holds the user's points
+// again afterwards.
 void enumerate_run_cells(RunData& run);
 
 // enumerate_run_cells by the homotopy search on the integer liftings
@@ -92,26 +117,30 @@ void enumerate_run_cells_weighted(RunData& run,
 void enter_search_coordinates(RunData& run);
 void leave_search_coordinates(RunData& run);
 
-// mixed_volume: the exact sum of every cell's |det| of its edge matrix, in
-// cell order (checked 64-bit arithmetic, 128-bit when that overflows, GMP
-// integers past that; the sum of any size). Runs with many cells take the
-// volumes on `threads` threads (the same sum).
+// Sets mixed_volume to the exact sum of every cell's |det| of its edge
+// matrix, in cell order (checked 64-bit arithmetic, 128-bit when that
+// overflows, GMP integers past that; the sum of any size). Runs with many cells
+// take the volumes on `threads` threads (the same sum).
 void sum_run_volumes(RunData& run);
 
 // After the volume sum of a reference search on search coordinates of
-// magnitude kReduceMagnitudeFloor or more: a second enumeration under fresh
-// lifting values; a different volume is the fatal kErrorUndecided stop.
+// magnitude kReduceMagnitudeFloor or more: the confirming search
+// (settings.confirming_search) lists the cells of the same lifting again; a
+// different volume is the fatal kErrorUndecided stop.
 void confirm_reference_volume(RunData& run);
+
+// The confirming search of the product: the exact homotopy search on the
+// run's lifting values (draws of the random source, which it always takes).
+void exact_confirming_search(const RunData& run, CellStore& cells,
+                             std::int32_t& count);
 
 // The exact volume of cell k (1-based) into `volume`, of any size.
 void run_cell_volume(const RunData& run, int k, MixedVolume& volume);
 
 // The program's sequence after input: vertex filter, clock seeding and
 // lifting, support ordering, cell store, the enumeration between two CPU
-// clock readings, and the volume sum. The reference search on search
-// coordinates of magnitude kReduceMagnitudeFloor or more enumerates once
-// more under fresh lifting values; different volumes are the fatal
-// kErrorUndecided stop.
+// clock readings, the volume sum, and its confirmation
+// (confirm_reference_volume).
 void run_phases(RunData& run);
 
 // The running time of the report: second CPU reading minus the first.

@@ -178,7 +178,7 @@ void filter_run_supports(RunData& run) {
   run.reduced = false;
   run.lattice_map = find_lattice_map(n, run.input_counts.vec(),
                                      run.input_points.mat(n), run.control);
-  if (lattice_reduction() && lattice_map_pays(run.lattice_map)) {
+  if (run.settings.lattice_reduction && lattice_map_pays(run.lattice_map)) {
     run.reduced_input.allocate(static_cast<std::size_t>(n) * total);
     run.reduced =
         map_supports(run.lattice_map, n, run.input_counts.vec(),
@@ -251,10 +251,10 @@ void enumerate_run_cells(RunData& run) {
   const int n = run.n;
   map_search_points(run);
   run.cell_count = 0;
-  search_mixed_cells(n, run.point_count, run.last_labels.vec(),
-                     run.first_labels.vec(), run.vertex_counts.vec(),
-                     run.points.mat(n), run.lifting.vec(), run.cells,
-                     run.cell_count, run.threads, run.control);
+  search_mixed_cells(
+      n, run.point_count, run.last_labels.vec(), run.first_labels.vec(),
+      run.vertex_counts.vec(), run.points.mat(n), run.lifting.vec(), run.cells,
+      run.cell_count, run.settings.engine, run.threads, run.control);
   if (run.reduced) restore_points(run);
 }
 
@@ -304,15 +304,24 @@ void run_phases(RunData& run) {
   confirm_reference_volume(run);
 }
 
+void exact_confirming_search(const RunData& run, CellStore& cells,
+                             std::int32_t& count) {
+  const int n = run.n;
+  if (!track_mixed_cells(n, run.point_count, run.last_labels.vec(),
+                         run.first_labels.vec(), run.vertex_counts.vec(),
+                         run.points.mat(n), run.lifting.vec(), cells, count,
+                         nullptr, StageOrder::kSearch, run.threads)) {
+    fatal_internal("the confirming search cannot take the run's lifting");
+  }
+}
+
 void confirm_reference_volume(RunData& run) {
   // The reference search on coordinates that its fixed tolerances are not
   // known to decide: the exact homotopy search on the same lifting values
   // must give the same volume (it lists the cells of the same lifting
-  // exactly). Where the homotopy search cannot take the lifting (values
-  // that are no draws of the random source), a second enumeration under
-  // fresh lifting values must agree instead.
+  // exactly).
   const int n = run.n;
-  if (search_engine() != SearchEngine::kReference) return;
+  if (run.settings.engine != SearchEngine::kReference) return;
   map_search_points(run);
   const bool confirm =
       largest_magnitude(n, run.point_count, run.points.mat(n)) >=
@@ -324,29 +333,17 @@ void confirm_reference_volume(RunData& run) {
   CellStore cells;
   create_cell_store(cells, n);
   std::int32_t count = 0;
-  const bool exact = track_mixed_cells(
-      n, run.point_count, run.last_labels.vec(), run.first_labels.vec(),
-      run.vertex_counts.vec(), run.points.mat(n), run.lifting.vec(), cells,
-      count, nullptr, StageOrder::kSearch, run.threads);
-  Table<double> lifting(run.point_count > 0 ? run.point_count : 0);
-  if (!exact) {
-    for (int j = 1; j <= run.point_count; ++j)
-      lifting.vec()(j) = next_random(run.random);
-    search_mixed_cells(n, run.point_count, run.last_labels.vec(),
-                       run.first_labels.vec(), run.vertex_counts.vec(),
-                       run.points.mat(n), lifting.vec(), cells, count);
-  }
-  if (confirmation_loses_cell() && count > 0) --count;
+  const ConfirmingSearch search = run.settings.confirming_search != nullptr
+                                      ? run.settings.confirming_search
+                                      : exact_confirming_search;
+  search(run, cells, count);
   if (run.reduced) restore_points(run);
-  const MixedVolume second_volume = mixed_volume_of(run, cells, count);
-  if (second_volume != run.mixed_volume) {
-    fatal_stop(kErrorUndecided,
-               exact ? std::string(kMessageUndecidedExact) +
-                           decimal_digits(run.mixed_volume) +
-                           ", the exact search " + decimal_digits(second_volume)
-                     : std::string(kMessageUndecided) +
-                           decimal_digits(run.mixed_volume) + " and " +
-                           decimal_digits(second_volume));
+  const MixedVolume exact_volume = mixed_volume_of(run, cells, count);
+  if (exact_volume != run.mixed_volume) {
+    fatal_stop(kErrorUndecided, std::string(kMessageUndecidedExact) +
+                                    decimal_digits(run.mixed_volume) +
+                                    ", the exact search " +
+                                    decimal_digits(exact_volume));
   }
 }
 

@@ -15,34 +15,19 @@
 
 namespace brevanto {
 
+// kAutomatic is the program's own choice; tests and the pinned program
+// force one of the others for a run (RunSettings, api/run_data.hpp).
 enum class SearchEngine { kAutomatic, kReference, kHomotopy };
 
-// Test seam: forces an engine for the following runs (kAutomatic restores
-// the program's own choice).
-void set_search_engine(SearchEngine engine);
-SearchEngine search_engine();
-
-// Test seam: false runs the following runs in the user's coordinates, never
-// the reduced ones (true restores the program's own choice), so that tests
-// can reach the floating kernels with large coordinates.
-void set_lattice_reduction(bool enabled);
-bool lattice_reduction();
-
-// Test seam: true makes the confirming enumeration of a reference search
-// (confirm_reference_volume) lose its last cell, so that its volume differs
-// from the run's.
-void set_confirmation_loses_cell(bool lose);
-bool confirmation_loses_cell();
-
-// search_mixed_cells: the arguments of enumerate_mixed_cells; runs the
-// chosen engine. A forced homotopy search whose lifting has no exact
-// integers falls back to the reference search. The homotopy search runs on
-// `threads` threads (the same cells in the same order); the reference
-// search on one. `control` (may be null) is polled as the search goes.
+// search_mixed_cells: the arguments of enumerate_mixed_cells; runs `engine`.
+// A forced homotopy search whose lifting has no exact integers falls back to
+// the reference search. The homotopy search runs on `threads` threads (the
+// same cells in the same order); the reference search on one. `control` (may
+// be null) is polled as the search goes.
 void search_mixed_cells(int n, int point_count, CIVec last_labels,
                         CIVec first_labels, CIVec vertex_counts, CIMat points,
                         CDVec lifting, CellStore& cells,
-                        std::int32_t& cell_count, int threads = 1,
-                        SearchControl* control = nullptr);
+                        std::int32_t& cell_count, SearchEngine engine,
+                        int threads = 1, SearchControl* control = nullptr);
 
 }  // namespace brevanto

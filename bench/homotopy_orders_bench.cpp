@@ -31,7 +31,7 @@ RunData& prepared_run() {
     const char* wall = std::getenv("BENCH_WALL");
     platform_pin_wall_seconds(wall != nullptr ? std::atoi(wall) : 1262304000);
     platform_pin_elapsed_ms(0);
-    set_search_engine(SearchEngine::kHomotopy);
+    r->settings.engine = SearchEngine::kHomotopy;
     run_phases(*r);
     return r;
   }();

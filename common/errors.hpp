@@ -86,10 +86,6 @@ inline constexpr const char* kMessageRejectNegativeExponent =
 inline constexpr const char* kMessageRejectThreads =
     "threads %v is not a thread count (0 for all processors, or 1 to 1024)";
 
-// Two enumerations of an input with large coordinates under different
-// lifting values gave different volumes; both follow the text.
-inline constexpr const char* kMessageUndecided =
-    "mixed volume not certain at these coordinates: two liftings give ";
 // The reference search against the exact homotopy search on the same
 // lifting: "... the reference search gives A, the exact search B".
 inline constexpr const char* kMessageUndecidedExact =

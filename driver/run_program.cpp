@@ -29,8 +29,9 @@ void out_of_memory() { fatal_stop_no_memory(); }
 
 // The run's arrays live as long as the process: the driver never releases
 // them, and the process ends soon after run_program returns.
-int run_phases_and_report() {
+int run_phases_and_report(const RunSettings& settings) {
   static RunData run;
+  run.settings = settings;
 
   // The one setting: the number of worker threads (a refused value stops
   // the run before anything is read).
@@ -53,11 +54,11 @@ int run_phases_and_report() {
 
 }  // namespace
 
-int run_program() {
+int run_program(const RunSettings& settings) {
   platform_prepare_console();
   std::set_new_handler(out_of_memory);
   try {
-    return run_phases_and_report();
+    return run_phases_and_report(settings);
   } catch (const Error& error) {
     return report_fatal(error);
   } catch (const std::bad_alloc&) {

@@ -1,9 +1,9 @@
 // The whole run, from reading the input file to the last console record.
 #pragma once
 
-namespace brevanto {
+#include "api/run_data.hpp"
 
-struct RunData;
+namespace brevanto {
 
 // Reads bin/input.num into the run: n, the input counts, their sum and the
 // points; the file is closed on return.
@@ -13,7 +13,8 @@ void read_run_input(RunData& run);
 // error number of a fatal error after its diagnostic line (report_fatal).
 // First makes the standard streams safe (platform_prepare_console) and turns
 // every allocation failure, of a table or of operator new, into the fatal
-// out-of-memory stop (kErrorNoMemory): no exception leaves the run.
-int run_program();
+// out-of-memory stop (kErrorNoMemory): no exception leaves the run. The
+// run searches under `settings` (the program's own choices by default).
+int run_program(const RunSettings& settings = RunSettings{});
 
 }  // namespace brevanto

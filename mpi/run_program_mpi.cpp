@@ -193,7 +193,7 @@ void search_over_processes(RunData& run, int rank, int size) {
 // Whether the homotopy search can take the run (else process 0 searches
 // alone, as brevanto would).
 bool homotopy_applies(const RunData& run) {
-  if (search_engine() == SearchEngine::kReference) return false;
+  if (run.settings.engine == SearchEngine::kReference) return false;
   if (run.n < 1 || run.point_count < 1) return false;
   for (int k = 1; k <= run.n; ++k) {
     if (run.last_labels.vec()(k) - run.first_labels.vec()(k) + 1 < 2) {
@@ -207,8 +207,9 @@ bool homotopy_applies(const RunData& run) {
 }
 
 // The job on this process; returns its exit status.
-int run_job(int rank, int size) {
+int run_job(int rank, int size, const RunSettings& settings) {
   static RunData run;
+  run.settings = settings;
 
   // Process 0: the setting, the input and everything before the search.
   std::int32_t header[4] = {1, 0, 0, 0};  // go, n, point count, spread
@@ -285,7 +286,7 @@ int run_job(int rank, int size) {
 
 }  // namespace
 
-int run_program_mpi(int& argc, char**& argv) {
+int run_program_mpi(int& argc, char**& argv, const RunSettings& settings) {
   MPI_Init(&argc, &argv);
   int rank = 0;
   int size = 1;
@@ -294,7 +295,7 @@ int run_program_mpi(int& argc, char**& argv) {
   platform_prepare_console();
   std::set_new_handler(out_of_memory);
   try {
-    return run_job(rank, size);
+    return run_job(rank, size, settings);
   } catch (const Error& error) {
     const int number = report_fatal(error);
     end_job(rank, number);

@@ -1,6 +1,8 @@
 // brevanto-mpi: the program over the processes of an MPI job.
 #pragma once
 
+#include "api/run_data.hpp"
+
 namespace brevanto {
 
 // Process 0 reads the input, prepares the supports and their lifting and
@@ -11,7 +13,9 @@ namespace brevanto {
 // the CPU time of the search summed over the processes). Alone, or when the
 // lifting leaves only the reference search, process 0 runs the program as
 // brevanto does. Returns the exit status (0); fatal stops end the process
-// as in brevanto. Calls MPI_Init and MPI_Finalize.
-int run_program_mpi(int& argc, char**& argv);
+// as in brevanto. Calls MPI_Init and MPI_Finalize. `settings` as for
+// run_program.
+int run_program_mpi(int& argc, char**& argv,
+                    const RunSettings& settings = RunSettings{});
 
 }  // namespace brevanto

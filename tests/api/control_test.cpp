@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "api/search_engine.hpp"
+#include "api/compute_cells.hpp"
+#include "api/run_data.hpp"
 #include "api_checks.hpp"
 #include "brevanto/brevanto.hpp"
 #include "support/expect_error.hpp"
@@ -46,7 +47,6 @@ brevanto::Lifting spread_lifting(const brevanto::Supports& supports) {
 struct CallCase {
   std::string name;
   brevanto::Supports supports;
-  bool reference = false;  // force the reference search
   std::function<MixedCells(const brevanto::Supports&, const Options&)> call;
 };
 
@@ -64,43 +64,37 @@ brevanto::Supports scaled_cyclic(int n, int factor) {
 
 std::vector<CallCase> call_cases() {
   std::vector<CallCase> cases;
-  cases.push_back({"mixed_volume, cyclic-9", cyclic_system(9), false,
+  cases.push_back({"mixed_volume, cyclic-9", cyclic_system(9),
                    [](const brevanto::Supports& s, const Options& o) {
                      MixedCells r;
                      r.mixed_volume = brevanto::mixed_volume(s, o);
                      return r;
                    }});
-  cases.push_back({"mixed_cells(seed), cyclic-9", cyclic_system(9), false,
+  cases.push_back({"mixed_cells(seed), cyclic-9", cyclic_system(9),
                    [](const brevanto::Supports& s, const Options& o) {
                      return brevanto::mixed_cells(s, 31u, o);
                    }});
-  cases.push_back({"mixed_cells(seed), cyclic-8, reference search",
-                   cyclic_system(8), true,
-                   [](const brevanto::Supports& s, const Options& o) {
-                     return brevanto::mixed_cells(s, 31u, o);
-                   }});
+  cases.push_back(
+      {"mixed_cells(seed), cyclic-8, reference search", cyclic_system(8),
+       [](const brevanto::Supports& s, const Options& o) {
+         brevanto::CellsRequest request;
+         request.seed = 31;
+         request.options = &o;
+         request.settings.engine = brevanto::SearchEngine::kReference;
+         brevanto::RunData run;
+         return brevanto::compute_cells(s, request, run);
+       }});
   cases.push_back({"mixed_cells(seed), cyclic-8 times 1000",
-                   scaled_cyclic(8, 1000), false,
+                   scaled_cyclic(8, 1000),
                    [](const brevanto::Supports& s, const Options& o) {
                      return brevanto::mixed_cells(s, 31u, o);
                    }});
-  cases.push_back({"mixed_cells(lifting), cyclic-8", cyclic_system(8), false,
+  cases.push_back({"mixed_cells(lifting), cyclic-8", cyclic_system(8),
                    [](const brevanto::Supports& s, const Options& o) {
                      return brevanto::mixed_cells(s, spread_lifting(s), o);
                    }});
   return cases;
 }
-
-// Forces the reference search for one scope.
-struct EngineScope {
-  explicit EngineScope(bool reference) {
-    if (reference)
-      brevanto::set_search_engine(brevanto::SearchEngine::kReference);
-  }
-  ~EngineScope() {
-    brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
-  }
-};
 
 // Every report: counts and volumes never decrease, the clock runs forward,
 // each volume is the sum of the result's first `cells` cells (they come in
@@ -108,7 +102,6 @@ struct EngineScope {
 TEST(LibraryControl, ProgressGrowsAndEndsOnTheResult) {
   for (const CallCase& c : call_cases()) {
     SCOPED_TRACE(c.name);
-    EngineScope engine(c.reference);
     std::vector<Progress> seen;
     Options options;
     options.progress_interval = std::chrono::milliseconds(1);
@@ -148,7 +141,6 @@ TEST(LibraryControl, ProgressGrowsAndEndsOnTheResult) {
 TEST(LibraryControl, ACancelledCallStopsWithItsError) {
   for (const CallCase& c : call_cases()) {
     SCOPED_TRACE(c.name);
-    EngineScope engine(c.reference);
     {
       std::atomic<bool> cancel{true};
       Options options;
@@ -190,7 +182,8 @@ TEST(LibraryControl, AFlagFromAnotherThreadEndsALongCall) {
 
   for (bool reference : {false, true}) {
     SCOPED_TRACE(reference ? "reference search" : "homotopy search");
-    EngineScope engine(reference);
+    brevanto::RunSettings settings;
+    if (reference) settings.engine = brevanto::SearchEngine::kReference;
     std::atomic<bool> cancel{false};
     std::atomic<bool> started{false};
     Options options;
@@ -205,7 +198,8 @@ TEST(LibraryControl, AFlagFromAnotherThreadEndsALongCall) {
       set_at = Clock::now();
       cancel.store(true);
     });
-    EXPECT_ERROR(brevanto::mixed_volume(cyclic, options), 69, "cancelled");
+    EXPECT_ERROR(brevanto::compute_mixed_volume(cyclic, options, settings), 69,
+                 "cancelled");
     const Clock::time_point ended = Clock::now();
     canceller.join();
     const double latency =

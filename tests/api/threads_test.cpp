@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/compute_cells.hpp"
+#include "api/run_data.hpp"
 #include "api_checks.hpp"
 #include "brevanto/brevanto.hpp"
 #include "support/expect_error.hpp"
@@ -17,8 +19,9 @@ namespace {
 
 using brevanto::MixedCells;
 
-// The seeded calls take the homotopy search, a caller's lifting (not draws
-// of the random source) the reference search: both run at once here.
+// The seeded calls search the integer draws of their lifting, a caller's
+// lifting (not draws of the random source) its exact dyadic values: both run
+// at once here.
 TEST(LibraryThreads, TwoComputationsAtOnceMatchOneAtATime) {
   std::mt19937 rng(7);
   const System first = cyclic_system(7);
@@ -77,6 +80,63 @@ TEST(LibraryThreads, AnErrorInOneThreadLeavesTheOtherAlone) {
   a.join();
   b.join();
   EXPECT_EQ(compare_results(together, alone), "");
+}
+
+// Two calls at once under different settings (the engine, the lattice
+// reduction) each run under their own: the reference search on the user's
+// coordinates in one thread, the homotopy search on the reduced ones in the
+// other, each with the cells, in the order, of the same call alone. The two
+// engines list the cells in different orders, and only a run that takes the
+// reduced coordinates ends with run.reduced set, so a setting that leaked
+// from one call into the other would show.
+TEST(LibraryThreads, TwoCallsUnderDifferentSettingsEachKeepTheirOwn) {
+  System system = cyclic_system(6);
+  for (Support& support : system)
+    for (Point& p : support)
+      for (int& a : p) a *= 1000;
+  struct Call {
+    brevanto::RunSettings settings;
+    MixedCells cells;
+    bool reduced = false;
+  };
+  const auto run_call = [&system](Call& call) {
+    brevanto::CellsRequest request;
+    request.seed = 77;
+    request.settings = call.settings;
+    brevanto::RunData run;
+    call.cells = brevanto::compute_cells(system, request, run);
+    call.reduced = run.reduced;
+  };
+  Call reference_alone;
+  reference_alone.settings.engine = brevanto::SearchEngine::kReference;
+  reference_alone.settings.lattice_reduction = false;
+  Call homotopy_alone;
+  homotopy_alone.settings.engine = brevanto::SearchEngine::kHomotopy;
+  run_call(reference_alone);
+  run_call(homotopy_alone);
+  ASSERT_FALSE(reference_alone.reduced);
+  ASSERT_TRUE(homotopy_alone.reduced);
+  ASSERT_NE(compare_results(reference_alone.cells, homotopy_alone.cells), "");
+  // cyclic-6's 156, times 1000^6.
+  EXPECT_EQ(reference_alone.cells.mixed_volume.to_string(),
+            "156000000000000000000");
+  EXPECT_EQ(homotopy_alone.cells.mixed_volume.to_string(),
+            "156000000000000000000");
+
+  for (int round = 0; round < 4; ++round) {
+    Call reference = reference_alone;
+    Call homotopy = homotopy_alone;
+    std::thread a([&] { run_call(reference); });
+    std::thread b([&] { run_call(homotopy); });
+    a.join();
+    b.join();
+    EXPECT_FALSE(reference.reduced) << "round " << round;
+    EXPECT_TRUE(homotopy.reduced) << "round " << round;
+    EXPECT_EQ(compare_results(reference.cells, reference_alone.cells), "")
+        << "round " << round;
+    EXPECT_EQ(compare_results(homotopy.cells, homotopy_alone.cells), "")
+        << "round " << round;
+  }
 }
 
 }  // namespace

@@ -19,10 +19,8 @@ using brevanto::SearchEngine;
 
 PipelineRun run_with(const System& system, ClockPins pins,
                      SearchEngine engine) {
-  brevanto::set_search_engine(engine);
   PipelineRun run;
-  run_pipeline(system, pins, run);
-  brevanto::set_search_engine(SearchEngine::kAutomatic);
+  run_pipeline(system, pins, run, engine);
   return run;
 }
 

@@ -91,7 +91,6 @@ TEST(HomotopyGfan, RandomSystemsAgreeWithGfan) {
   }
   const std::vector<long long> expected = gfan_mixed_volumes(systems);
 
-  brevanto::set_search_engine(brevanto::SearchEngine::kHomotopy);
   int disagreements = 0;
   for (std::size_t k = 0; k < systems.size(); ++k) {
     ASSERT_GE(expected[k], 0)
@@ -99,7 +98,7 @@ TEST(HomotopyGfan, RandomSystemsAgreeWithGfan) {
     const ClockPins pins{static_cast<std::int32_t>(1650000000 + 6151 * k),
                          static_cast<std::int32_t>(k)};
     PipelineRun run;
-    run_pipeline(systems[k], pins, run);
+    run_pipeline(systems[k], pins, run, brevanto::SearchEngine::kHomotopy);
     EXPECT_EQ(check_cells(run), "")
         << "case " << k << ": " << system_source(systems[k]);
     if (run.mixed_volume == static_cast<double>(expected[k])) continue;
@@ -108,7 +107,6 @@ TEST(HomotopyGfan, RandomSystemsAgreeWithGfan) {
                   << system_source(systems[k]);
     if (++disagreements >= 3) break;
   }
-  brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
 }
 
 }  // namespace

@@ -51,13 +51,12 @@ TEST(HomotopyWideArithmetic, LargeVolumesRunIn128Bits) {
   };
   for (const Case& c : cases) {
     for (std::int32_t wall : {1000000000, 1262304000}) {
-      brevanto::set_search_engine(brevanto::SearchEngine::kReference);
       PipelineRun reference;
-      run_pipeline(c.system, ClockPins{wall, 0}, reference);
-      brevanto::set_search_engine(brevanto::SearchEngine::kHomotopy);
+      run_pipeline(c.system, ClockPins{wall, 0}, reference,
+                   brevanto::SearchEngine::kReference);
       PipelineRun homotopy;
-      run_pipeline(c.system, ClockPins{wall, 0}, homotopy);
-      brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
+      run_pipeline(c.system, ClockPins{wall, 0}, homotopy,
+                   brevanto::SearchEngine::kHomotopy);
       EXPECT_EQ(homotopy.mixed_volume, c.volume) << system_source(c.system);
       EXPECT_EQ(check_cells(homotopy), "") << system_source(c.system);
       EXPECT_EQ(cell_set(homotopy), cell_set(reference));
@@ -85,13 +84,11 @@ TEST(HomotopyWideArithmetic, PastOneHundredTwentyEightBitsTheVolumeIsWhole) {
     e1[0] = 1;
     support.push_back(e1);
   }
-  brevanto::set_search_engine(brevanto::SearchEngine::kHomotopy);
   PipelineRun run;
-  run_pipeline(system, ClockPins{}, run);
+  run_pipeline(system, ClockPins{}, run, brevanto::SearchEngine::kHomotopy);
   EXPECT_EQ(run.cell_count, 1);
   EXPECT_EQ(brevanto::decimal_digits(run.exact_mixed_volume),
             "1461501637330902918203684832716283019655932542976");
-  brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
 
   std::mt19937 rng(160);
   std::vector<std::int64_t> weights;

@@ -105,12 +105,10 @@ TEST(Numerics, UnimodularTranslatedAndScaledImagesKeepTheMixedVolume) {
       for (std::int32_t pin : {1000000000, 1300000007, 1700000011}) {
         // The reference search on the first two pins, the homotopy search
         // on the third.
-        brevanto::set_search_engine(pin == 1700000011
-                                        ? brevanto::SearchEngine::kHomotopy
-                                        : brevanto::SearchEngine::kReference);
         PipelineRun run;
-        run_pipeline(image, ClockPins{pin, 0}, run);
-        brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
+        run_pipeline(image, ClockPins{pin, 0}, run,
+                     pin == 1700000011 ? brevanto::SearchEngine::kHomotopy
+                                       : brevanto::SearchEngine::kReference);
         EXPECT_EQ(check_cells(run), "") << system_source(image);
         if (run.exact_mixed_volume == static_cast<unsigned __int128>(want))
           continue;
@@ -148,11 +146,10 @@ TEST(Numerics, SupportsNearAThousandUnderManyClockPins) {
   };
   for (int k = 0; k < 60; ++k) {
     const ClockPins pins{1000000000 + 7777 * k, 13 * k};
-    brevanto::set_search_engine(k % 2 == 0 ? brevanto::SearchEngine::kReference
-                                           : brevanto::SearchEngine::kHomotopy);
     PipelineRun run;
-    run_pipeline(system, pins, run);
-    brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
+    run_pipeline(system, pins, run,
+                 k % 2 == 0 ? brevanto::SearchEngine::kReference
+                            : brevanto::SearchEngine::kHomotopy);
     EXPECT_EQ(run.exact_mixed_volume, 143u) << "wall " << pins.wall_seconds;
     EXPECT_EQ(check_cells(run), "") << "wall " << pins.wall_seconds;
   }
@@ -242,12 +239,10 @@ TEST(Numerics, CoordinatesAtTheEdgesOfThirtyTwoBits) {
   };
   for (const Case& c : cases) {
     for (std::int32_t wall : {1000000000, 1262304000, 1500000001}) {
-      brevanto::set_search_engine(wall == 1500000001
-                                      ? brevanto::SearchEngine::kHomotopy
-                                      : brevanto::SearchEngine::kReference);
       PipelineRun run;
-      run_pipeline(c.system, ClockPins{wall, 0}, run);
-      brevanto::set_search_engine(brevanto::SearchEngine::kAutomatic);
+      run_pipeline(c.system, ClockPins{wall, 0}, run,
+                   wall == 1500000001 ? brevanto::SearchEngine::kHomotopy
+                                      : brevanto::SearchEngine::kReference);
       EXPECT_EQ(run.exact_mixed_volume,
                 static_cast<unsigned __int128>(c.expected))
           << system_source(c.system) << " wall " << wall;

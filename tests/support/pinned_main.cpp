@@ -23,12 +23,13 @@
 // Built with BREVANTO_PINNED_MPI it is brevanto_pinned_mpi, the MPI
 // program pinned alike (every process takes the same options).
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 
-#include "api/search_engine.hpp"
+#include "api/run_data.hpp"
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
 #ifdef BREVANTO_PINNED_MPI
@@ -38,6 +39,15 @@
 namespace {
 
 std::size_t g_new_refused_from = 0;  // 0: operator new refuses nothing
+
+// The confirming search of --fault=confirm:lose-cell: the program's own,
+// less its last cell.
+void confirming_search_losing_a_cell(const brevanto::RunData& run,
+                                     brevanto::CellStore& cells,
+                                     std::int32_t& count) {
+  brevanto::exact_confirming_search(run, cells, count);
+  if (count > 0) --count;
+}
 
 }  // namespace
 
@@ -95,6 +105,7 @@ int main(int argc, char** argv) {
   bool cpu_pinned = false;
   double cpu = 0.0;
   double cpu_step = 0.0;
+  RunSettings settings;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     std::string value;
@@ -112,14 +123,14 @@ int main(int argc, char** argv) {
       cpu_step = parse_double(arg, value);
     } else if (option_value(arg, "--engine", value)) {
       if (value == "reference") {
-        set_search_engine(SearchEngine::kReference);
+        settings.engine = SearchEngine::kReference;
       } else if (value == "homotopy") {
-        set_search_engine(SearchEngine::kHomotopy);
+        settings.engine = SearchEngine::kHomotopy;
       } else {
         usage(arg);
       }
     } else if (arg == "--no-reduction") {
-      set_lattice_reduction(false);
+      settings.lattice_reduction = false;
     } else if (option_value(arg, "--fault", value)) {
       const std::size_t colon = value.find(':');
       if (colon == std::string::npos) usage(arg);
@@ -144,7 +155,7 @@ int main(int argc, char** argv) {
         platform_refuse_threads_after(
             static_cast<int>(parse_long(arg, suffix)));
       } else if (kind == "confirm" && suffix == "lose-cell") {
-        set_confirmation_loses_cell(true);
+        settings.confirming_search = confirming_search_losing_a_cell;
       } else if (kind == "new") {
         g_new_refused_from = static_cast<std::size_t>(parse_long(arg, suffix));
       } else {
@@ -156,8 +167,8 @@ int main(int argc, char** argv) {
   }
   if (cpu_pinned) platform_pin_cpu_seconds(cpu, cpu_step);
 #ifdef BREVANTO_PINNED_MPI
-  return run_program_mpi(argc, argv);
+  return run_program_mpi(argc, argv, settings);
 #else
-  return run_program();
+  return run_program(settings);
 #endif
 }

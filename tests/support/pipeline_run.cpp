@@ -10,9 +10,11 @@
 
 namespace brevanto_test {
 
-void run_pipeline(const System& system, ClockPins pins, PipelineRun& out) {
+void run_pipeline(const System& system, ClockPins pins, PipelineRun& out,
+                  brevanto::SearchEngine engine) {
   using namespace brevanto;
   RunData run;
+  run.settings.engine = engine;
   const int n = static_cast<int>(system.size());
   run.n = n;
   run.input_counts.allocate(static_cast<std::size_t>(n));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/search_engine.hpp"
 #include "common/mixed_volume.hpp"
 
 namespace brevanto_test {
@@ -37,7 +38,10 @@ struct PipelineRun {
 // Pins the wall and elapsed clocks to `pins`, runs every phase after input
 // through run_phases (the run's random source starts in its initial state)
 // and copies the results into `out`. The clocks are unpinned afterwards.
-void run_pipeline(const System& system, ClockPins pins, PipelineRun& out);
+// `engine` forces a search (the run's RunSettings::engine).
+void run_pipeline(
+    const System& system, ClockPins pins, PipelineRun& out,
+    brevanto::SearchEngine engine = brevanto::SearchEngine::kAutomatic);
 
 // Shorthand: the mixed volume alone.
 double pipeline_mixed_volume(const System& system, ClockPins pins);
