@@ -1,0 +1,369 @@
+#include "preprocess/screen_hull.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "common/constants.hpp"
+#include "common/table.hpp"
+#include "preprocess/screen_interior_points.hpp"
+
+namespace brevanto {
+
+ScreenHull::ScreenHull(int n, int m, CIMat points)
+    : n_(n),
+      m_(m),
+      points_(points),
+      reference_(static_cast<std::size_t>(n), 0),
+      state_(static_cast<std::size_t>(m) + 1, kInterior),
+      next_waiting_(static_cast<std::size_t>(m) + 1, 0),
+      plane_work_(n),
+      normal_(static_cast<std::size_t>(n)),
+      facet_points_(static_cast<std::size_t>(n)),
+      normal_rank_(n) {}
+
+bool ScreenHull::find_first_simplex() {
+  Table<std::int32_t> direction(static_cast<std::size_t>(n_));
+  const IVec d = direction.vec();
+  const auto simplex_size = [&] { return static_cast<int>(simplex_.size()); };
+  for (int t = 1;
+       simplex_size() <= n_ && t <= kScreenDirectionFactor * (n_ + 1) &&
+       screen_direction(n_, t, d);
+       ++t) {
+    int best = 1;
+    std::int64_t best_value = std::numeric_limits<std::int64_t>::min();
+    for (int j = 1; j <= m_; ++j) {
+      const CIVec p = points_.col(j);
+      std::int64_t v = 0;  // |d . p| <= n 2^31
+      for (int i = 1; i <= n_; ++i) v += static_cast<std::int64_t>(d(i)) * p(i);
+      if (v > best_value) best_value = v, best = j;
+    }
+    simplex_.push_back(best);
+    if (!affinely_independent(n_, points_, simplex_)) simplex_.pop_back();
+  }
+  for (int j = 1; j <= m_ && simplex_size() <= n_; ++j) {
+    simplex_.push_back(j);
+    if (!affinely_independent(n_, points_, simplex_)) simplex_.pop_back();
+  }
+  return simplex_size() > n_;
+}
+
+bool ScreenHull::add_facet(const int* v) {
+  Int128 b;
+  bool flat;
+  if (!plane_through(n_, points_, v, reference_.data(), plane_work_,
+                     normal_.data(), b, flat) ||
+      flat) {
+    return false;
+  }
+  vertices_.insert(vertices_.end(), v, v + n_);
+  normals_.insert(normals_.end(), normal_.begin(), normal_.end());
+  offsets_.push_back(b);
+  alive_.push_back(1);
+  first_waiting_.push_back(0);
+  neighbours_.insert(neighbours_.end(), static_cast<std::size_t>(n_), 0);
+  seen_stamp_.push_back(0);
+  return true;
+}
+
+void ScreenHull::truncate_facets(std::size_t count) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  vertices_.resize(count * n);
+  normals_.resize(count * n);
+  offsets_.resize(count);
+  alive_.resize(count);
+  first_waiting_.resize(count);
+  neighbours_.resize(count * n);
+  seen_stamp_.resize(count);
+}
+
+bool ScreenHull::add_simplex_facets() {
+  std::sort(simplex_.begin(), simplex_.end());
+  for (int omit = 0; omit <= n_; ++omit) {
+    int at = 0;
+    for (int i = 0; i <= n_; ++i) {
+      if (i != omit) facet_points_[at++] = simplex_[i];
+    }
+    if (!add_facet(facet_points_.data())) return false;
+  }
+  // Facet `omit` lacks simplex point omit; across its ridge without
+  // simplex point w lies facet w.
+  for (int omit = 0; omit <= n_; ++omit) {
+    for (int i = 0; i < n_; ++i) {
+      const int w = i < omit ? i : i + 1;
+      neighbours_[static_cast<std::size_t>(omit) * n_ + i] = w;
+    }
+  }
+  return true;
+}
+
+void ScreenHull::file_point(int q, std::size_t first, std::size_t last) {
+  bool on_plane = false;
+  const CIVec p = points_.col(q);
+  for (std::size_t f = first; f < last; ++f) {
+    if (!alive_[f]) continue;
+    const Int128 e = excess(f, p);
+    if (e > 0) {
+      state_[q] = kOutside;
+      next_waiting_[q] = first_waiting_[f];
+      first_waiting_[f] = q;
+      return;
+    }
+    if (e == 0) on_plane = true;
+  }
+  state_[q] = on_plane ? kOnPlane : kInterior;
+}
+
+bool ScreenHull::start() {
+  if (!find_first_simplex()) return false;
+  for (int v : simplex_) {
+    for (int c = 1; c <= n_; ++c) reference_[c - 1] += points_(c, v);
+  }
+  if (!add_simplex_facets()) return false;
+  for (int v : simplex_) state_[v] = kVertex;
+  for (int q = 1; q <= m_; ++q) {
+    if (state_[q] != kVertex) file_point(q, 0, offsets_.size());
+  }
+  return true;
+}
+
+// Each facet in creation order, while it is alive and its outside set is
+// not empty, gives its farthest point to E.
+ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
+  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+    if (!alive_[f] || first_waiting_[f] == 0) continue;
+    if (control != nullptr) control->poll_idle();
+    ++stamp_;
+    if (taken_ >= kScreenHullPointCap ||
+        static_cast<std::int64_t>(offsets_.size()) >= kScreenHullFacetCap) {
+      return Growth::kStopped;
+    }
+    const Step step = take_farthest_point(f);
+    if (step == Step::kStopped) return Growth::kStopped;
+    if (step == Step::kBroken) return Growth::kBroken;
+  }
+  return Growth::kComplete;
+}
+
+int ScreenHull::farthest_outside_point(std::size_t f) const {
+  int apex = 0;
+  Int128 farthest = -1;
+  for (int q = first_waiting_[f]; q != 0; q = next_waiting_[q]) {
+    const Int128 e = excess(f, points_.col(q));
+    if (e > farthest) farthest = e, apex = q;
+  }
+  return apex;
+}
+
+// The facets that the apex sees strictly (nu . p > b), by a search over
+// neighbours from f: they form a connected patch of the boundary.
+void ScreenHull::collect_visible_facets(std::size_t f, CIVec apex_point) {
+  visible_.clear();
+  visible_.push_back(f);
+  seen_stamp_[f] = stamp_;
+  for (std::size_t at = 0; at < visible_.size(); ++at) {
+    const std::size_t g = visible_[at];
+    for (int i = 0; i < n_; ++i) {
+      const std::size_t h = neighbours_[g * n_ + i];
+      if (seen_stamp_[h] == stamp_) continue;
+      seen_stamp_[h] = stamp_;
+      if (excess(h, apex_point) > 0) visible_.push_back(h);
+    }
+  }
+}
+
+// A horizon ridge: entry i of a visible facet g whose neighbour h is not
+// visible. Its cone facet is the ridge with the apex, its points sorted.
+bool ScreenHull::add_cone_facets(int apex) {
+  const CIVec p = points_.col(apex);
+  horizon_.clear();
+  for (std::size_t g : visible_) {
+    for (int i = 0; i < n_; ++i) {
+      const std::size_t h = neighbours_[g * n_ + i];
+      if (excess(h, p) > 0) continue;
+      int at = 0;
+      bool placed = false;
+      for (int t = 0; t < n_; ++t) {
+        if (t == i) continue;
+        const int u = vertices_[g * n_ + t];
+        if (!placed && apex < u) facet_points_[at++] = apex, placed = true;
+        facet_points_[at++] = u;
+      }
+      if (!placed) facet_points_[at++] = apex;
+      if (!add_facet(facet_points_.data())) return false;
+      horizon_.push_back(g);
+      horizon_.push_back(h);
+    }
+  }
+  return true;
+}
+
+// Across the ridge without the apex lies h, whose entry pointing at g now
+// points at the cone facet. Across the ridge without vertex u != apex lies
+// the cone facet with the same ridge, found by sorting the ridges (n - 1
+// sorted point numbers, then facet and entry) of all cone facets.
+bool ScreenHull::link_cone_facets(std::size_t first_new, int apex) {
+  const int k = n_ - 1;
+  ridges_.clear();
+  ridge_order_.clear();
+  for (std::size_t e = first_new; e < offsets_.size(); ++e) {
+    const std::size_t g = horizon_[2 * (e - first_new)];
+    const std::size_t h = horizon_[2 * (e - first_new) + 1];
+    for (int i = 0; i < n_; ++i) {
+      if (vertices_[e * n_ + i] == apex) {
+        neighbours_[e * n_ + i] = h;
+      } else {
+        ridge_order_.push_back(static_cast<int>(ridges_.size() / (k + 2)));
+        for (int t = 0; t < n_; ++t) {
+          if (t != i) ridges_.push_back(vertices_[e * n_ + t]);
+        }
+        ridges_.push_back(static_cast<int>(e));
+        ridges_.push_back(i);
+      }
+    }
+    for (int j = 0; j < n_; ++j) {
+      if (neighbours_[h * n_ + j] == g) neighbours_[h * n_ + j] = e;
+    }
+  }
+  const auto ridge = [&](int r) {
+    return &ridges_[static_cast<std::size_t>(r) * (k + 2)];
+  };
+  const auto less = [&](int a, int b) {
+    const int* x = ridge(a);
+    const int* y = ridge(b);
+    return std::lexicographical_compare(x, x + k, y, y + k);
+  };
+  std::sort(ridge_order_.begin(), ridge_order_.end(), less);
+  // Every such ridge belongs to exactly two cone facets; anything else is a
+  // broken boundary.
+  const std::size_t count = ridge_order_.size();
+  if (count % 2 != 0) return false;
+  for (std::size_t i = 0; i + 1 < count; i += 2) {
+    const int* x = ridge(ridge_order_[i]);
+    const int* y = ridge(ridge_order_[i + 1]);
+    if (less(ridge_order_[i], ridge_order_[i + 1]) ||
+        (i + 2 < count && !less(ridge_order_[i + 1], ridge_order_[i + 2]))) {
+      return false;
+    }
+    neighbours_[static_cast<std::size_t>(x[k]) * n_ + x[k + 1]] = y[k];
+    neighbours_[static_cast<std::size_t>(y[k]) * n_ + y[k + 1]] = x[k];
+  }
+  return true;
+}
+
+// The visible facets go; the points of their outside sets are filed again
+// among the cone facets only. A point above a retired facet and above none
+// of the cone facets is in the new hull, and strictly inside it when it
+// lies on none of their planes.
+void ScreenHull::retire_visible_facets(std::size_t first_new, int apex) {
+  for (std::size_t g : visible_) {
+    alive_[g] = 0;
+    for (int q = first_waiting_[g]; q != 0;) {
+      const int following = next_waiting_[q];
+      if (q != apex) file_point(q, first_new, offsets_.size());
+      q = following;
+    }
+    first_waiting_[g] = 0;
+  }
+}
+
+ScreenHull::Step ScreenHull::take_farthest_point(std::size_t f) {
+  const int apex = farthest_outside_point(f);
+  collect_visible_facets(f, points_.col(apex));
+  const std::size_t first_new = offsets_.size();
+  if (!add_cone_facets(apex)) {
+    // The hull stays as it was; the apex keeps its outside state.
+    truncate_facets(first_new);
+    return Step::kStopped;
+  }
+  if (!link_cone_facets(first_new, apex)) return Step::kBroken;
+  ++taken_;
+  state_[apex] = kVertex;
+  retire_visible_facets(first_new, apex);
+  return Step::kTaken;
+}
+
+// Points of E that are still a point of a live facet become corners.
+void ScreenHull::mark_corners() {
+  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+    if (!alive_[f]) continue;
+    for (int i = 0; i < n_; ++i) {
+      const int u = vertices_[f * n_ + i];
+      if (state_[u] == kVertex) state_[u] = kCorner;
+    }
+  }
+}
+
+void ScreenHull::index_incident_facets() {
+  first_incident_.assign(static_cast<std::size_t>(m_) + 2, 0);
+  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+    if (!alive_[f]) continue;
+    for (int i = 0; i < n_; ++i) ++first_incident_[vertices_[f * n_ + i] + 1];
+  }
+  for (int q = 1; q <= m_ + 1; ++q)
+    first_incident_[q] += first_incident_[q - 1];
+  incident_.resize(first_incident_[m_ + 1]);
+  std::vector<std::size_t> fill(first_incident_.begin(), first_incident_.end());
+  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+    if (!alive_[f]) continue;
+    for (int i = 0; i < n_; ++i) incident_[fill[vertices_[f * n_ + i]]++] = f;
+  }
+}
+
+bool ScreenHull::strictly_inside_every_facet(int q) const {
+  const CIVec p = points_.col(q);
+  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+    if (alive_[f] && excess(f, p) >= 0) return false;
+  }
+  return true;
+}
+
+// On the boundary of the support's hull, q is a vertex exactly when the
+// normals of the facets through it have rank n (the smallest face holding
+// it is the point itself); in the relative interior of an edge or a face
+// they have lower rank. For a corner its own facets suffice: every facet
+// plane through it holds one of them. The rank grows over the planes in
+// facet order.
+bool ScreenHull::is_hull_vertex(int q) {
+  normal_rank_.clear();
+  if (state_[q] == kCorner) {
+    for (std::size_t t = first_incident_[q];
+         t < first_incident_[q + 1] && normal_rank_.rank() < n_; ++t) {
+      normal_rank_.add(&normals_[incident_[t] * n_]);
+    }
+    return normal_rank_.rank() == n_;
+  }
+  const CIVec p = points_.col(q);
+  for (std::size_t f = 0; f < offsets_.size() && normal_rank_.rank() < n_;
+       ++f) {
+    if (alive_[f] && excess(f, p) == 0) normal_rank_.add(&normals_[f * n_]);
+  }
+  return normal_rank_.rank() == n_;
+}
+
+// Points on a plane when filed, and points of E that are no longer a
+// corner, may be strictly inside the final hull: they are tested against
+// every facet that is left. When the hull is complete, a point on its
+// boundary that is not a vertex is dropped too.
+std::int32_t ScreenHull::decide(bool complete, IVec keep) {
+  mark_corners();
+  if (complete) index_incident_facets();
+  std::int32_t kept = 0;
+  for (int q = 1; q <= m_; ++q) {
+    if ((state_[q] == kOnPlane || state_[q] == kVertex) &&
+        strictly_inside_every_facet(q)) {
+      state_[q] = kInterior;
+    }
+    if (complete && state_[q] != kInterior && state_[q] != kOutside &&
+        !is_hull_vertex(q)) {
+      state_[q] = kInterior;
+    }
+    keep(q) = state_[q] == kInterior ? 0 : 1;
+    kept += keep(q);
+  }
+  return kept;
+}
+
+}  // namespace brevanto

@@ -1,0 +1,111 @@
+// The interior screen's exact hull of one support: a beneath-beyond hull
+// of the support's own points with outside sets, in exact integer planes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/arrays.hpp"
+#include "common/search_control.hpp"
+#include "preprocess/screen_plane.hpp"
+
+namespace brevanto {
+
+// ScreenHull: H = conv(E) for a growing subset E of the points of one
+// support (n x m, column-major, 1-based), with every point of the support
+// filed as outside H (waiting in the outside set of one facet it lies
+// strictly above), on a facet plane, strictly inside, or a point of E.
+// Facets are simplices of n points of E with their plane nu . x <= b;
+// every facet knows its neighbour across each of its n ridges.
+class ScreenHull {
+ public:
+  ScreenHull(int n, int m, CIMat points);
+
+  // Builds the first simplex (extreme points of the screen directions
+  // first, then every point in label order, each taken when affinely
+  // independent of those before) and files every other point. False when
+  // the support is flat or an operation overflows: then H is empty.
+  bool start();
+
+  enum class Growth { kComplete, kStopped, kBroken };
+  // Takes outside points into E until no point waits (kComplete: H is the
+  // support's hull), a cap or an overflow stops the growth with H intact
+  // (kStopped), or the boundary is found broken (kBroken: decide nothing).
+  // `control` (may be null) is polled before every point taken.
+  Growth grow(SearchControl* control);
+
+  // keep(1..m): 0 for the points proved not hull vertices, 1 otherwise;
+  // returns the number kept. `complete`: grow() returned kComplete, so that
+  // boundary points may be decided too.
+  std::int32_t decide(bool complete, IVec keep);
+
+ private:
+  enum State : char { kOutside, kInterior, kOnPlane, kVertex, kCorner };
+
+  // The facets of the first simplex and their neighbours.
+  bool find_first_simplex();
+  bool add_simplex_facets();
+  // Appends the facet through v[0..n-1] (sorted); false on overflow or a
+  // flat facet (which a strictly visible apex never makes).
+  bool add_facet(const int* v);
+  // Drops the facets numbered `count` and above.
+  void truncate_facets(std::size_t count);
+  Int128 excess(std::size_t f, CIVec p) const {
+    return plane_excess(n_, &normals_[f * n_], offsets_[f], p);
+  }
+  // Files point q under the first live facet of first..last-1 that it lies
+  // strictly above; otherwise it is interior, or on a plane when it lies on
+  // one of them.
+  void file_point(int q, std::size_t first, std::size_t last);
+  // One beneath-beyond step from facet f's farthest outside point.
+  enum class Step { kTaken, kStopped, kBroken };
+  Step take_farthest_point(std::size_t f);
+  int farthest_outside_point(std::size_t f) const;
+  void collect_visible_facets(std::size_t f, CIVec apex_point);
+  // The cone from the apex over the horizon ridges; false on overflow.
+  bool add_cone_facets(int apex);
+  // Neighbours of the cone facets; false when the boundary is broken.
+  bool link_cone_facets(std::size_t first_new, int apex);
+  void retire_visible_facets(std::size_t first_new, int apex);
+
+  void mark_corners();
+  void index_incident_facets();
+  bool strictly_inside_every_facet(int q) const;
+  bool is_hull_vertex(int q);
+
+  int n_, m_;
+  CIMat points_;
+  std::vector<int> simplex_;
+  std::vector<Int128> reference_;  // sum of the first simplex's points
+
+  std::vector<char> state_;        // (m + 1), by point
+  std::vector<int> next_waiting_;  // (m + 1): next point of its outside set
+
+  // Facets, by number in creation order.
+  std::vector<int> vertices_;          // n sorted point numbers each
+  std::vector<std::int64_t> normals_;  // n each
+  std::vector<Int128> offsets_;        // b
+  std::vector<char> alive_;
+  std::vector<int> first_waiting_;        // head of the outside set, 0: none
+  std::vector<std::size_t> neighbours_;   // n each: across the ridge
+                                          // without vertices_[f * n + i]
+  std::vector<std::int64_t> seen_stamp_;  // search stamp
+  std::int64_t stamp_ = 0;
+  std::int64_t taken_ = 0;  // points taken into E after the simplex
+
+  // Scratch of one step.
+  PlaneWork plane_work_;
+  std::vector<std::int64_t> normal_;
+  std::vector<int> facet_points_;
+  std::vector<std::size_t> visible_;
+  std::vector<std::size_t> horizon_;  // per cone facet: visible, beyond
+  std::vector<int> ridges_, ridge_order_;
+
+  // Live facets through each corner q: incident_[first_incident_[q] ..
+  // first_incident_[q + 1] - 1].
+  std::vector<std::size_t> first_incident_, incident_;
+  NormalRank normal_rank_;
+};
+
+}  // namespace brevanto
