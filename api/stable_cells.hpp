@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/run_data.hpp"
+#include "brevanto/brevanto.hpp"
 #include "common/cell_store.hpp"
 #include "common/table.hpp"
 

@@ -9,6 +9,7 @@ install(TARGETS brevanto_shared brevanto_static EXPORT brevantoTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/brevanto/brevanto.hpp
+              ${CMAKE_CURRENT_SOURCE_DIR}/include/brevanto/error.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/brevanto)
 install(EXPORT brevantoTargets NAMESPACE brevanto::
         DESTINATION ${BREVANTO_CMAKE_DIR})

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "brevanto/brevanto.hpp"
+#include "brevanto/error.hpp"
 
 namespace brevanto {
 

@@ -35,7 +35,8 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/brevanto include/brevanto/brevanto.hpp lib/libbrevanto.a \
+for f in bin/brevanto include/brevanto/brevanto.hpp \
+  include/brevanto/error.hpp lib/libbrevanto.a \
   lib/libbrevanto.so lib/cmake/brevanto/brevantoConfig.cmake \
   lib/cmake/brevanto/brevantoConfigVersion.cmake \
   ${python:+$python_dir/brevanto/__init__.py}; do
