@@ -452,4 +452,62 @@ struct StableCells {
 BREVANTO_API StableCells stable_cells(const Supports& supports,
                                       std::uint32_t seed = 0, int threads = 1);
 
+// ---- Start systems for the roots in C^n ----
+
+// The value of affine_start_system's lifting at a point that takes no part
+// (a point the vertex filter dropped).
+inline constexpr std::int64_t kNotLifted = INT64_MIN;
+
+// The start system of an affine polyhedral homotopy: the stable cells of
+// the augmented supports with coefficients for every augmented point.
+// Coefficients and lifting are shaped like the supports, with one entry
+// more, last, for each support that got the added origin: so the index
+// kAddedOrigin of a cell's points (-1) reads it from the back.
+struct AffineStartSystem {
+  // start_coefficients(supports, seed) for the caller's points; the added
+  // origins' are the next draws of the same source, one per support in
+  // order (drawn for every support, kept where an origin was added).
+  Coefficients coefficients;
+  // The integer lifting the cells belong to: the search's weights, M at an
+  // added origin plus a secondary lifting r everywhere (see stable_cells);
+  // kNotLifted for the points that take no part.
+  std::vector<std::vector<std::int64_t>> lifting;
+  StableCells cells;  // stable_cells(supports, seed, threads)
+};
+
+// affine_start_system: the stable cells of `seed` and the coefficients
+// drawn from `seed`. Errors as stable_cells.
+BREVANTO_API AffineStartSystem affine_start_system(const Supports& supports,
+                                                   std::uint32_t seed,
+                                                   int threads = 1);
+
+// The start points of one stable cell with coarse normal g.
+struct AffineStartSolutions {
+  // The volume many solutions y in (C*)^n of the cell's binomial system
+  // c_i(a_i) y^(a_i) + c_i(b_i) y^(b_i) = 0 (the added origin's monomial
+  // is 1), checked as start_solutions checks them.
+  BinomialSolutions solutions;
+  // vanishing[k]: g_k > 0. The support's equations split: those with no
+  // monomial free of the vanishing variables (they vanish on the
+  // coordinate subspace x_k = 0, k vanishing) and the others, as many as
+  // the variables that do not vanish, whose cell points avoid both the
+  // vanishing variables and the added origin.
+  std::vector<bool> vanishing;
+  // Like solutions.values, with the vanishing coordinates set to 0: the
+  // start points, on that coordinate subspace, of the polyhedral homotopy
+  // of the system restricted to it (the equations that do not vanish
+  // there, in the variables that do not vanish, under the same lifting),
+  // whose paths end at the roots of the system with exactly those zero
+  // coordinates. Rows may coincide: every row is one path of the whole
+  // count, and the rows equal to a start point count the paths that end
+  // at its root.
+  std::vector<std::complex<double>> affine_points;
+};
+
+// affine_start_solutions: those of cell `cell` (0-based) of `system`, made
+// for `supports`.
+BREVANTO_API AffineStartSolutions
+affine_start_solutions(const Supports& supports,
+                       const AffineStartSystem& system, std::size_t cell);
+
 }  // namespace brevanto

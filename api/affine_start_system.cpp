@@ -1,0 +1,130 @@
+// Start systems for the roots in C^n: the stable cells of the augmented
+// supports, coefficients for every augmented point, and each cell's
+// binomial start solutions with its vanishing coordinates set to zero.
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/guard_call.hpp"
+#include "api/run_data.hpp"
+#include "api/stable_cells.hpp"
+#include "brevanto/brevanto.hpp"
+#include "common/errors.hpp"
+
+namespace brevanto {
+namespace {
+
+bool has_origin(const Support& support) {
+  for (const Point& p : support) {
+    bool zero = true;
+    for (const std::int32_t c : p) zero = zero && c == 0;
+    if (zero) return true;
+  }
+  return false;
+}
+
+// The coefficients of the caller's points, then one draw more per support
+// for its added origin, kept where the support lacks the origin.
+Coefficients augmented_coefficients(const Supports& supports,
+                                    std::uint32_t seed) {
+  const std::size_t n = supports.size();
+  Supports drawn = supports;
+  drawn.push_back(Support(n));  // n more draws after every point
+  Coefficients c = start_coefficients(drawn, seed);
+  const std::vector<std::complex<double>> origins = c.back();
+  c.pop_back();
+  for (std::size_t i = 0; i < n; ++i)
+    if (!has_origin(supports[i])) c[i].push_back(origins[i]);
+  return c;
+}
+
+// The search's weights, shaped like the coefficients.
+std::vector<std::vector<std::int64_t>> augmented_lifting(
+    const Supports& supports, std::uint32_t seed) {
+  RunData run;
+  AugmentedRun a;
+  build_augmented_run(supports, seed, run, a);
+  std::vector<std::vector<std::int64_t>> lifting(supports.size());
+  for (std::size_t i = 0; i < supports.size(); ++i)
+    lifting[i].assign(supports[i].size() + (has_origin(supports[i]) ? 0 : 1),
+                      kNotLifted);
+  for (std::size_t t = 0; t < a.weights.size(); ++t) {
+    std::vector<std::int64_t>& l =
+        lifting[static_cast<std::size_t>(a.caller_support[t])];
+    const std::int64_t j = a.caller_index[t];
+    l[j == kAddedOrigin ? l.size() - 1 : static_cast<std::size_t>(j)] =
+        a.weights[t];
+  }
+  return lifting;
+}
+
+[[noreturn]] void other_supports() {
+  throw Error(kErrorInputRejected,
+              "the start system was made for other supports");
+}
+
+}  // namespace
+
+AffineStartSystem affine_start_system(const Supports& supports,
+                                      std::uint32_t seed, int threads) {
+  AffineStartSystem system;
+  system.cells = stable_cells(supports, seed, threads);
+  guard_call([&] {
+    system.coefficients = augmented_coefficients(supports, seed);
+    system.lifting = augmented_lifting(supports, seed);
+  });
+  return system;
+}
+
+AffineStartSolutions affine_start_solutions(const Supports& supports,
+                                            const AffineStartSystem& system,
+                                            std::size_t cell) {
+  return guard_call([&] {
+    const std::vector<StableCell>& cells = system.cells.cells;
+    if (cell >= cells.size())
+      throw Error(kErrorInputRejected, "cell " + std::to_string(cell) + " of " +
+                                           std::to_string(cells.size()) +
+                                           " does not exist");
+    const StableCell& c = cells[cell];
+    const std::size_t n = supports.size();
+    if (c.points.size() != n || c.normal.size() != n ||
+        system.coefficients.size() != n)
+      other_supports();
+    std::vector<std::vector<std::int64_t>> e(n, std::vector<std::int64_t>(n));
+    std::vector<std::complex<double>> beta(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::vector<std::complex<double>>& ci = system.coefficients[i];
+      if (ci.size() != supports[i].size() + (has_origin(supports[i]) ? 0 : 1))
+        other_supports();
+      std::complex<double> value[2];
+      for (int s = 0; s < 2; ++s) {
+        const std::int64_t p = c.points[i][static_cast<std::size_t>(s)];
+        const std::size_t j = p == kAddedOrigin ? supports[i].size()
+                                                : static_cast<std::size_t>(p);
+        if (p < kAddedOrigin || j >= ci.size()) other_supports();
+        value[s] = ci[j];
+        const std::int64_t sign = s == 0 ? 1 : -1;
+        if (p != kAddedOrigin) {
+          if (supports[i][j].size() != n) other_supports();
+          for (std::size_t k = 0; k < n; ++k)
+            e[i][k] += sign * supports[i][j][k];
+        }
+      }
+      beta[i] = -value[1] / value[0];
+    }
+    AffineStartSolutions out;
+    out.solutions = binomial_solutions(e, beta);
+    out.vanishing.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+      out.vanishing[k] = c.normal[k] != Volume(0);
+    out.affine_points = out.solutions.values;
+    for (std::size_t r = 0; r < out.solutions.count(); ++r)
+      for (std::size_t k = 0; k < n; ++k)
+        if (out.vanishing[k]) out.affine_points[r * n + k] = 0.0;
+    return out;
+  });
+}
+
+}  // namespace brevanto
