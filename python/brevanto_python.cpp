@@ -281,6 +281,7 @@ using namespace brevanto_python;
 void bind_cells(py::module_& m);
 void bind_stable(py::module_& m);
 void bind_start(py::module_& m);
+void bind_affine_start(py::module_& m);  // python/bind_affine_start.cpp
 
 PYBIND11_MODULE(_brevanto, m) {
   m.doc() =
@@ -433,4 +434,5 @@ PYBIND11_MODULE(_brevanto, m) {
   bind_stable(m);
   bind_start(m);
   bind_polynomials(m);
+  bind_affine_start(m);
 }

@@ -487,11 +487,14 @@ struct AffineStartSolutions {
   // c_i(a_i) y^(a_i) + c_i(b_i) y^(b_i) = 0 (the added origin's monomial
   // is 1), checked as start_solutions checks them.
   BinomialSolutions solutions;
-  // vanishing[k]: g_k > 0. The support's equations split: those with no
-  // monomial free of the vanishing variables (they vanish on the
-  // coordinate subspace x_k = 0, k vanishing) and the others, as many as
-  // the variables that do not vanish, whose cell points avoid both the
-  // vanishing variables and the added origin.
+  // vanishing[k]: g_k > 0. The equations split: those with no monomial
+  // free of the vanishing variables (they vanish on the coordinate
+  // subspace x_k = 0, k vanishing) and the others, at most as many as the
+  // variables that do not vanish, whose cell points avoid both the
+  // vanishing variables and the added origin. Fewer only where the system
+  // has a positive-dimensional set of roots on that subspace for any
+  // coefficients (then the cell's paths end on it, at no isolated root);
+  // as many whenever the system has finitely many roots in C^n.
   std::vector<bool> vanishing;
   // Like solutions.values, with the vanishing coordinates set to 0: the
   // start points, on that coordinate subspace, of the polyhedral homotopy

@@ -5,7 +5,8 @@ here under the package's name: ``mixed_volume``, ``mixed_cells``,
 ``hull_vertices`` (on supports or polynomial systems: strings, lists of
 strings, sympy objects), ``parse_system``, the roots in C^n
 (``stable_mixed_volume``, ``root_counts``, ``stable_cells``), the start
-points of a polyhedral homotopy (``start_system``, ``binomial_solutions``)
+points of a polyhedral homotopy (``start_system``, ``binomial_solutions``,
+``affine_start_system`` for the roots in C^n)
 and the exceptions ``Error`` (a ``ValueError`` with the program's error
 number in ``.number``) and ``ParseError`` (an ``Error`` with ``.line`` and
 ``.column``). ``python3 -m brevanto`` runs the command line.
@@ -16,6 +17,7 @@ from ._brevanto import *  # noqa: F401,F403 (every public binding)
 from ._polynomials import (hull_vertices, mixed_cells, mixed_volume,  # noqa
                            parse_system, root_counts, stable_cells,
                            stable_mixed_volume, start_system)
+from ._polynomials import affine_start_system  # noqa: F401
 
 __version__ = _brevanto.__version__
 __all__ = [name for name in dir(_brevanto) if not name.startswith("_")]

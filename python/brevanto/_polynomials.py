@@ -1,8 +1,8 @@
 """Polynomial systems wherever the calls take supports.
 
 ``mixed_volume``, ``mixed_cells``, ``hull_vertices``, the root counts in
-C^n (``stable_mixed_volume``, ``root_counts``, ``stable_cells``) and
-``start_system`` take, besides supports, a polynomial system:
+C^n (``stable_mixed_volume``, ``root_counts``, ``stable_cells``),
+``start_system`` and ``affine_start_system`` take, besides supports, a polynomial system:
 
 - a string, read by :func:`parse_system`;
 - a list (or tuple) of strings, one polynomial per string, read as the
@@ -231,3 +231,15 @@ def start_system(system: Any, seed: Optional[int] = None,
     mixed_volume takes (its terms in parse_system's order)."""
     return _brevanto.start_system(as_supports(system), seed=seed,
                                   lifting=lifting, coefficients=coefficients)
+
+
+def affine_start_system(system: Any, seed: int = 0,
+                        threads: int = 1) -> "_brevanto.AffineStartSystem":
+    """affine_start_system(system, seed=0, threads=1) -> AffineStartSystem
+
+    The start points in C^n: the stable cells of seed with coefficients
+    drawn from seed, the added origins' after the points'. Iterate
+    ``.cells`` for each cell's solutions, vanishing coordinates and affine
+    points. ``system`` as for stable_mixed_volume."""
+    return _brevanto.affine_start_system(as_supports(system), seed=seed,
+                                         threads=threads)
