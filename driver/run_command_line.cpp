@@ -183,7 +183,10 @@ int run(const CommandLineOptions& options) {
                     run.points.mat(run.n), request.threads, options.cells_path);
     result.cell_file = options.cells_path;
   }
-  if (options.write_start) {
+  if (options.write_start && options.stable) {
+    write_affine_start_solutions(options.start_path, result.supports,
+                                 result.seed, request.threads);
+  } else if (options.write_start) {
     write_start_solutions(options.start_path, result.supports, result.cells,
                           result.seed);
   }

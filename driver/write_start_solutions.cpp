@@ -1,9 +1,11 @@
 #include "driver/write_start_solutions.hpp"
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/errors.hpp"
 #include "common/platform.hpp"
@@ -107,6 +109,73 @@ void write_start_solutions(const std::string& path, const Supports& supports,
       t += " " + std::to_string(pair[0]) + " " + std::to_string(pair[1]);
     t += "\nnormal";
     for (const double v : cell.normal) add_real(t, v);
+    t += "\n";
+    for (std::size_t r = 0; r < s.count(); ++r) {
+      t += "x";
+      for (std::size_t q = 0; q < n; ++q) {
+        add_real(t, s.values[r * n + q].real());
+        add_real(t, s.values[r * n + q].imag());
+      }
+      t += "\n";
+      out.flush_if_full();
+    }
+  }
+  t += "end\n";
+  out.commit();
+}
+
+void write_affine_start_solutions(const std::string& path,
+                                  const Supports& supports, std::uint32_t seed,
+                                  int threads) {
+  const AffineStartSystem system = affine_start_system(supports, seed, threads);
+  Output out(path);
+  std::string& t = out.text();
+  const std::size_t n = supports.size();
+  const std::vector<StableCell>& cells = system.cells.cells;
+  t += "brevanto affine start solutions\nn " + std::to_string(n) + "\nseed " +
+       std::to_string(seed) + "\nstable_mixed_volume " +
+       system.cells.stable_mixed_volume.to_string() + "\ncells " +
+       std::to_string(cells.size()) + "\n";
+  const auto add_lift = [&t](std::int64_t w) {
+    t += w == kNotLifted ? " lift -" : " lift " + std::to_string(w);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::vector<std::complex<double>>& c = system.coefficients[i];
+    t += "support " + std::to_string(i + 1) + " " +
+         std::to_string(supports[i].size()) + "\n";
+    for (std::size_t j = 0; j < supports[i].size(); ++j) {
+      t += "c";
+      add_real(t, c[j].real());
+      add_real(t, c[j].imag());
+      add_lift(system.lifting[i][j]);
+      t += " :";
+      for (const std::int32_t e : supports[i][j]) t += " " + std::to_string(e);
+      t += "\n";
+    }
+    if (c.size() > supports[i].size()) {
+      t += "origin";
+      add_real(t, c.back().real());
+      add_real(t, c.back().imag());
+      add_lift(system.lifting[i].back());
+      t += "\n";
+    }
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const StableCell& cell = cells[k];
+    const AffineStartSolutions a = affine_start_solutions(supports, system, k);
+    const BinomialSolutions& s = a.solutions;
+    char residual[32];
+    std::snprintf(residual, sizeof residual, "%.3g", s.max_residual);
+    t += "cell " + std::to_string(k + 1) + " volume " +
+         cell.volume.to_string() + " certified " +
+         (s.certified ? "yes" : "no") + " max_residual " + residual + "\n";
+    t += "pairs";
+    for (const auto& pair : cell.points)
+      t += " " + std::to_string(pair[0]) + " " + std::to_string(pair[1]);
+    t += "\nnormal";
+    for (const Volume& g : cell.normal) t += " " + g.to_string();
+    t += " / " + cell.denominator.to_string() + "\nvanishing";
+    for (const bool v : a.vanishing) t += v ? " 1" : " 0";
     t += "\n";
     for (std::size_t r = 0; r < s.count(); ++r) {
       t += "x";

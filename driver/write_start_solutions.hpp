@@ -29,4 +29,27 @@ namespace brevanto {
 void write_start_solutions(const std::string& path, const Supports& supports,
                            const MixedCells& cells, std::uint32_t seed);
 
+// write_affine_start_solutions: as write_start_solutions, the affine start
+// system of `seed` (affine_start_system on `threads`) and every stable
+// cell's start solutions. Lines end in LF:
+//   brevanto affine start solutions
+//   n N
+//   seed S
+//   stable_mixed_volume V
+//   cells C
+//   support I K                  for I = 1..N: K points, then K lines
+//   c RE IM lift W : E1 .. EN    W the lifting, - for a point not taking part
+//   origin RE IM lift W          the added origin, where one was added
+//   cell K volume V certified yes|no max_residual R
+//   pairs A1 B1 .. AN BN         0-based, -1 for the added origin
+//   normal G1 .. GN / D          the coarse normal g, over its denominator
+//   vanishing Z1 .. ZN           1 where g_k > 0, else 0
+//   x RE1 IM1 .. REN IMN         V lines: one solution of the binomial
+//                                system each (affine point: vanishing
+//                                coordinates set to 0)
+//   end
+void write_affine_start_solutions(const std::string& path,
+                                  const Supports& supports, std::uint32_t seed,
+                                  int threads);
+
 }  // namespace brevanto
