@@ -3,9 +3,11 @@
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "brevanto/brevanto.hpp"
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
+#include "common/search_control.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 #include "parallel/for_blocks.hpp"
 #include "parallel/thread_setting.hpp"
@@ -242,11 +245,10 @@ struct NormalWork {
 // Rows of cell k: E (row r = a_r - b_r) and the height difference
 // w(b_r) - w(a_r) as column n. False when every height difference is 0.
 template <class T>
-bool fill_cell(const AugmentedRun& a, int k, NormalWork<T>& work) {
+bool fill_cell(const AugmentedRun& a, CIMat cells, int k, NormalWork<T>& work) {
   const int n = a.n;
   const int w = n + 1;
   const CIMat points = a.points.mat(n);
-  const CIMat cells = cell_store_view(a.cells);
   bool lifted = false;
   for (int r = 0; r < n; ++r) {
     const int first = cells(r + 1, 2 * k - 1);
@@ -338,26 +340,35 @@ struct ClassifyWork {
   std::vector<Int128> volume_wider;
   MixedVolume stable;
   MixedVolume all;
+  std::int64_t stable_count = 0;
+  void size(int n) {
+    narrow.size(n);
+    wide.size(n);
+    exact.size(n);
+    volume_wide.assign(static_cast<std::size_t>(n) * n, 0);
+    volume_wider.assign(static_cast<std::size_t>(n) * n, 0);
+  }
 };
 
-// The volume of cell k and whether it is stable, on the narrowest tier
-// that holds the computation.
-void classify_cell(const AugmentedRun& a, int k, ClassifyWork& work) {
+// The volume of cell k of `cells` and whether it is stable, on the
+// narrowest tier that holds the computation.
+void classify_cell(const AugmentedRun& a, CIMat cells, int k,
+                   ClassifyWork& work) {
   const int n = a.n;
   MixedVolume volume;
   bool stable = true;
   bool have_volume = false;
-  if (fill_cell(a, k, work.narrow)) {
+  if (fill_cell(a, cells, k, work.narrow)) {
     if (solve_scaled(n, work.narrow)) {
       stable = stable_signs(n, work.narrow);
       volume = magnitude(work.narrow.d);
       have_volume = true;
     } else {
-      fill_cell(a, k, work.wide);
+      fill_cell(a, cells, k, work.wide);
       if (solve_scaled(n, work.wide)) {
         stable = stable_signs(n, work.wide);
       } else {
-        fill_cell(a, k, work.exact);
+        fill_cell(a, cells, k, work.exact);
         solve_scaled(n, work.exact);
         stable = stable_signs(n, work.exact);
       }
@@ -367,33 +378,33 @@ void classify_cell(const AugmentedRun& a, int k, ClassifyWork& work) {
     const CellVolumeWork volume_work{
         Mat<std::int64_t>{work.volume_wide.data(), n},
         Mat<Int128>{work.volume_wider.data(), n}};
-    cell_volume(n, a.points.mat(n), cell_store_view(a.cells), k, volume_work,
-                volume);
+    cell_volume(n, a.points.mat(n), cells, k, volume_work, volume);
   }
   work.all.add(volume);
-  if (stable) work.stable.add(volume);
+  if (stable) {
+    work.stable.add(volume);
+    ++work.stable_count;
+  }
 }
 
 constexpr std::int64_t kClassifyBlock = 256;
 
-// The stable and the whole sum of the augmented cells.
-void sum_augmented(const AugmentedRun& a, int threads, MixedVolume& stable,
+// The stable and the whole sum of the augmented cells; `control` (may be
+// null) is read once a block.
+void sum_augmented(const AugmentedRun& a, int threads,
+                   const SearchControl* control, MixedVolume& stable,
                    MixedVolume& all) {
   const int n = a.n;
   if (a.cell_count < 4 * kClassifyBlock) threads = 1;
   std::vector<ClassifyWork> works(static_cast<std::size_t>(threads));
-  for (ClassifyWork& w : works) {
-    w.narrow.size(n);
-    w.wide.size(n);
-    w.exact.size(n);
-    w.volume_wide.assign(static_cast<std::size_t>(n) * n, 0);
-    w.volume_wider.assign(static_cast<std::size_t>(n) * n, 0);
-  }
+  for (ClassifyWork& w : works) w.size(n);
+  const CIMat cells = cell_store_view(a.cells);
   for_blocks(threads, a.cell_count, kClassifyBlock,
              [&](int worker, std::int64_t first, std::int64_t last) {
+               if (control != nullptr) control->stop_if_cancelled();
                ClassifyWork& w = works[static_cast<std::size_t>(worker)];
                for (std::int64_t k = first; k <= last; ++k) {
-                 classify_cell(a, static_cast<int>(k), w);
+                 classify_cell(a, cells, static_cast<int>(k), w);
                }
              });
   for (const ClassifyWork& w : works) {
@@ -412,6 +423,84 @@ Volume volume_of(const mpz_class& v) {  // v >= 0
   return Volume::from_limbs(std::move(limbs));
 }
 
+// A caller's Options bound to one stable call: the SearchControl that its
+// vertex filter and searches poll. Its reports give the stable cells found
+// so far and the sum of their volumes (classified on the calling thread as
+// the search lists them; a wider tier lists the same cells again, so a
+// prefix once classified stays valid). Once the augmented search has ended
+// (finish) the figures are final: the reports of a later search (the torus
+// count of root_counts) repeat them.
+class StableControl {
+ public:
+  explicit StableControl(const Options& options)
+      : options_(options), start_(std::chrono::steady_clock::now()) {
+    if (options.cancel == nullptr && !options.progress) return;
+    SearchControl::Report report;
+    if (options.progress) {
+      report = [this](const CellStore& cells, std::int32_t count) {
+        this->report(cells, count);
+      };
+    }
+    control_.emplace(options.cancel, std::move(report),
+                     options.progress_interval);
+  }
+  StableControl(const StableControl&) = delete;
+  StableControl& operator=(const StableControl&) = delete;
+
+  // Null when the options ask for nothing.
+  SearchControl* control() { return control_ ? &*control_ : nullptr; }
+  // Error kErrorCancelled once the flag is set (between phases).
+  void check() const {
+    if (control_) control_->stop_if_cancelled();
+  }
+  // The augmented run whose cells the reports classify (before its search).
+  void bind(const AugmentedRun& a) {
+    run_ = &a;
+    work_.size(a.n);
+  }
+  // After the augmented search: the last cells classified and reported.
+  // True when the reports have summed every cell (a progress callback):
+  // then stable() and all() are the run's sums.
+  bool finish() {
+    if (!options_.progress) return false;
+    report(run_->cells, run_->cell_count);
+    final_ = true;
+    return true;
+  }
+  // Once more at the end of a call that searched again after finish.
+  void report_again() {
+    if (options_.progress) report(run_->cells, run_->cell_count);
+  }
+  const MixedVolume& stable() const { return work_.stable; }
+  const MixedVolume& all() const { return work_.all; }
+
+ private:
+  void report(const CellStore& cells, std::int32_t count) {
+    if (run_ != nullptr && !final_) {
+      const CIMat view = cell_store_view(cells);
+      for (std::int32_t k = classified_ + 1; k <= count; ++k) {
+        classify_cell(*run_, view, k, work_);
+      }
+      if (count > classified_) classified_ = count;
+    }
+    Progress progress;
+    progress.cells = work_.stable_count;
+    progress.volume = to_volume(work_.stable);
+    progress.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_)
+            .count();
+    options_.progress(progress);
+  }
+
+  const Options& options_;
+  std::chrono::steady_clock::time_point start_;
+  std::optional<SearchControl> control_;
+  const AugmentedRun* run_ = nullptr;
+  ClassifyWork work_;
+  std::int32_t classified_ = 0;
+  bool final_ = false;
+};
+
 // The run behind stable_mixed_volume and root_counts.
 struct AffineCounts {
   Volume affine;
@@ -419,12 +508,19 @@ struct AffineCounts {
 };
 
 AffineCounts affine_counts(const Supports& supports, int threads,
-                           RunData& run) {
+                           StableControl& control, RunData& run) {
   AugmentedRun augmented;
+  control.check();
+  run.control = control.control();
   build_augmented_run(supports, 0, run, augmented);
-  enumerate_augmented_cells(augmented, threads);
+  control.bind(augmented);
+  control.check();
+  enumerate_augmented_cells(augmented, threads, control.control());
+  if (control.finish()) {
+    return {to_volume(control.stable()), to_volume(control.all())};
+  }
   MixedVolume stable, all;
-  sum_augmented(augmented, threads, stable, all);
+  sum_augmented(augmented, threads, control.control(), stable, all);
   return {to_volume(stable), to_volume(all)};
 }
 
@@ -434,8 +530,10 @@ void affine_root_counts(const Supports& supports, int threads, Volume& affine,
                         Volume& shifted) {
   guard_call([&] {
     RunData run;
+    const Options options;
+    StableControl control(options);
     const AffineCounts counts =
-        affine_counts(supports, resolve_threads(threads), run);
+        affine_counts(supports, resolve_threads(threads), control, run);
     affine = counts.affine;
     shifted = counts.shifted;
   });
@@ -504,7 +602,8 @@ void build_augmented_run(const Supports& supports, std::uint32_t seed,
   engine_weights(a, seed);
 }
 
-void enumerate_augmented_cells(AugmentedRun& a, int threads) {
+void enumerate_augmented_cells(AugmentedRun& a, int threads,
+                               SearchControl* control) {
   create_cell_store(a.cells, a.n);
   a.cell_count = 0;
   HomotopyInput input;
@@ -520,14 +619,14 @@ void enumerate_augmented_cells(AugmentedRun& a, int threads) {
     }
   }
   track_cells(input.problem, a.cells, a.cell_count, nullptr, nullptr, nullptr,
-              threads);
+              threads, HomotopyTier::kInt64, control);
 }
 
 bool scaled_cell_normal(const AugmentedRun& a, int k, mpz_class& d,
                         std::vector<mpz_class>& y) {
   NormalWork<mpz_class> work;
   work.size(a.n);
-  if (!fill_cell(a, k, work)) return false;
+  if (!fill_cell(a, cell_store_view(a.cells), k, work)) return false;
   solve_scaled(a.n, work);
   d = work.d;
   y = work.y;
@@ -535,30 +634,45 @@ bool scaled_cell_normal(const AugmentedRun& a, int k, mpz_class& d,
 }
 
 Volume stable_mixed_volume(const Supports& supports, int threads) {
+  return stable_mixed_volume(supports, threads, Options{});
+}
+
+Volume stable_mixed_volume(const Supports& supports, int threads,
+                           const Options& options) {
   return guard_call([&] {
     const int t = resolve_threads(threads);
     RunData run;
-    return affine_counts(supports, t, run).affine;
+    StableControl control(options);
+    return affine_counts(supports, t, control, run).affine;
   });
 }
 
 RootCounts root_counts(const Supports& supports, int threads) {
+  return root_counts(supports, threads, Options{});
+}
+
+RootCounts root_counts(const Supports& supports, int threads,
+                       const Options& options) {
   return guard_call([&] {
     const int t = resolve_threads(threads);
     RunData run;
-    const AffineCounts affine = affine_counts(supports, t, run);
+    StableControl control(options);
+    const AffineCounts affine = affine_counts(supports, t, control, run);
     // The torus count on the same filtered run, as mixed_volume takes it.
     run.threads = t;
+    run.control = control.control();
     lift_from_seed(run, 0);
     order_run_supports(run);
     create_run_cell_store(run);
     enumerate_run_cells(run);
+    control.check();
     MixedVolume sum;
     MixedVolume volume;
     for (int k = 1; k <= run.cell_count; ++k) {
       run_cell_volume(run, k, volume);
       sum.add(volume);
     }
+    control.report_again();
     RootCounts counts;
     counts.torus = to_volume(sum);
     counts.affine = affine.affine;
@@ -569,12 +683,23 @@ RootCounts root_counts(const Supports& supports, int threads) {
 
 StableCells stable_cells(const Supports& supports, std::uint32_t seed,
                          int threads) {
+  return stable_cells(supports, seed, threads, Options{});
+}
+
+StableCells stable_cells(const Supports& supports, std::uint32_t seed,
+                         int threads, const Options& options) {
   return guard_call([&] {
     const int t = resolve_threads(threads);
     RunData run;
+    StableControl control(options);
+    control.check();
+    run.control = control.control();
     AugmentedRun a;
     build_augmented_run(supports, seed, run, a);
-    enumerate_augmented_cells(a, t);
+    control.bind(a);
+    control.check();
+    enumerate_augmented_cells(a, t, control.control());
+    control.finish();
     const int n = a.n;
     const CIMat cells = cell_store_view(a.cells);
     const CIMat points = a.points.mat(n);
@@ -587,6 +712,7 @@ StableCells stable_cells(const Supports& supports, std::uint32_t seed,
     mpz_class d, common;
     std::vector<mpz_class> y;
     for (int k = 1; k <= a.cell_count; ++k) {
+      if (k % kClassifyBlock == 0) control.check();
       cell_volume(n, points, cells, k, volume_work, volume);
       all_sum.add(volume);
       StableCell cell;

@@ -21,6 +21,7 @@
 #include "api/run_data.hpp"
 #include "brevanto/brevanto.hpp"
 #include "common/cell_store.hpp"
+#include "common/search_control.hpp"
 #include "common/table.hpp"
 
 namespace brevanto {
@@ -51,8 +52,10 @@ struct AugmentedRun {
 void build_augmented_run(const Supports& supports, std::uint32_t seed,
                          RunData& run, AugmentedRun& augmented);
 
-// The fine mixed cells of the augmented supports on `threads` threads.
-void enumerate_augmented_cells(AugmentedRun& augmented, int threads);
+// The fine mixed cells of the augmented supports on `threads` threads;
+// `control` (may be null) is polled as track_cells polls it.
+void enumerate_augmented_cells(AugmentedRun& augmented, int threads,
+                               SearchControl* control = nullptr);
 
 // The exact normal of cell k: d = det of the engine's edge matrix (row
 // permuted; |d| is the cell's volume) and y = d g (n entries). False when

@@ -1,9 +1,14 @@
 // Roots in C^n from Python:
 //
-//   brevanto.stable_mixed_volume(supports, threads=1) -> int
-//   brevanto.root_counts(supports, threads=1) -> RootCounts (.torus,
-//       .affine, .shifted)
-//   brevanto.stable_cells(supports, seed=0, threads=1) -> StableCells
+//   brevanto.stable_mixed_volume(supports, threads=1, *, progress=None)
+//       -> int
+//   brevanto.root_counts(supports, threads=1, *, progress=None)
+//       -> RootCounts (.torus, .affine, .shifted)
+//   brevanto.stable_cells(supports, seed=0, threads=1, *, progress=None)
+//       -> StableCells
+//
+// Ctrl-C and progress(cells, volume) as for mixed_volume (the stable cells
+// found so far and the sum of their volumes).
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -11,12 +16,14 @@
 #include <string>
 
 #include "brevanto/brevanto.hpp"
+#include "python/call_watch.hpp"
 #include "python/convert.hpp"
 
 namespace py = pybind11;
 
 namespace {
 
+using brevanto_python::CallWatch;
 using brevanto_python::to_int;
 using brevanto_python::to_seed;
 using brevanto_python::to_supports;
@@ -134,41 +141,53 @@ void bind_stable(py::module_& m) {
 
   m.def(
       "stable_mixed_volume",
-      [](py::handle supports, int threads) {
+      [](py::handle supports, int threads, py::object progress) {
         const brevanto::Supports s = to_supports(supports);
-        brevanto::Volume v;
-        {
-          py::gil_scoped_release unlocked;
-          v = brevanto::stable_mixed_volume(s, threads);
-        }
-        return to_int(v);
+        CallWatch watch(progress.is_none() ? py::object() : progress);
+        return to_int(watch.run([&](const brevanto::Options& options) {
+          return brevanto::stable_mixed_volume(s, threads, options);
+        }));
       },
-      py::arg("supports"), py::arg("threads") = 1,
+      py::arg("supports"), py::arg("threads") = 1, py::kw_only(),
+      py::arg("progress") = py::none(),
       "The stable mixed volume of n supports in N^n (an exact int): the "
       "number of isolated roots in C^n of a system with these supports and "
       "generic coefficients. threads: 1, 0 for one per processor, or up to "
-      "1024.");
+      "1024. progress(cells, volume), when given, is called about 20 times "
+      "a second with the stable cells found so far and the sum of their "
+      "volumes, and once at the end with the result's. Ctrl-C raises "
+      "KeyboardInterrupt within a fraction of a second.");
 
   m.def(
       "root_counts",
-      [](py::handle supports, int threads) {
+      [](py::handle supports, int threads, py::object progress) {
         const brevanto::Supports s = to_supports(supports);
-        py::gil_scoped_release unlocked;
-        return brevanto::root_counts(s, threads);
+        CallWatch watch(progress.is_none() ? py::object() : progress);
+        return watch.run([&](const brevanto::Options& options) {
+          return brevanto::root_counts(s, threads, options);
+        });
       },
-      py::arg("supports"), py::arg("threads") = 1,
+      py::arg("supports"), py::arg("threads") = 1, py::kw_only(),
+      py::arg("progress") = py::none(),
       "Roots in (C*)^n (torus), in C^n (affine) and the bound with the "
-      "origin added to every support (shifted).");
+      "origin added to every support (shifted). progress and Ctrl-C as for "
+      "stable_mixed_volume (the reports repeat the final stable figures "
+      "while the torus count runs).");
 
   m.def(
       "stable_cells",
-      [](py::handle supports, py::handle seed, int threads) {
+      [](py::handle supports, py::handle seed, int threads,
+         py::object progress) {
         const brevanto::Supports s = to_supports(supports);
         const std::uint32_t t = to_seed(seed);
-        py::gil_scoped_release unlocked;
-        return brevanto::stable_cells(s, t, threads);
+        CallWatch watch(progress.is_none() ? py::object() : progress);
+        return watch.run([&](const brevanto::Options& options) {
+          return brevanto::stable_cells(s, t, threads, options);
+        });
       },
       py::arg("supports"), py::arg("seed") = 0, py::arg("threads") = 1,
+      py::kw_only(), py::arg("progress") = py::none(),
       "The stable cells of the supports; seed (0 to 2^32 - 1) picks one of "
-      "the fine subdivisions that refine the coarse one.");
+      "the fine subdivisions that refine the coarse one. progress and "
+      "Ctrl-C as for stable_mixed_volume.");
 }

@@ -513,4 +513,18 @@ BREVANTO_API AffineStartSolutions
 affine_start_solutions(const Supports& supports,
                        const AffineStartSystem& system, std::size_t cell);
 
+// The roots-in-C^n calls under `options` (cancel and progress as for
+// mixed_volume): the same results when not cancelled. Their reports give
+// the stable cells found so far and the exact sum of their volumes (0
+// cells while the vertex filter runs); the last one is the result's
+// stable cell count and stable mixed volume. root_counts makes its torus
+// count after that search: its reports meanwhile repeat those figures.
+BREVANTO_API Volume stable_mixed_volume(const Supports& supports, int threads,
+                                        const Options& options);
+BREVANTO_API RootCounts root_counts(const Supports& supports, int threads,
+                                    const Options& options);
+BREVANTO_API StableCells stable_cells(const Supports& supports,
+                                      std::uint32_t seed, int threads,
+                                      const Options& options);
+
 }  // namespace brevanto

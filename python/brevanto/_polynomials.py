@@ -187,33 +187,40 @@ def hull_vertices(system: Any) -> List[List[int]]:
     return _brevanto.hull_vertices(as_supports(system))
 
 
-def stable_mixed_volume(system: Any, threads: int = 1) -> int:
-    """stable_mixed_volume(system, threads=1) -> int
+def stable_mixed_volume(system: Any, threads: int = 1, *,
+                        progress: Optional[Progress] = None) -> int:
+    """stable_mixed_volume(system, threads=1, *, progress=None) -> int
 
     The number of isolated roots in C^n of a generic system with these
     supports (nonnegative exponents). ``system``: supports, or a polynomial
-    system in any form that mixed_volume takes."""
-    return _brevanto.stable_mixed_volume(as_supports(system), threads=threads)
+    system in any form that mixed_volume takes. progress(cells, volume):
+    the stable cells found so far and the sum of their volumes."""
+    return _brevanto.stable_mixed_volume(as_supports(system), threads=threads,
+                                         progress=progress)
 
 
-def root_counts(system: Any, threads: int = 1) -> "_brevanto.RootCounts":
-    """root_counts(system, threads=1) -> RootCounts
+def root_counts(system: Any, threads: int = 1, *,
+                progress: Optional[Progress] = None) -> "_brevanto.RootCounts":
+    """root_counts(system, threads=1, *, progress=None) -> RootCounts
 
     The roots in the torus (the mixed volume), in C^n (the stable mixed
     volume) and the shifted bound (the origin added to every support).
-    ``system`` as for stable_mixed_volume."""
-    return _brevanto.root_counts(as_supports(system), threads=threads)
+    ``system`` and progress as for stable_mixed_volume."""
+    return _brevanto.root_counts(as_supports(system), threads=threads,
+                                 progress=progress)
 
 
-def stable_cells(system: Any, seed: int = 0,
-                 threads: int = 1) -> "_brevanto.StableCells":
-    """stable_cells(system, seed=0, threads=1) -> StableCells
+def stable_cells(system: Any, seed: int = 0, threads: int = 1, *,
+                 progress: Optional[Progress] = None
+                 ) -> "_brevanto.StableCells":
+    """stable_cells(system, seed=0, threads=1, *, progress=None)
+    -> StableCells
 
-    The stable mixed cells of the augmented supports. ``system`` as for
-    stable_mixed_volume; point indices index its terms in parse_system's
-    order."""
+    The stable mixed cells of the augmented supports. ``system`` and
+    progress as for stable_mixed_volume; point indices index its terms in
+    parse_system's order."""
     return _brevanto.stable_cells(as_supports(system), seed=seed,
-                                  threads=threads)
+                                  threads=threads, progress=progress)
 
 
 def start_system(system: Any, seed: Optional[int] = None,

@@ -213,9 +213,9 @@ TEST(LibraryControl, AFlagFromAnotherThreadEndsALongCall) {
 }
 
 // A long vertex filter (one support of 2000 points in general position in
-// dimension 8) reports and reads the flag too: mixed_volume and
-// hull_vertices cancelled at their first report, before any cell, end far
-// sooner than the filter alone would.
+// dimension 8) reports and reads the flag too: mixed_volume, hull_vertices
+// and stable_mixed_volume cancelled at their first report, before any
+// cell, end far sooner than the filter alone would.
 TEST(LibraryControl, TheVertexFilterStopsOnTheFlag) {
   const int n = 8;
   std::uint32_t state = 2024;
@@ -241,9 +241,17 @@ TEST(LibraryControl, TheVertexFilterStopsOnTheFlag) {
   const double filter_seconds =
       std::chrono::duration<double>(Clock::now() - filter_start).count();
 
+  // The same supports in N^n for the stable mixed volume.
+  brevanto::Supports natural = supports;
+  for (brevanto::Point& p : natural[0]) {
+    for (std::int32_t& a : p) a += 1000;
+  }
   const std::function<void(const Options&)> calls[] = {
       [&supports](const Options& o) { brevanto::mixed_volume(supports, o); },
       [&supports](const Options& o) { brevanto::hull_vertices(supports, o); },
+      [&natural](const Options& o) {
+        brevanto::stable_mixed_volume(natural, 1, o);
+      },
   };
   for (const auto& call : calls) {
     std::atomic<bool> cancel{false};

@@ -3,9 +3,13 @@
 // with a brute force and with Singular is in tests/python/test_stable.py.)
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brevanto/brevanto.hpp"
@@ -227,6 +231,128 @@ TEST(StableMixedVolume, Errors) {
       brevanto::root_counts({{{0, 0}}, {{0, 1}, {1, 0}}});
   EXPECT_EQ(c.affine, Volume(0));
   EXPECT_EQ(c.shifted, Volume(0));
+}
+
+// The three calls under Options, each reduced to its stable count.
+struct OptionsCall {
+  std::string name;
+  std::function<Volume(const Supports&, const brevanto::Options&)> call;
+};
+
+std::vector<OptionsCall> options_calls() {
+  return {
+      {"stable_mixed_volume",
+       [](const Supports& s, const brevanto::Options& o) {
+         return brevanto::stable_mixed_volume(s, 1, o);
+       }},
+      {"root_counts",
+       [](const Supports& s, const brevanto::Options& o) {
+         return brevanto::root_counts(s, 1, o).affine;
+       }},
+      {"stable_cells",
+       [](const Supports& s, const brevanto::Options& o) {
+         return brevanto::stable_cells(s, 3, 1, o).stable_mixed_volume;
+       }},
+  };
+}
+
+// Reports never decrease and end on the count; on two threads too; the
+// reports of stable_cells are prefixes of its cells in their order.
+TEST(StableMixedVolume, ProgressGrowsAndEndsOnTheCount) {
+  const Supports s = katsura(12);  // 2^12 roots in C^13
+  for (const OptionsCall& c : options_calls()) {
+    SCOPED_TRACE(c.name);
+    std::vector<brevanto::Progress> seen;
+    brevanto::Options options;
+    options.progress_interval = std::chrono::milliseconds(0);
+    options.progress = [&seen](const brevanto::Progress& p) {
+      seen.push_back(p);
+    };
+    EXPECT_EQ(c.call(s, options), Volume(4096));
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_LT(seen.front().cells, seen.back().cells) << "a report before";
+    EXPECT_EQ(seen.back().volume, Volume(4096));
+    for (std::size_t r = 1; r < seen.size(); ++r) {
+      EXPECT_LE(seen[r - 1].cells, seen[r].cells) << "report " << r;
+      EXPECT_FALSE(seen[r].volume < seen[r - 1].volume) << "report " << r;
+    }
+  }
+  const brevanto::StableCells plain = brevanto::stable_cells(s, 3);
+  for (int threads : {1, 2}) {
+    std::vector<brevanto::Progress> seen;
+    brevanto::Options options;
+    options.progress_interval = std::chrono::milliseconds(0);
+    options.progress = [&seen](const brevanto::Progress& p) {
+      seen.push_back(p);
+    };
+    const brevanto::StableCells watched =
+        brevanto::stable_cells(s, 3, threads, options);
+    ASSERT_EQ(watched.cells.size(), plain.cells.size());
+    for (std::size_t k = 0; k < plain.cells.size(); ++k) {
+      EXPECT_EQ(watched.cells[k].points, plain.cells[k].points);
+    }
+    EXPECT_EQ(seen.back().cells, static_cast<std::int64_t>(plain.cells.size()));
+    for (const brevanto::Progress& p : seen) {
+      Volume prefix;
+      for (std::int64_t k = 0; k < p.cells; ++k) {
+        prefix += plain.cells[static_cast<std::size_t>(k)].volume;
+      }
+      EXPECT_EQ(prefix, p.volume) << p.cells << " cells";
+    }
+  }
+}
+
+// The flag set before the call, from the callback once cells come, or
+// from another thread during a long call: error 69, nothing reported after.
+TEST(StableMixedVolume, ACancelledCallStopsWithItsError) {
+  for (const OptionsCall& c : options_calls()) {
+    SCOPED_TRACE(c.name);
+    {
+      std::atomic<bool> cancel{true};
+      brevanto::Options options;
+      options.cancel = &cancel;
+      int reports = 0;
+      options.progress = [&reports](const brevanto::Progress&) { ++reports; };
+      EXPECT_ERROR(c.call(katsura(12), options), 69, "cancelled");
+      EXPECT_EQ(reports, 0);
+    }
+    {
+      std::atomic<bool> cancel{false};
+      brevanto::Options options;
+      options.cancel = &cancel;
+      options.progress_interval = std::chrono::milliseconds(0);
+      int reports_after = 0;
+      options.progress = [&](const brevanto::Progress& p) {
+        if (cancel.load()) ++reports_after;
+        if (p.cells > 0) cancel.store(true);
+      };
+      EXPECT_ERROR(c.call(katsura(12), options), 69, "cancelled");
+      EXPECT_TRUE(cancel.load());
+      EXPECT_EQ(reports_after, 0);
+    }
+    {
+      // cyclic-11 takes far longer than the few nodes between two reads.
+      std::atomic<bool> cancel{false};
+      std::atomic<bool> started{false};
+      brevanto::Options options;
+      options.cancel = &cancel;
+      options.progress_interval = std::chrono::milliseconds(1);
+      options.progress = [&started](const brevanto::Progress& p) {
+        if (p.cells > 0) started.store(true);
+      };
+      std::thread canceller([&] {
+        while (!started.load()) std::this_thread::yield();
+        cancel.store(true);
+      });
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_ERROR(c.call(cyclic_system(11), options), 69, "cancelled");
+      canceller.join();
+      const double seconds = std::chrono::duration<double>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+      EXPECT_LT(seconds, 0.25);
+    }
+  }
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ CHILD = textwrap.dedent("""
             brevanto.mixed_cells(supports, seed=5)
         elif kind == "mixed_cells, progress":
             brevanto.mixed_cells(supports, seed=5, progress=started)
+        elif kind == "stable_mixed_volume":
+            started()
+            brevanto.stable_mixed_volume(supports)
+        elif kind == "root_counts":
+            started()
+            brevanto.root_counts(supports)
+        elif kind == "stable_cells, progress":
+            brevanto.stable_cells(supports, seed=5, progress=started)
         elif kind == "long vertex filter":
             import random
             rng = random.Random(8)
@@ -78,7 +86,8 @@ SOONER_THAN = 1.0
 
 @pytest.mark.parametrize("kind", [
     "mixed_volume", "mixed_volume, progress", "mixed_cells",
-    "mixed_cells, progress", "long vertex filter", "hull_vertices",
+    "mixed_cells, progress", "stable_mixed_volume", "root_counts",
+    "stable_cells, progress", "long vertex filter", "hull_vertices",
     "endless supports",
     "endless points"])
 def test_ctrl_c_raises_keyboard_interrupt_at_once(kind):
@@ -120,6 +129,46 @@ def test_progress_reports_grow_and_end_on_the_result():
         assert volume == sum(c.volume for c in cells.cells[:count])
 
 
+def katsura(n):
+    """The supports of katsura-n (n + 1 variables): 2^n roots in C^(n+1)."""
+    v = n + 1
+
+    def unit(*idx):
+        p = [0] * v
+        for i in idx:
+            p[i] += 1
+        return tuple(p)
+
+    eqs = []
+    for m in range(n):
+        pts = {unit(abs(l), abs(m - l)) for l in range(-n, n + 1)
+               if abs(m - l) <= n}
+        eqs.append(sorted(pts | {unit(m)}))
+    eqs.append(sorted({unit(i) for i in range(v)} | {(0,) * v}))
+    return eqs
+
+
+def test_stable_progress_gives_the_stable_cells_so_far():
+    # katsura-5 (6 variables): 32 roots in C^6, 16 in the torus.
+    supports = katsura(5)
+    cells = brevanto.stable_cells(supports, seed=3)
+    assert cells.stable_mixed_volume == 32
+    seen = []
+    again = brevanto.stable_cells(supports, seed=3,
+                                  progress=lambda c, v: seen.append((c, v)))
+    assert [c.points for c in again] == [c.points for c in cells]
+    assert seen == sorted(seen)
+    assert seen[-1] == (len(cells), 32)
+    for count, volume in seen:
+        assert volume == sum(c.volume for c in cells.cells[:count])
+    for call in (lambda p: brevanto.stable_mixed_volume(supports, progress=p),
+                 lambda p: brevanto.root_counts(supports,
+                                                progress=p).affine):
+        seen = []
+        assert call(lambda c, v: seen.append((c, v))) == 32
+        assert seen == sorted(seen) and seen[-1][1] == 32
+
+
 def test_an_exception_of_the_progress_callback_ends_the_call():
     class Enough(Exception):
         pass
@@ -129,6 +178,8 @@ def test_an_exception_of_the_progress_callback_ends_the_call():
 
     with pytest.raises(Enough):
         brevanto.mixed_volume(cyclic(10), progress=stop)
+    with pytest.raises(Enough):
+        brevanto.stable_mixed_volume(cyclic(10), progress=stop)
     with pytest.raises(TypeError):
         brevanto.mixed_volume(cyclic(5), progress=lambda: None)
 
