@@ -144,7 +144,9 @@ def check_lifting_and_faces(supports, system):
     """Every cell a lower facet of the lifting. On the coordinate subspace
     of a cell's zero pattern at most as many equations as variables are not
     identically zero; where as many, the cells' parts there add up to the
-    mixed volume of the system restricted to it. Returns the number of
+    mixed volume of the system restricted to it, and each of these parts
+    is in cells whose volumes add up to the same multiple of its volume
+    (every start point there starts as many rows). Returns the number of
     cells with fewer (their subspace is a set of roots)."""
     n = len(supports)
     faces = {}
@@ -179,8 +181,13 @@ def check_lifting_and_faces(supports, system):
         volume = abs(det([[point(supports, i, cell.points[i][0])[k] -
                            point(supports, i, cell.points[i][1])[k]
                            for k in kept] for i in live])) if kept else 1
-        faces.setdefault(tuple(vanish), {})[part] = volume
+        face = faces.setdefault(tuple(vanish), {})
+        paths = face.get(part, (volume, 0))[1] + cell.volume // volume
+        face[part] = (volume, paths)
     for vanish, parts in faces.items():
+        # every start point on the subspace starts as many rows (paths)
+        assert len({paths for _, paths in parts.values()}) == 1, vanish
+        parts = {part: volume for part, (volume, _) in parts.items()}
         kept = [k for k in range(n) if not vanish[k]]
         if not kept:
             assert sum(parts.values()) == 1
