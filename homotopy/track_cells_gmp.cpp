@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "homotopy/parallel_traversal.hpp"
 #include "homotopy/track_mixed_cells.hpp"
-#include "homotopy/traversal.hpp"
 
 namespace brevanto {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/fatal.hpp"
-#include "homotopy/traversal.hpp"
+#include "homotopy/parallel_traversal.hpp"
 #include "lifting/random_source.hpp"
 #include "parallel/piece_cells.hpp"
 

@@ -1,0 +1,165 @@
+// The point tables of a traversal: every support's points and corners with
+// their liftings, in the traversal's type, and the nonzero coordinates of
+// each row. Part of homotopy/traversal.hpp.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "homotopy/traversal.hpp"
+
+namespace brevanto {
+
+namespace {
+
+template <class T>
+void Traversal<T>::setup() {
+  const int n = n_;
+  int rows = 0;
+  number_supports(rows);
+  coord_.assign(static_cast<std::size_t>(rows) * n, T(0));
+  lift_.assign(static_cast<std::size_t>(rows), T(0));
+  slot_coord_.assign(static_cast<std::size_t>(n + 1) * n, T(0));
+  slot_lift_.assign(static_cast<std::size_t>(n) * (n + 1), T(0));
+  for (int q = 1; q <= n; ++q) slot_coord_[q * n + (q - 1)] = T(1);
+  for (int i = 0; i < n; ++i) place_support(i);
+  index_nonzeros(rows);
+
+  lift_gap_.assign(n, T(0));
+  path_start_.assign(n, T(0));
+  path_rate_.assign(n, T(0));
+  edge_change_.assign(n, T(0));
+  change_adj_.assign(n, Acc(0));
+  expansion_first_.assign(2 * n + 1, Acc(0));
+  expansion_second_.assign(2 * n + 1, Acc(0));
+  priority_first_.assign(2 * n + 1, 0);
+  priority_second_.assign(2 * n + 1, 0);
+  view_.assign(2 * n, 0);
+}
+
+// The internal supports in stage order: their search support, size, first
+// row and first priority; `rows` becomes the rows of all of them (m_i points
+// and n + 1 corners each).
+template <class T>
+void Traversal<T>::number_supports(int& rows) {
+  const int n = n_;
+  orig_.resize(n);
+  m_.resize(n);
+  base_.resize(n);
+  prio_base_.resize(n);
+  d_.resize(n);
+  rows = 0;
+  point_total_ = 0;
+  for (int i = 0; i < n; ++i) {
+    orig_[i] = p_.stage_order(i + 1);
+    const int s = orig_[i];
+    m_[i] = p_.last_labels(s) - p_.first_labels(s) + 1;
+    base_[i] = rows;
+    prio_base_[i] = p_.first_labels(s) - 1;
+    rows += m_[i] + n + 1;
+    point_total_ = std::max(point_total_, p_.last_labels(s));
+  }
+}
+
+// The rows of internal support i: its points with their weights, then its
+// corner simplex v + d e_q (q = 0..n; v the componentwise minimum, d the
+// largest sum of (a - v)) lifted by d lambda_i(q), and lambda_i itself for
+// the slot points.
+template <class T>
+void Traversal<T>::place_support(int i) {
+  const int n = n_;
+  const int s = orig_[i];
+  const int first = p_.first_labels(s);
+  std::vector<T> v(n);
+  for (int r = 0; r < n; ++r) v[r] = p_.points(r + 1, first);
+  for (int idx = 0; idx < m_[i]; ++idx) {
+    for (int r = 0; r < n; ++r) {
+      const T x = p_.points(r + 1, first + idx);
+      if (x < v[r]) v[r] = x;
+    }
+  }
+  Acc d = 0;
+  for (int idx = 0; idx < m_[i]; ++idx) {
+    Acc sum = 0;
+    for (int r = 0; r < n; ++r) {
+      sum = wadd(sum, wsub(p_.points(r + 1, first + idx), v[r]));
+    }
+    if (sum > d) d = sum;
+  }
+  d_[i] = narrow<T>(d);
+  for (int idx = 0; idx < m_[i]; ++idx) {
+    T* row = &coord_[static_cast<std::size_t>(base_[i] + idx) * n];
+    for (int r = 0; r < n; ++r) row[r] = p_.points(r + 1, first + idx);
+    if constexpr (kBig<T>) {
+      lift_[base_[i] + idx] = p_.wide_weights.p != nullptr
+                                  ? p_.wide_weights(first + idx)
+                                  : widen<Big>(p_.weights(first + idx));
+    } else {
+      lift_[base_[i] + idx] = narrow<T>(p_.weights(first + idx));
+    }
+  }
+  for (int q = 0; q <= n; ++q) {
+    const int row_index = base_[i] + m_[i] + q;
+    T* row = &coord_[static_cast<std::size_t>(row_index) * n];
+    for (int r = 0; r < n; ++r) row[r] = v[r];
+    if (q > 0) row[q - 1] = narrow<T>(wadd(v[q - 1], d));
+    const T lambda = narrow<T>(p_.slot_liftings(q + 1, i + 1));
+    lift_[row_index] = narrow<T>(wmul(d_[i], lambda));
+    slot_lift_[i * (n + 1) + q] = lambda;
+  }
+}
+
+// The nonzero coordinates of every row of coord_, row by row.
+template <class T>
+void Traversal<T>::index_nonzeros(int rows) {
+  const int n = n_;
+  nz_start_.assign(static_cast<std::size_t>(rows) + 1, 0);
+  nz_index_.clear();
+  nz_value_.clear();
+  for (int row = 0; row < rows; ++row) {
+    nz_start_[row] = static_cast<int>(nz_index_.size());
+    for (int r = 0; r < n; ++r) {
+      const T x = coord_[static_cast<std::size_t>(row) * n + r];
+      if (x != 0) {
+        nz_index_.push_back(r);
+        nz_value_.push_back(x);
+      }
+    }
+  }
+  nz_start_[rows] = static_cast<int>(nz_index_.size());
+}
+
+// <point, x> over the point's nonzero coordinates.
+template <class T>
+inline T Traversal<T>::point_dot(int i, int idx, int k, const T* x) const {
+  if (i > k) {
+    const int q = idx - m_[i];
+    return q > 0 ? x[q - 1] : T(0);
+  }
+  const int row = base_[i] + idx;
+  if constexpr (sizeof(T) == sizeof(std::int64_t)) {
+    // 64-bit steps; one check of the collected overflow flags at the end.
+    std::int64_t sum = 0;
+    bool overflow = false;
+    for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+      std::int64_t product;
+      overflow |=
+          __builtin_mul_overflow(nz_value_[e], x[nz_index_[e]], &product);
+      overflow |= __builtin_add_overflow(sum, product, &sum);
+    }
+    if (overflow) throw ArithmeticOverflow{};
+    return sum;
+  } else {
+    Acc sum = 0;
+    for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+      sum = wadd(sum, wmul(nz_value_[e], x[nz_index_[e]]));
+    }
+    return sum;
+  }
+}
+
+}  // namespace
+
+}  // namespace brevanto
