@@ -1,4 +1,7 @@
-// Every tolerance, sentinel and fixed limit of the program, named once.
+// The tolerances, sentinels and fixed limits that several parts of the
+// program share, named once. A constant of one kernel alone (a walk's
+// screen, the caps of the search's carried bounds, the hull program's
+// tolerances) is named beside the code it serves, with its reason.
 #pragma once
 
 #include <cstdint>

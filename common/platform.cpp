@@ -368,16 +368,6 @@ OpenOutcome platform_open_input(const std::string& path, PlatformFile& file) {
   return OpenOutcome::kReadOnly;
 }
 
-bool platform_read_all(PlatformFile file, std::string& bytes) {
-  char chunk[65536];
-  for (;;) {
-    std::size_t got = 0;
-    if (!platform_read(file, chunk, sizeof chunk, got)) return false;
-    if (got == 0) return true;
-    bytes.append(chunk, got);
-  }
-}
-
 bool platform_read(PlatformFile file, char* buffer, std::size_t size,
                    std::size_t& got) {
   got = 0;

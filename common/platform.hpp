@@ -89,10 +89,6 @@ OpenOutcome platform_open_or_create(const std::string& path,
 // created or truncated; any other path goes through platform_open_or_create.
 OpenOutcome platform_open_input(const std::string& path, PlatformFile& file);
 
-// Reads the whole remaining content of `file` into `bytes`; false when the
-// operating system reports a read failure.
-bool platform_read_all(PlatformFile file, std::string& bytes);
-
 // Reads up to `size` bytes of `file` into `buffer`, retrying interrupted
 // reads; `got` is the number read, 0 at the end of the file. False when the
 // operating system reports a read failure.

@@ -255,13 +255,6 @@ inline WalkWork search_work(const SearchData& s) {
   return work;
 }
 
-// Integer column times real column, summed over rows 1..N in order.
-inline double column_dot(const std::int32_t* c, const double* v, int N) {
-  double sum = 0.0;
-  for (int a = 0; a < N; ++a) sum += static_cast<double>(c[a]) * v[a];
-  return sum;
-}
-
 // save_node(L, k): stores the current x, W, basis list and point states
 // 1 .. level_last(L) as node k (k >= 1) of level L, growing that level's
 // store when k passes its capacity. Writing a slot again with the same

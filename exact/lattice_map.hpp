@@ -15,7 +15,7 @@
 
 namespace brevanto {
 
-// The common map. forward holds T, n x n row-major as numerator/denominator
+// The common map T, n x n row-major, held as numerator/denominator
 // pairs of a rational matrix: T = V B^-1, where the columns of B are a basis
 // of the lattice L spanned by the differences p - o_k of the points of every
 // support k with its first point o_k, and V is the unimodular matrix that an

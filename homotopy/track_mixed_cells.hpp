@@ -1,4 +1,4 @@
-// The second search engine: mixed cells by tropical homotopy
+// The default search engine: mixed cells by tropical homotopy
 // (regeneration).
 //
 // The supports are regenerated one after another. Stage 0 is n copies of

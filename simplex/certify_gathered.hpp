@@ -49,6 +49,10 @@ inline double ratio_error(double r, double d, double ed, double eh) {
 // |fl(delta_t - tau)| > band. bounded = false: no floating test is certain.
 // The blocking tests need no vertex bound: with error.vertex infinite, eh
 // is infinite and only the ratio comparisons are uncertain.
+// A height bound at or past this (infinite when the vertex bound is) makes
+// the ratio comparisons of gathered_is_certain uncertain.
+inline constexpr double kHeightBoundCap = 1e300;
+
 struct GatherBounds {
   bool bounded = false;
   double ed = 0.0;
@@ -95,7 +99,7 @@ inline bool gathered_is_certain(int N, const VertexState& state, int rho,
   if (near) return false;
   const int w = outcome.winner;
   if (w < 0 || outcome.blocking_count == 1) return true;
-  if (!(b.eh < 1e300)) return false;
+  if (!(b.eh < kHeightBoundCap)) return false;
   // A certainly blocking point has |delta| > |tau| and |delta| - ed >
   // |delta| / 2, so its ratio_error is at most k0 + k1 |r|.
   const double at = std::fabs(tau);

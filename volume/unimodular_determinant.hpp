@@ -1,29 +1,16 @@
 // The unimodular column algorithm of the exact determinant, written once
-// over an arithmetic policy:
-//   - WrapArithmetic: 32-bit two's complement with wrap-around (the
-//     determinant as the cell volume is defined), never fails;
-//   - CheckedArithmetic<T>: exact T arithmetic (int64_t, __int128) whose
-//     every operation reports overflow, so a caller can widen and retry.
-// A policy provides add, sub, mul, absolute and divide (truncating), each
-// returning false on overflow, and remainder (sign of the dividend).
+// over an arithmetic policy, CheckedArithmetic<T>: exact T arithmetic
+// (int64_t, __int128) whose every operation reports overflow, so a caller
+// can widen and retry. A policy provides add, sub, mul, absolute and divide
+// (truncating), each returning false on overflow, and remainder (sign of the
+// dividend).
 #pragma once
 
 #include <cstdint>
 
 #include "common/arrays.hpp"
-#include "common/int32.hpp"
 
 namespace brevanto {
-
-struct WrapArithmetic {
-  using T = std::int32_t;
-  static bool add(T a, T b, T& out) { return out = wrap_add(a, b), true; }
-  static bool sub(T a, T b, T& out) { return out = wrap_sub(a, b), true; }
-  static bool mul(T a, T b, T& out) { return out = wrap_mul(a, b), true; }
-  static bool absolute(T a, T& out) { return out = wrap_abs(a), true; }
-  static bool divide(T a, T b, T& out) { return out = wrap_div(a, b), true; }
-  static T remainder(T a, T b) { return wrap_rem(a, b); }
-};
 
 template <class Integer>
 struct CheckedArithmetic {

@@ -25,6 +25,18 @@ using brevanto_test::read_file;
 using brevanto_test::remove_tree;
 using brevanto_test::write_file;
 
+// Reads the whole remaining content of `file` into `bytes` by platform_read
+// in chunks; false on a read failure.
+bool platform_read_all(PlatformFile file, std::string& bytes) {
+  char chunk[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (!platform_read(file, chunk, sizeof chunk, got)) return false;
+    if (got == 0) return true;
+    bytes.append(chunk, got);
+  }
+}
+
 // Runs each test inside a fresh scratch directory.
 class Platform : public ::testing::Test {
  protected:

@@ -10,6 +10,13 @@
 namespace brevanto {
 namespace {
 
+// Integer column times real column, summed over rows 1..N in order.
+double column_dot(const std::int32_t* c, const double* v, int N) {
+  double sum = 0.0;
+  for (int a = 0; a < N; ++a) sum += static_cast<double>(c[a]) * v[a];
+  return sum;
+}
+
 // Level 1 = the unit triangle; level 2 = `second` with its lifting. The state
 // is the one enter_next_support leaves before completing the basis: level 2
 // in plain form, its first point b (label 4) holding row N, rows 1..n empty.

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "support/bareiss_oracle.hpp"
-#include "volume/exact_determinant.hpp"
 #include "volume/unimodular_determinant.hpp"
 
 namespace brevanto {
@@ -60,15 +59,13 @@ TEST(CellVolume, SameAsThirtyTwoBitDeterminantOnSmallEntries) {
     const int n = 1 + trial % 6;
     std::uniform_int_distribution<int> dist(-5, 5);
     std::vector<std::int64_t> edges(n * n);
-    std::vector<std::int32_t> narrow(n * n);
-    for (int e = 0; e < n * n; ++e)
-      narrow[e] = static_cast<std::int32_t>(edges[e] = dist(gen));
+    std::vector<__int128> wide(n * n);
+    for (int e = 0; e < n * n; ++e) wide[e] = edges[e] = dist(gen);
     OneCell cell(n);
     cell.set_edges(edges);
     double v = -1;
     ASSERT_TRUE(cell.volume(v));
-    std::int32_t expected = 0;
-    exact_determinant(n, IMat{narrow.data(), n}, expected);
+    const __int128 expected = brevanto_test::bareiss_absolute(n, wide);
     ASSERT_EQ(v, static_cast<double>(expected)) << "trial " << trial;
   }
 }

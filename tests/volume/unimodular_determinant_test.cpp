@@ -1,4 +1,4 @@
-#include "volume/exact_determinant.hpp"
+#include "volume/unimodular_determinant.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,19 @@
 namespace brevanto {
 namespace {
 
-std::int32_t det_of(int n, std::vector<std::int32_t> columns) {
-  std::int32_t result = -1;
-  exact_determinant(n, IMat{columns.data(), n}, result);
+// The column algorithm in checked 64-bit arithmetic and its extended gcd in
+// checked 32-bit arithmetic (no case here overflows).
+std::int64_t det_of(int n, const std::vector<std::int32_t>& columns) {
+  std::vector<std::int64_t> wide(columns.begin(), columns.end());
+  std::int64_t result = -1;
+  EXPECT_TRUE(determinant_steps<CheckedArithmetic<std::int64_t>>(
+      n, Mat<std::int64_t>{wide.data(), n}, result));
   return result;
+}
+
+void extended_gcd(std::int32_t a, std::int32_t b, std::int32_t& g,
+                  std::int32_t& u, std::int32_t& v) {
+  EXPECT_TRUE(gcd_steps<CheckedArithmetic<std::int32_t>>(a, b, g, u, v));
 }
 
 struct DetCase {
@@ -24,7 +33,7 @@ struct DetCase {
   std::int32_t expected;
 };
 
-TEST(ExactDeterminant, WorkedExamples) {
+TEST(UnimodularDeterminant, WorkedExamples) {
   const std::vector<DetCase> cases = {
       {"1x1", 1, {-7}, 7},
       {"columns (2,0),(1,3)", 2, {2, 0, 1, 3}, 6},
@@ -75,7 +84,7 @@ TEST(ExtendedGcd, BezoutOnRandomPairs) {
   }
 }
 
-TEST(ExactDeterminant, AgreesWithIndependentExactOracle) {
+TEST(UnimodularDeterminant, AgreesWithIndependentExactOracle) {
   std::mt19937 gen(2026);
   for (int trial = 0; trial < 3000; ++trial) {
     const int n = 1 + trial % 7;
@@ -90,7 +99,7 @@ TEST(ExactDeterminant, AgreesWithIndependentExactOracle) {
     std::vector<__int128> wide(m.begin(), m.end());
     __int128 expected = brevanto_test::bareiss_determinant(n, wide);
     if (expected < 0) expected = -expected;
-    ASSERT_EQ(det_of(n, m), static_cast<std::int32_t>(expected))
+    ASSERT_EQ(det_of(n, m), static_cast<std::int64_t>(expected))
         << "trial " << trial;
   }
 }
