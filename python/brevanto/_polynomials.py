@@ -2,7 +2,8 @@
 
 ``mixed_volume``, ``mixed_cells``, ``hull_vertices``, the root counts in
 C^n (``stable_mixed_volume``, ``root_counts``, ``stable_cells``),
-``start_system`` and ``affine_start_system`` take, besides supports, a polynomial system:
+``start_system`` and ``affine_start_system`` take, besides supports, a
+polynomial system:
 
 - a string, read by :func:`parse_system`;
 - a list (or tuple) of strings, one polynomial per string, read as the

@@ -49,6 +49,8 @@ TABLE = [
     # x^2 + y, y + x y: the origin is a double root, one more in the torus
     ("double_root", [[(2, 0), (0, 1)], [(0, 1), (1, 1)]], 3),
     ("katsura6", katsura(6), 64),
+    # every support holds the origin: the torus cells, nothing vanishes
+    ("dense", [[(0, 0), (2, 0), (0, 2)], [(0, 0), (3, 0), (0, 3), (1, 1)]], 6),
 ]
 
 
@@ -95,6 +97,11 @@ def test_start_points_add_up_to_the_stable_mixed_volume(name, supports,
         check_cell(supports, system, cell)
         total += len(cell.solutions)
     assert total == affine
+    if name == "dense":
+        assert all(not c.vanishing.any() and -1 not in sum(c.points, ())
+                   for c in system.cells)
+        assert system.lifting == brevanto.affine_start_system(
+            supports, seed=5).lifting
 
 
 def test_double_root_is_two_rows():
@@ -158,16 +165,16 @@ def check_lifting_and_faces(supports, system):
             rows.append([x - y for x, y in zip(a, b)])
             rhs.append(system.lifting[i][q] - system.lifting[i][p])
         v = solve(rows, rhs)
+        def lifted(i, k, w):
+            return sum(Fraction(x) * g
+                       for x, g in zip(point(supports, i, k), v)) + w
         for i, (p, q) in enumerate(cell.points):
-            low = sum(Fraction(x) * g for x, g in zip(point(supports, i, p), v)) \
-                + system.lifting[i][p]
+            low = lifted(i, p, system.lifting[i][p])
+            assert lifted(i, q, system.lifting[i][q]) == low
             for j, w in enumerate(system.lifting[i]):
-                if w is None:
-                    continue
-                k = -1 if j == len(supports[i]) else j
-                value = sum(Fraction(x) * g
-                            for x, g in zip(point(supports, i, k), v)) + w
-                assert value >= low
+                if w is not None:
+                    k = -1 if j == len(supports[i]) else j
+                    assert lifted(i, k, w) >= low
         vanish = cell.vanishing
         live = [i for i in range(n)
                 if any(not any(x and z for x, z in zip(a, vanish))
