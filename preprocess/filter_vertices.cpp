@@ -125,6 +125,8 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
       bool exact = false;
       if (screen == InteriorScreen::kOn) {
         screen_interior_points(n, m, support, keep, exact, control);
+      } else if (screen == InteriorScreen::kFirstSimplex) {
+        screen_first_simplex(n, m, support, keep);
       } else {
         for (int j = 1; j <= m; ++j) keep(j) = 1;
       }

@@ -22,10 +22,12 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
 
 // Whether filter_vertices first drops, by screen_interior_points, the points
 // certainly not hull vertices (and takes the screen's exact hull as the
-// answer where it is complete). Both give the same vertices on well-scaled
-// supports; kOff passes every point to the floating marking, for tests and
-// benchmarks that compare the two.
-enum class InteriorScreen { kOn, kOff };
+// answer where it is complete). All give the same vertices on well-scaled
+// supports; kOff passes every point to the floating marking, and
+// kFirstSimplex drops only the points strictly inside the screen's first
+// simplex and passes the rest to the marking (a screen stopped after its
+// first step), for tests and benchmarks that compare the paths.
+enum class InteriorScreen { kOn, kOff, kFirstSimplex };
 
 // filter_vertices with the screen chosen; filter_vertices itself is kOn.
 void filter_vertices(int n, int input_total, std::int32_t& point_count,

@@ -19,6 +19,9 @@ ScreenHull::ScreenHull(int n, int m, CIMat points)
       reference_(static_cast<std::size_t>(n), 0),
       state_(static_cast<std::size_t>(m) + 1, kInterior),
       next_waiting_(static_cast<std::size_t>(m) + 1, 0),
+      live_facet_cap_(static_cast<std::size_t>(std::clamp<std::int64_t>(
+          kScreenHullFacetsPerPoint * m, kScreenHullFacetCap,
+          kScreenHullFacetCeiling))),
       plane_work_(n),
       normal_(static_cast<std::size_t>(n)),
       facet_points_(static_cast<std::size_t>(n)),
@@ -50,7 +53,7 @@ bool ScreenHull::find_first_simplex() {
   return simplex_size() > n_;
 }
 
-bool ScreenHull::add_facet(const int* v) {
+bool ScreenHull::add_facet(const int* v, Facet& f) {
   Int128 b;
   bool flat;
   if (!plane_through(n_, points_, v, reference_.data(), plane_work_,
@@ -58,55 +61,69 @@ bool ScreenHull::add_facet(const int* v) {
       flat) {
     return false;
   }
-  vertices_.insert(vertices_.end(), v, v + n_);
-  normals_.insert(normals_.end(), normal_.begin(), normal_.end());
-  offsets_.push_back(b);
-  alive_.push_back(1);
-  first_waiting_.push_back(0);
-  neighbours_.insert(neighbours_.end(), static_cast<std::size_t>(n_), 0);
-  seen_stamp_.push_back(0);
+  const std::size_t n = static_cast<std::size_t>(n_);
+  if (free_slots_.empty()) {
+    f = static_cast<Facet>(slot_count());
+    vertices_.resize(vertices_.size() + n);
+    normals_.resize(normals_.size() + n);
+    offsets_.push_back(0);
+    alive_.push_back(0);
+    first_waiting_.push_back(0);
+    neighbours_.resize(neighbours_.size() + n);
+    seen_stamp_.push_back(0);
+  } else {
+    f = free_slots_.back();
+    free_slots_.pop_back();
+  }
+  std::copy(v, v + n_, &vertices_[f * n]);
+  std::copy(normal_.begin(), normal_.end(), &normals_[f * n]);
+  offsets_[f] = b;
+  alive_[f] = 1;
+  first_waiting_[f] = 0;
+  seen_stamp_[f] = 0;
+  ++live_facets_;
   return true;
 }
 
-void ScreenHull::truncate_facets(std::size_t count) {
-  const std::size_t n = static_cast<std::size_t>(n_);
-  vertices_.resize(count * n);
-  normals_.resize(count * n);
-  offsets_.resize(count);
-  alive_.resize(count);
-  first_waiting_.resize(count);
-  neighbours_.resize(count * n);
-  seen_stamp_.resize(count);
+void ScreenHull::free_facet(Facet f) {
+  alive_[f] = 0;
+  first_waiting_[f] = 0;
+  free_slots_.push_back(f);
+  --live_facets_;
 }
 
 bool ScreenHull::add_simplex_facets() {
   std::sort(simplex_.begin(), simplex_.end());
+  cone_.clear();
   for (int omit = 0; omit <= n_; ++omit) {
     int at = 0;
     for (int i = 0; i <= n_; ++i) {
       if (i != omit) facet_points_[at++] = simplex_[i];
     }
-    if (!add_facet(facet_points_.data())) return false;
+    Facet f;
+    if (!add_facet(facet_points_.data(), f)) return false;
+    cone_.push_back(f);
   }
   // Facet `omit` lacks simplex point omit; across its ridge without
   // simplex point w lies facet w.
   for (int omit = 0; omit <= n_; ++omit) {
     for (int i = 0; i < n_; ++i) {
       const int w = i < omit ? i : i + 1;
-      neighbours_[static_cast<std::size_t>(omit) * n_ + i] = w;
+      neighbours_[static_cast<std::size_t>(omit) * n_ + i] = cone_[w];
     }
   }
   return true;
 }
 
-void ScreenHull::file_point(int q, std::size_t first, std::size_t last) {
+void ScreenHull::file_point(int q, const Facet* facets, std::size_t count) {
   bool on_plane = false;
   const CIVec p = points_.col(q);
-  for (std::size_t f = first; f < last; ++f) {
-    if (!alive_[f]) continue;
+  for (std::size_t t = 0; t < count; ++t) {
+    const Facet f = facets[t];
     const Int128 e = excess(f, p);
     if (e > 0) {
       state_[q] = kOutside;
+      if (first_waiting_[f] == 0) with_waiting_.push_back(f);
       next_waiting_[q] = first_waiting_[f];
       first_waiting_[f] = q;
       return;
@@ -124,22 +141,24 @@ bool ScreenHull::start() {
   if (!add_simplex_facets()) return false;
   for (int v : simplex_) state_[v] = kVertex;
   for (int q = 1; q <= m_; ++q) {
-    if (state_[q] != kVertex) file_point(q, 0, offsets_.size());
+    if (state_[q] != kVertex) file_point(q, cone_.data(), cone_.size());
   }
   return true;
 }
 
-// Each facet in creation order, while it is alive and its outside set is
-// not empty, gives its farthest point to E.
+// The facets given waiting points, first in first out: while one is alive
+// and its outside set is not empty, its farthest point joins E.
 ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
-  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+  while (!with_waiting_.empty()) {
+    const Facet f = with_waiting_.front();
+    with_waiting_.pop_front();
     if (!alive_[f] || first_waiting_[f] == 0) continue;
     if (control != nullptr) control->poll_idle();
-    ++stamp_;
-    if (taken_ >= kScreenHullPointCap ||
-        static_cast<std::int64_t>(offsets_.size()) >= kScreenHullFacetCap) {
-      return Growth::kStopped;
+    if (++stamp_ == 0) {  // the stamps wrapped: none is current
+      std::fill(seen_stamp_.begin(), seen_stamp_.end(), 0);
+      stamp_ = 1;
     }
+    if (live_facets_ >= live_facet_cap_) return Growth::kStopped;
     const Step step = take_farthest_point(f);
     if (step == Step::kStopped) return Growth::kStopped;
     if (step == Step::kBroken) return Growth::kBroken;
@@ -147,7 +166,7 @@ ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
   return Growth::kComplete;
 }
 
-int ScreenHull::farthest_outside_point(std::size_t f) const {
+int ScreenHull::farthest_outside_point(Facet f) const {
   int apex = 0;
   Int128 farthest = -1;
   for (int q = first_waiting_[f]; q != 0; q = next_waiting_[q]) {
@@ -159,14 +178,14 @@ int ScreenHull::farthest_outside_point(std::size_t f) const {
 
 // The facets that the apex sees strictly (nu . p > b), by a search over
 // neighbours from f: they form a connected patch of the boundary.
-void ScreenHull::collect_visible_facets(std::size_t f, CIVec apex_point) {
+void ScreenHull::collect_visible_facets(Facet f, CIVec apex_point) {
   visible_.clear();
   visible_.push_back(f);
   seen_stamp_[f] = stamp_;
   for (std::size_t at = 0; at < visible_.size(); ++at) {
     const std::size_t g = visible_[at];
     for (int i = 0; i < n_; ++i) {
-      const std::size_t h = neighbours_[g * n_ + i];
+      const Facet h = neighbours_[g * n_ + i];
       if (seen_stamp_[h] == stamp_) continue;
       seen_stamp_[h] = stamp_;
       if (excess(h, apex_point) > 0) visible_.push_back(h);
@@ -179,20 +198,23 @@ void ScreenHull::collect_visible_facets(std::size_t f, CIVec apex_point) {
 bool ScreenHull::add_cone_facets(int apex) {
   const CIVec p = points_.col(apex);
   horizon_.clear();
-  for (std::size_t g : visible_) {
+  cone_.clear();
+  for (const Facet g : visible_) {
     for (int i = 0; i < n_; ++i) {
-      const std::size_t h = neighbours_[g * n_ + i];
+      const Facet h = neighbours_[static_cast<std::size_t>(g) * n_ + i];
       if (excess(h, p) > 0) continue;
       int at = 0;
       bool placed = false;
       for (int t = 0; t < n_; ++t) {
         if (t == i) continue;
-        const int u = vertices_[g * n_ + t];
+        const int u = vertices_[static_cast<std::size_t>(g) * n_ + t];
         if (!placed && apex < u) facet_points_[at++] = apex, placed = true;
         facet_points_[at++] = u;
       }
       if (!placed) facet_points_[at++] = apex;
-      if (!add_facet(facet_points_.data())) return false;
+      Facet e;
+      if (!add_facet(facet_points_.data(), e)) return false;
+      cone_.push_back(e);
       horizon_.push_back(g);
       horizon_.push_back(h);
     }
@@ -204,27 +226,29 @@ bool ScreenHull::add_cone_facets(int apex) {
 // points at the cone facet. Across the ridge without vertex u != apex lies
 // the cone facet with the same ridge, found by sorting the ridges (n - 1
 // sorted point numbers, then facet and entry) of all cone facets.
-bool ScreenHull::link_cone_facets(std::size_t first_new, int apex) {
+bool ScreenHull::link_cone_facets(int apex) {
   const int k = n_ - 1;
+  const std::size_t n = static_cast<std::size_t>(n_);
   ridges_.clear();
   ridge_order_.clear();
-  for (std::size_t e = first_new; e < offsets_.size(); ++e) {
-    const std::size_t g = horizon_[2 * (e - first_new)];
-    const std::size_t h = horizon_[2 * (e - first_new) + 1];
+  for (std::size_t t = 0; t < cone_.size(); ++t) {
+    const std::size_t e = cone_[t];
+    const std::size_t g = horizon_[2 * t];
+    const std::size_t h = horizon_[2 * t + 1];
     for (int i = 0; i < n_; ++i) {
-      if (vertices_[e * n_ + i] == apex) {
-        neighbours_[e * n_ + i] = h;
+      if (vertices_[e * n + i] == apex) {
+        neighbours_[e * n + i] = static_cast<Facet>(h);
       } else {
         ridge_order_.push_back(static_cast<int>(ridges_.size() / (k + 2)));
-        for (int t = 0; t < n_; ++t) {
-          if (t != i) ridges_.push_back(vertices_[e * n_ + t]);
+        for (int u = 0; u < n_; ++u) {
+          if (u != i) ridges_.push_back(vertices_[e * n + u]);
         }
         ridges_.push_back(static_cast<int>(e));
         ridges_.push_back(i);
       }
     }
-    for (int j = 0; j < n_; ++j) {
-      if (neighbours_[h * n_ + j] == g) neighbours_[h * n_ + j] = e;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (neighbours_[h * n + j] == g) neighbours_[h * n + j] = cone_[t];
     }
   }
   const auto ridge = [&](int r) {
@@ -247,8 +271,10 @@ bool ScreenHull::link_cone_facets(std::size_t first_new, int apex) {
         (i + 2 < count && !less(ridge_order_[i + 1], ridge_order_[i + 2]))) {
       return false;
     }
-    neighbours_[static_cast<std::size_t>(x[k]) * n_ + x[k + 1]] = y[k];
-    neighbours_[static_cast<std::size_t>(y[k]) * n_ + y[k + 1]] = x[k];
+    neighbours_[static_cast<std::size_t>(x[k]) * n + x[k + 1]] =
+        static_cast<Facet>(y[k]);
+    neighbours_[static_cast<std::size_t>(y[k]) * n + y[k + 1]] =
+        static_cast<Facet>(x[k]);
   }
   return true;
 }
@@ -257,37 +283,34 @@ bool ScreenHull::link_cone_facets(std::size_t first_new, int apex) {
 // among the cone facets only. A point above a retired facet and above none
 // of the cone facets is in the new hull, and strictly inside it when it
 // lies on none of their planes.
-void ScreenHull::retire_visible_facets(std::size_t first_new, int apex) {
-  for (std::size_t g : visible_) {
-    alive_[g] = 0;
+void ScreenHull::retire_visible_facets(int apex) {
+  for (const Facet g : visible_) {
     for (int q = first_waiting_[g]; q != 0;) {
       const int following = next_waiting_[q];
-      if (q != apex) file_point(q, first_new, offsets_.size());
+      if (q != apex) file_point(q, cone_.data(), cone_.size());
       q = following;
     }
-    first_waiting_[g] = 0;
+    free_facet(g);
   }
 }
 
-ScreenHull::Step ScreenHull::take_farthest_point(std::size_t f) {
+ScreenHull::Step ScreenHull::take_farthest_point(Facet f) {
   const int apex = farthest_outside_point(f);
   collect_visible_facets(f, points_.col(apex));
-  const std::size_t first_new = offsets_.size();
   if (!add_cone_facets(apex)) {
     // The hull stays as it was; the apex keeps its outside state.
-    truncate_facets(first_new);
+    for (const Facet e : cone_) free_facet(e);
     return Step::kStopped;
   }
-  if (!link_cone_facets(first_new, apex)) return Step::kBroken;
-  ++taken_;
+  if (!link_cone_facets(apex)) return Step::kBroken;
   state_[apex] = kVertex;
-  retire_visible_facets(first_new, apex);
+  retire_visible_facets(apex);
   return Step::kTaken;
 }
 
 // Points of E that are still a point of a live facet become corners.
 void ScreenHull::mark_corners() {
-  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+  for (std::size_t f = 0; f < slot_count(); ++f) {
     if (!alive_[f]) continue;
     for (int i = 0; i < n_; ++i) {
       const int u = vertices_[f * n_ + i];
@@ -298,7 +321,7 @@ void ScreenHull::mark_corners() {
 
 void ScreenHull::index_incident_facets() {
   first_incident_.assign(static_cast<std::size_t>(m_) + 2, 0);
-  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+  for (std::size_t f = 0; f < slot_count(); ++f) {
     if (!alive_[f]) continue;
     for (int i = 0; i < n_; ++i) ++first_incident_[vertices_[f * n_ + i] + 1];
   }
@@ -306,60 +329,103 @@ void ScreenHull::index_incident_facets() {
     first_incident_[q] += first_incident_[q - 1];
   incident_.resize(first_incident_[m_ + 1]);
   std::vector<std::size_t> fill(first_incident_.begin(), first_incident_.end());
-  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+  for (std::size_t f = 0; f < slot_count(); ++f) {
     if (!alive_[f]) continue;
-    for (int i = 0; i < n_; ++i) incident_[fill[vertices_[f * n_ + i]]++] = f;
+    for (int i = 0; i < n_; ++i) {
+      incident_[fill[vertices_[f * n_ + i]]++] = static_cast<Facet>(f);
+    }
   }
 }
 
 bool ScreenHull::strictly_inside_every_facet(int q) const {
   const CIVec p = points_.col(q);
-  for (std::size_t f = 0; f < offsets_.size(); ++f) {
+  for (std::size_t f = 0; f < slot_count(); ++f) {
     if (alive_[f] && excess(f, p) >= 0) return false;
   }
   return true;
 }
 
-// On the boundary of the support's hull, q is a vertex exactly when the
-// normals of the facets through it have rank n (the smallest face holding
-// it is the point itself); in the relative interior of an edge or a face
-// they have lower rank. For a corner its own facets suffice: every facet
-// plane through it holds one of them. The rank grows over the planes in
-// facet order.
-bool ScreenHull::is_hull_vertex(int q) {
+// On the boundary of the support's hull, corner q is a vertex exactly when
+// the normals of the facets through it have rank n (the smallest face
+// holding it is the point itself); in the relative interior of an edge or
+// a face they have lower rank. Its own facets suffice: every facet plane
+// through it holds one of them.
+bool ScreenHull::corner_is_hull_vertex(int q) {
   normal_rank_.clear();
-  if (state_[q] == kCorner) {
-    for (std::size_t t = first_incident_[q];
-         t < first_incident_[q + 1] && normal_rank_.rank() < n_; ++t) {
-      normal_rank_.add(&normals_[incident_[t] * n_]);
-    }
-    return normal_rank_.rank() == n_;
-  }
-  const CIVec p = points_.col(q);
-  for (std::size_t f = 0; f < offsets_.size() && normal_rank_.rank() < n_;
-       ++f) {
-    if (alive_[f] && excess(f, p) == 0) normal_rank_.add(&normals_[f * n_]);
+  for (std::size_t t = first_incident_[q];
+       t < first_incident_[q + 1] && normal_rank_.rank() < n_; ++t) {
+    normal_rank_.add(&normals_[static_cast<std::size_t>(incident_[t]) * n_]);
   }
   return normal_rank_.rank() == n_;
 }
 
-// Points on a plane when filed, and points of E that are no longer a
-// corner, may be strictly inside the final hull: they are tested against
-// every facet that is left. When the hull is complete, a point on its
-// boundary that is not a vertex is dropped too.
+// H is the support's hull, and its vertices are corners: a corner is kept
+// when it is a vertex; every other point in H (on a plane when filed, or a
+// point of E that left the boundary) is a vertex only when it repeats one,
+// so it is kept when its coordinates are those of a kept corner. Found by
+// sorting these points by coordinates.
+void ScreenHull::decide_on_complete_hull() {
+  index_incident_facets();
+  std::vector<int> candidates;
+  for (int q = 1; q <= m_; ++q) {
+    if (state_[q] == kCorner) {
+      if (corner_is_hull_vertex(q)) {
+        candidates.push_back(q);
+      } else {
+        state_[q] = kInterior;  // on the boundary, not a vertex
+      }
+    } else if (state_[q] == kOnPlane || state_[q] == kVertex) {
+      candidates.push_back(q);
+    }
+  }
+  const auto less = [&](int a, int b) {
+    for (int i = 1; i <= n_; ++i) {
+      if (points_(i, a) != points_(i, b)) return points_(i, a) < points_(i, b);
+    }
+    return a < b;
+  };
+  const auto same = [&](int a, int b) {
+    for (int i = 1; i <= n_; ++i) {
+      if (points_(i, a) != points_(i, b)) return false;
+    }
+    return true;
+  };
+  std::sort(candidates.begin(), candidates.end(), less);
+  for (std::size_t first = 0; first < candidates.size();) {
+    std::size_t last = first + 1;
+    bool corner = state_[candidates[first]] == kCorner;
+    while (last < candidates.size() &&
+           same(candidates[first], candidates[last])) {
+      corner = corner || state_[candidates[last]] == kCorner;
+      ++last;
+    }
+    if (!corner) {
+      for (std::size_t t = first; t < last; ++t)
+        state_[candidates[t]] = kInterior;
+    }
+    first = last;
+  }
+}
+
+// With the hull complete every point is decided. Otherwise points on a
+// plane when filed, and points of E that are no longer a corner, may be
+// strictly inside the final hull: they are tested against every facet
+// that is left, while the tests stay within kScreenFinalTestBudget.
 std::int32_t ScreenHull::decide(bool complete, IVec keep) {
   mark_corners();
-  if (complete) index_incident_facets();
+  if (complete) {
+    decide_on_complete_hull();
+  } else {
+    std::int64_t tests = 0;
+    for (int q = 1; q <= m_; ++q) {
+      if (state_[q] != kOnPlane && state_[q] != kVertex) continue;
+      tests += static_cast<std::int64_t>(live_facets_);
+      if (tests > kScreenFinalTestBudget) break;
+      if (strictly_inside_every_facet(q)) state_[q] = kInterior;
+    }
+  }
   std::int32_t kept = 0;
   for (int q = 1; q <= m_; ++q) {
-    if ((state_[q] == kOnPlane || state_[q] == kVertex) &&
-        strictly_inside_every_facet(q)) {
-      state_[q] = kInterior;
-    }
-    if (complete && state_[q] != kInterior && state_[q] != kOutside &&
-        !is_hull_vertex(q)) {
-      state_[q] = kInterior;
-    }
     keep(q) = state_[q] == kInterior ? 0 : 1;
     kept += keep(q);
   }

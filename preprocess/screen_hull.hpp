@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "common/arrays.hpp"
@@ -17,7 +18,9 @@ namespace brevanto {
 // filed as outside H (waiting in the outside set of one facet it lies
 // strictly above), on a facet plane, strictly inside, or a point of E.
 // Facets are simplices of n points of E with their plane nu . x <= b;
-// every facet knows its neighbour across each of its n ridges.
+// every facet knows its neighbour across each of its n ridges. The slot of
+// a retired facet is given to a later one, so that memory follows the live
+// facets; the facets with waiting points are taken first in, first out.
 class ScreenHull {
  public:
   ScreenHull(int n, int m, CIMat points);
@@ -46,33 +49,38 @@ class ScreenHull {
   // The facets of the first simplex and their neighbours.
   bool find_first_simplex();
   bool add_simplex_facets();
-  // Appends the facet through v[0..n-1] (sorted); false on overflow or a
-  // flat facet (which a strictly visible apex never makes).
-  bool add_facet(const int* v);
-  // Drops the facets numbered `count` and above.
-  void truncate_facets(std::size_t count);
+  using Facet = std::uint32_t;
+  // A slot for the facet through v[0..n-1] (sorted), its plane set; false
+  // on overflow or a flat facet (which a strictly visible apex never
+  // makes).
+  bool add_facet(const int* v, Facet& f);
+  void free_facet(Facet f);
+  std::size_t slot_count() const { return offsets_.size(); }
   Int128 excess(std::size_t f, CIVec p) const {
     return plane_excess(n_, &normals_[f * n_], offsets_[f], p);
   }
-  // Files point q under the first live facet of first..last-1 that it lies
+  // Files point q under the first facet of facets[0..count-1] that it lies
   // strictly above; otherwise it is interior, or on a plane when it lies on
   // one of them.
-  void file_point(int q, std::size_t first, std::size_t last);
+  void file_point(int q, const Facet* facets, std::size_t count);
   // One beneath-beyond step from facet f's farthest outside point.
   enum class Step { kTaken, kStopped, kBroken };
-  Step take_farthest_point(std::size_t f);
-  int farthest_outside_point(std::size_t f) const;
-  void collect_visible_facets(std::size_t f, CIVec apex_point);
+  Step take_farthest_point(Facet f);
+  int farthest_outside_point(Facet f) const;
+  void collect_visible_facets(Facet f, CIVec apex_point);
   // The cone from the apex over the horizon ridges; false on overflow.
   bool add_cone_facets(int apex);
   // Neighbours of the cone facets; false when the boundary is broken.
-  bool link_cone_facets(std::size_t first_new, int apex);
-  void retire_visible_facets(std::size_t first_new, int apex);
+  bool link_cone_facets(int apex);
+  void retire_visible_facets(int apex);
 
   void mark_corners();
   void index_incident_facets();
   bool strictly_inside_every_facet(int q) const;
-  bool is_hull_vertex(int q);
+  bool corner_is_hull_vertex(int q);
+  // The decisions of a complete hull: a corner is kept when it is a vertex,
+  // any other point when it repeats a kept corner.
+  void decide_on_complete_hull();
 
   int n_, m_;
   CIMat points_;
@@ -87,24 +95,29 @@ class ScreenHull {
   std::vector<std::int64_t> normals_;  // n each
   std::vector<Int128> offsets_;        // b
   std::vector<char> alive_;
-  std::vector<int> first_waiting_;        // head of the outside set, 0: none
-  std::vector<std::size_t> neighbours_;   // n each: across the ridge
-                                          // without vertices_[f * n + i]
-  std::vector<std::int64_t> seen_stamp_;  // search stamp
-  std::int64_t stamp_ = 0;
-  std::int64_t taken_ = 0;  // points taken into E after the simplex
+  std::vector<int> first_waiting_;         // head of the outside set, 0: none
+  std::vector<Facet> neighbours_;          // n each: across the ridge
+                                           // without vertices_[f * n + i]
+  std::vector<std::uint32_t> seen_stamp_;  // search stamp
+  std::vector<Facet> free_slots_;          // slots of retired facets
+  std::deque<Facet> with_waiting_;         // facets given a first waiting point
+  std::uint32_t stamp_ = 0;
+  std::size_t live_facets_ = 0;
+  std::size_t live_facet_cap_;
 
   // Scratch of one step.
   PlaneWork plane_work_;
   std::vector<std::int64_t> normal_;
   std::vector<int> facet_points_;
-  std::vector<std::size_t> visible_;
-  std::vector<std::size_t> horizon_;  // per cone facet: visible, beyond
+  std::vector<Facet> visible_;
+  std::vector<Facet> cone_;     // the cone facets of the step
+  std::vector<Facet> horizon_;  // per cone facet: visible, beyond
   std::vector<int> ridges_, ridge_order_;
 
   // Live facets through each corner q: incident_[first_incident_[q] ..
   // first_incident_[q + 1] - 1].
-  std::vector<std::size_t> first_incident_, incident_;
+  std::vector<std::size_t> first_incident_;
+  std::vector<Facet> incident_;
   NormalRank normal_rank_;
 };
 

@@ -78,4 +78,12 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
   return hull.decide(exact, keep);
 }
 
+std::int32_t screen_first_simplex(int n, int m, CIMat points, IVec keep) {
+  for (int j = 1; j <= m; ++j) keep(j) = 1;
+  if (n < 2 || m < n + 2) return m;
+  ScreenHull hull(n, m, points);
+  if (!hull.start()) return m;
+  return hull.decide(false, keep);
+}
+
 }  // namespace brevanto

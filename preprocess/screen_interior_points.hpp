@@ -52,6 +52,11 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
                                     bool& exact,
                                     SearchControl* control = nullptr);
 
+// screen_first_simplex: the screen's first step alone: keep(j) = 0 for
+// the points strictly inside its first simplex, 1 for every other point.
+// Returns the number of kept points.
+std::int32_t screen_first_simplex(int n, int m, CIMat points, IVec keep);
+
 // screen_direction: direction number t (1-based) of the screen, in priority
 // order: the 2n signed unit vectors +e_1, -e_1, +e_2, -e_2, ...; then the
 // 2^n sign vectors (+-1, .., +-1), each followed by its negative; then every

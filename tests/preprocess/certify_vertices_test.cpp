@@ -200,8 +200,8 @@ TEST(CertifyVertices, TheMarkingsWalkBasesCertifyItsDrops) {
   }
 }
 
-// 5,000 uniform points of [0, 1000]^6: the screen's hull stops at its
-// facet cap, drops the points inside it and leaves the rest to the marking,
+// 5,000 uniform points of [0, 1000]^6: the screen stopped after its first
+// simplex drops the points inside it and leaves the rest to the marking,
 // so the marking's columns are not the support's. The walk bases must
 // still name the right input points: they certify the marking's drops, and
 // the result is that of the check without them.
@@ -222,8 +222,9 @@ TEST(CertifyVertices, WalkBasesNameInputPointsBehindTheScreen) {
   RandomState random = kInitialRandomState;
   filter_vertices(n, total, point_count, CIMat{flat.data(), n},
                   IMat{points.data(), n}, CIVec{counts.data()},
-                  IVec{vertex_counts.data()}, random, InteriorScreen::kOn,
-                  IVec{dropped.data()}, IMat{bases.data(), n + 1});
+                  IVec{vertex_counts.data()}, random,
+                  InteriorScreen::kFirstSimplex, IVec{dropped.data()},
+                  IMat{bases.data(), n + 1});
   std::vector<std::int32_t> without = points, without_counts = vertex_counts;
   std::int32_t without_count = point_count;
   certify_vertices(n, CIMat{flat.data(), n}, CIVec{counts.data()},
