@@ -368,5 +368,55 @@ TEST(ScreenInteriorPoints, OverflowingPlanesNeverDecideAPoint) {
   }
 }
 
+// Larger supports, where the hull retires and reuses many facet slots:
+// dense small boxes (points on every face and edge, corners repeated) and
+// paraboloids over a small grid (every distinct point a vertex, many of
+// them cospherical). The hull completes, and the kept points are exactly
+// the copies of the vertices (the GMP simplex decides).
+TEST(ScreenInteriorPoints, CompleteHullKeepsExactlyTheVerticesOfLargeSupports) {
+  struct Case {
+    const char* name;
+    int n, m, box;
+    bool paraboloid;
+  };
+  const Case cases[] = {
+      {"box 3-d", 3, 300, 3, false},
+      {"box 4-d", 4, 250, 2, false},
+      {"paraboloid 3-d", 3, 250, 6, true},
+      {"paraboloid 4-d", 4, 200, 4, true},
+  };
+  std::mt19937 gen(777);
+  for (const Case& c : cases) {
+    std::uniform_int_distribution<int> coord(-c.box, c.box);
+    std::vector<Point> pts;
+    while (static_cast<int>(pts.size()) < c.m) {
+      if (!pts.empty() && gen() % 8 == 0) {
+        pts.push_back(pts[gen() % pts.size()]);
+        continue;
+      }
+      Point p(c.n);
+      for (std::int64_t& v : p) v = coord(gen);
+      if (c.paraboloid) {
+        p[c.n - 1] = 0;
+        for (int i = 0; i + 1 < c.n; ++i) p[c.n - 1] += p[i] * p[i];
+      }
+      pts.push_back(p);
+    }
+    std::vector<std::int32_t> a;
+    for (const Point& p : pts) {
+      for (std::int64_t v : p) a.push_back(static_cast<std::int32_t>(v));
+    }
+    std::vector<std::int32_t> keep(pts.size(), -5);
+    bool exact = false;
+    screen_interior_points(c.n, c.m, CIMat{a.data(), c.n}, IVec{keep.data()},
+                           exact);
+    EXPECT_TRUE(exact) << c.name;
+    for (int j = 0; j < c.m; ++j) {
+      const bool vertex = is_vertex_exact(pts, static_cast<std::size_t>(j));
+      EXPECT_EQ(keep[j], vertex ? 1 : 0) << c.name << ", point " << j;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brevanto
