@@ -159,31 +159,84 @@ std::size_t records_per_label(int n) {
   return static_cast<std::size_t>(n) / kValuesPerRecord + 1;
 }
 
-CellFile parse_cell_text(const std::string& text, int known_n) {
-  const std::vector<std::string> records = split_records(text);
-  CellFile file;
-  std::size_t r = 0;
-  auto record = [&](std::size_t at) -> const std::string& {
-    if (at >= records.size()) bad_record(at, "the file ends early");
-    return records[at];
-  };
-  auto expect = [&](std::size_t at, const char* want) {
-    if (record(at) != want)
-      bad_record(at, std::string("expected \"") + want + "\"");
-  };
+// The records of a cell file read in order: `r` is the next record.
+class CellTextParser {
+ public:
+  explicit CellTextParser(const std::string& text)
+      : records_(split_records(text)) {}
+  // The whole file; `known_n` is the dimension when the supports are
+  // known, else 0.
+  CellFile parse(int known_n);
 
-  // The count and volume records, an empty record.
-  const std::string& count_record = record(r);
+ private:
+  const std::string& record(std::size_t at) const;
+  void expect(std::size_t at, const char* want) const;
+  void parse_count_and_volume(CellFile& file);
+  CellFileCell parse_cell(std::int64_t k, int& n);
+  int dimension_from_labels(std::size_t end) const;
+  std::size_t values_after_first(std::size_t at) const;
+  void parse_labels(std::size_t end, CellFile& file) const;
+  void expect_banner() const;
+
+  const std::vector<std::string> records_;
+  std::size_t r_ = 0;
+};
+
+const std::string& CellTextParser::record(std::size_t at) const {
+  if (at >= records_.size()) bad_record(at, "the file ends early");
+  return records_[at];
+}
+
+void CellTextParser::expect(std::size_t at, const char* want) const {
+  if (record(at) != want)
+    bad_record(at, std::string("expected \"") + want + "\"");
+}
+
+CellFile CellTextParser::parse(int known_n) {
+  CellFile file;
+  parse_count_and_volume(file);
+  expect(r_++, " ");
+  // The cells: "k-th cell:", its rows, an empty record.
+  int n = known_n;
+  for (std::int64_t k = 1; k <= file.cell_count; ++k)
+    file.cells.push_back(parse_cell(k, n));
+  expect(r_++, " ");
+  expect(r_++, kLabelHead);
+  // The label list, up to the empty record before the banner.
+  std::size_t end = r_;
+  while (record(end) != " ") ++end;
+  if (n == 0 && end > r_) n = dimension_from_labels(end);
+  if (n == 0) bad_record(r_, "no cell and no label: the dimension is unknown");
+  file.n = n;
+  parse_labels(end, file);
+  r_ = end + 1;
+  expect_banner();
+  const std::int64_t labels = static_cast<std::int64_t>(file.points.size());
+  for (std::size_t k = 0; k < file.cells.size(); ++k) {
+    for (const auto& row : file.cells[k].rows) {
+      if (row[0] < 1 || row[1] < 1 || row[0] > labels || row[1] > labels) {
+        throw Error(kErrorSyntax, without_location(kMessageSyntax) + ": cell " +
+                                      std::to_string(k + 1) +
+                                      " names a label that is not listed");
+      }
+    }
+  }
+  return file;
+}
+
+// The count and volume records.
+void CellTextParser::parse_count_and_volume(CellFile& file) {
+  const std::string& count_record = record(r_);
   std::int64_t count = 0;
   if (count_record.rfind(kCountHead, 0) != 0 ||
       !parse_field(count_record.substr(std::string(kCountHead).size()),
                    count) ||
       count < 0) {
-    bad_record(r, "not the cell count record");
+    bad_record(r_, "not the cell count record");
   }
   file.cell_count = count;
-  ++r;
-  const std::string& volume_record = record(r);
+  ++r_;
+  const std::string& volume_record = record(r_);
   std::string volume =
       volume_record.rfind(kVolumeHead, 0) == 0
           ? volume_record.substr(std::string(kVolumeHead).size())
@@ -191,89 +244,87 @@ CellFile parse_cell_text(const std::string& text, int known_n) {
   volume.erase(0, std::min(volume.find_first_not_of(' '), volume.size()));
   if (volume.size() < 2 || volume.back() != '.' ||
       volume.find_first_not_of("0123456789") != volume.size() - 1) {
-    bad_record(r, "not the mixed volume record");
+    bad_record(r_, "not the mixed volume record");
   }
   volume.pop_back();
   file.mixed_volume = decimal_volume(volume);
-  ++r;
-  expect(r++, " ");
+  ++r_;
+}
 
-  // The cells: "k-th cell:", its rows, an empty record.
-  int n = known_n;
-  for (std::int64_t k = 1; k <= count; ++k) {
-    const std::string& head = record(r);
-    std::int64_t number = 0;
-    const std::size_t tail = head.size() >= 9 ? head.size() - 9 : 0;
-    if (head.size() < 10 || head.compare(tail, 9, kCellTail) != 0 ||
-        !parse_field(head.substr(0, tail), number) || number != k) {
-      bad_record(r, "expected the header of cell " + std::to_string(k));
-    }
-    ++r;
-    CellFileCell cell;
-    while (record(r) != " ") {
-      const std::vector<std::string> tokens = tokens_of(records[r]);
-      std::int64_t a = 0;
-      std::int64_t b = 0;
-      if (tokens.size() != 2 || !parse_field(tokens[0], a) ||
-          !parse_field(tokens[1], b)) {
-        bad_record(r, "not a row of two labels");
-      }
-      cell.rows.push_back({as_int32(a, r), as_int32(b, r)});
-      ++r;
-    }
-    if (n == 0) n = static_cast<int>(cell.rows.size());
-    if (static_cast<int>(cell.rows.size()) != n || n == 0) {
-      bad_record(r, "cell " + std::to_string(k) + " has " +
-                        std::to_string(cell.rows.size()) + " rows, not " +
-                        std::to_string(n));
-    }
-    file.cells.push_back(std::move(cell));
-    ++r;
+// Cell k: its header, its rows of two labels and the empty record after
+// them. The first cell sets n when it is not known; every cell has n rows.
+CellFileCell CellTextParser::parse_cell(std::int64_t k, int& n) {
+  const std::string& head = record(r_);
+  std::int64_t number = 0;
+  const std::size_t tail = head.size() >= 9 ? head.size() - 9 : 0;
+  if (head.size() < 10 || head.compare(tail, 9, kCellTail) != 0 ||
+      !parse_field(head.substr(0, tail), number) || number != k) {
+    bad_record(r_, "expected the header of cell " + std::to_string(k));
   }
-  expect(r++, " ");
-  expect(r++, kLabelHead);
+  ++r_;
+  CellFileCell cell;
+  while (record(r_) != " ") {
+    const std::vector<std::string> tokens = tokens_of(records_[r_]);
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    if (tokens.size() != 2 || !parse_field(tokens[0], a) ||
+        !parse_field(tokens[1], b)) {
+      bad_record(r_, "not a row of two labels");
+    }
+    cell.rows.push_back({as_int32(a, r_), as_int32(b, r_)});
+    ++r_;
+  }
+  if (n == 0) n = static_cast<int>(cell.rows.size());
+  if (static_cast<int>(cell.rows.size()) != n || n == 0) {
+    bad_record(r_, "cell " + std::to_string(k) + " has " +
+                       std::to_string(cell.rows.size()) + " rows, not " +
+                       std::to_string(n));
+  }
+  ++r_;
+  return cell;
+}
 
-  // The label list, up to the empty record before the banner.
-  std::size_t end = r;
-  while (record(end) != " ") ++end;
-  if (n == 0 && end > r) {
-    // No cell and no supports: n from the records of label 1. A label of
-    // n < 41 coordinates takes one record; a label of g records has 40
-    // values after the first of each but the last: n = 41 (g - 1) + the
-    // values after the first of its last record. The least g whose groups
-    // all start with their label wins.
-    auto after_first = [&](std::size_t at) {
-      return parse_label_record(records[at], std::string::npos, at)
-          .values.size();
-    };
-    n = static_cast<int>(after_first(r));
-    if (n == kValuesPerRecord - 1) {
-      const std::size_t listed = end - r;
-      for (std::size_t g = 1; g <= listed; ++g) {
-        if (listed % g != 0) continue;
-        bool fits = true;
-        for (std::size_t at = r, j = 1; at < end && fits; at += g, ++j) {
-          fits = parse_label_record(records[at], std::string::npos, at).first ==
-                 static_cast<std::int64_t>(j);
-          for (std::size_t q = 1; q + 1 < g && fits; ++q) {
-            fits = after_first(at + q) == kValuesPerRecord - 1;
-          }
-        }
-        if (!fits) continue;
-        n = static_cast<int>(
-            kValuesPerRecord * (g - 1) +
-            (g == 1 ? kValuesPerRecord - 1 : after_first(r + g - 1)));
-        break;
+std::size_t CellTextParser::values_after_first(std::size_t at) const {
+  return parse_label_record(records_[at], std::string::npos, at).values.size();
+}
+
+// No cell and no supports: n from the records of the label list (records
+// r .. end - 1). A label of n < 41 coordinates takes one record; a label of
+// g records has 40 values after the first of each but the last: n = 41 (g -
+// 1) + the values after the first of its last record. The least g whose
+// groups all start with their label wins.
+int CellTextParser::dimension_from_labels(std::size_t end) const {
+  const std::size_t r = r_;
+  const int n = static_cast<int>(values_after_first(r));
+  if (n != kValuesPerRecord - 1) return n;
+  const std::size_t listed = end - r;
+  for (std::size_t g = 1; g <= listed; ++g) {
+    if (listed % g != 0) continue;
+    bool fits = true;
+    for (std::size_t at = r, j = 1; at < end && fits; at += g, ++j) {
+      fits = parse_label_record(records_[at], std::string::npos, at).first ==
+             static_cast<std::int64_t>(j);
+      for (std::size_t q = 1; q + 1 < g && fits; ++q) {
+        fits = values_after_first(at + q) == kValuesPerRecord - 1;
       }
     }
+    if (!fits) continue;
+    return static_cast<int>(
+        kValuesPerRecord * (g - 1) +
+        (g == 1 ? kValuesPerRecord - 1 : values_after_first(r + g - 1)));
   }
-  if (n == 0) bad_record(r, "no cell and no label: the dimension is unknown");
-  file.n = n;
+  return n;
+}
+
+// The labels of records r .. end - 1, each of records_per_label(n) records,
+// in order from label 1, into file.points.
+void CellTextParser::parse_labels(std::size_t end, CellFile& file) const {
+  const int n = file.n;
   const std::size_t per_label = records_per_label(n);
-  if ((end - r) % per_label != 0) {
+  if ((end - r_) % per_label != 0) {
     bad_record(end, "the label list ends inside a label");
   }
-  for (std::size_t at = r; at < end; at += per_label) {
+  for (std::size_t at = r_; at < end; at += per_label) {
     const std::int64_t label =
         static_cast<std::int64_t>(file.points.size()) + 1;
     Point point;
@@ -284,7 +335,7 @@ CellFile parse_cell_text(const std::string& text, int known_n) {
       const std::size_t in_record = std::min<std::size_t>(
           kValuesPerRecord, static_cast<std::size_t>(n) + 1 - before);
       const LabelRecord lr =
-          parse_label_record(records[at + q], in_record - 1, at + q);
+          parse_label_record(records_[at + q], in_record - 1, at + q);
       if (q == 0) {
         if (lr.first != label) {
           bad_record(at, "expected label " + std::to_string(label));
@@ -297,22 +348,18 @@ CellFile parse_cell_text(const std::string& text, int known_n) {
     }
     file.points.push_back(std::move(point));
   }
-  r = end + 1;
-  if (r >= records.size() ||
-      records[r].find("==========>") == std::string::npos) {
-    bad_record(r, "expected the banner after the label list");
+}
+
+void CellTextParser::expect_banner() const {
+  if (r_ >= records_.size() ||
+      records_[r_].find("==========>") == std::string::npos) {
+    bad_record(r_, "expected the banner after the label list");
   }
-  const std::int64_t labels = static_cast<std::int64_t>(file.points.size());
-  for (std::size_t k = 0; k < file.cells.size(); ++k) {
-    for (const auto& row : file.cells[k].rows) {
-      if (row[0] < 1 || row[1] < 1 || row[0] > labels || row[1] > labels) {
-        throw Error(kErrorSyntax, without_location(kMessageSyntax) + ": cell " +
-                                      std::to_string(k + 1) +
-                                      " names a label that is not listed");
-      }
-    }
-  }
-  return file;
+}
+
+CellFile parse_cell_text(const std::string& text, int known_n) {
+  CellTextParser parser(text);
+  return parser.parse(known_n);
 }
 
 [[noreturn]] void mismatch(const std::string& what) {
