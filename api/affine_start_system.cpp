@@ -1,6 +1,8 @@
 // Start systems for the roots in C^n: the stable cells of the augmented
 // supports, coefficients for every augmented point, and each cell's
 // binomial start solutions with its vanishing coordinates set to zero.
+#include <gmpxx.h>
+
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "api/stable_cells.hpp"
 #include "brevanto/brevanto.hpp"
 #include "common/errors.hpp"
+#include "exact/nearest_double.hpp"
 
 namespace brevanto {
 namespace {
@@ -40,6 +43,13 @@ Coefficients augmented_coefficients(const Supports& supports,
   return c;
 }
 
+// The lifting of point p (kAddedOrigin: the added origin) of support i.
+std::int64_t lift_of(const AffineStartSystem& system, const Supports& supports,
+                     std::size_t i, std::int64_t p) {
+  return system.lifting[i][p == kAddedOrigin ? supports[i].size()
+                                             : static_cast<std::size_t>(p)];
+}
+
 // The search's weights, shaped like the coefficients.
 std::vector<std::vector<std::int64_t>> augmented_lifting(
     const Supports& supports, std::uint32_t seed) {
@@ -58,6 +68,63 @@ std::vector<std::vector<std::int64_t>> augmented_lifting(
         a.weights[t];
   }
   return lifting;
+}
+
+// The exact inner normal of a cell for the integer lifting: v with
+// <e_i, v> = dw_i (e_i = a_i - b_i, dw_i = w(b_i) - w(a_i)) by Gaussian
+// elimination in rationals, rounded to doubles; and whether every other
+// lifted point of each support lies strictly above the cell's two.
+void lifted_normal(const Supports& supports, const AffineStartSystem& system,
+                   const StableCell& cell,
+                   const std::vector<std::vector<std::int64_t>>& e,
+                   AffineStartSolutions& out) {
+  const std::size_t n = supports.size();
+  std::vector<std::vector<mpq_class>> m(n, std::vector<mpq_class>(n + 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < n; ++k)
+      m[i][k] = mpz_class(static_cast<long>(e[i][k]));
+    m[i][n] = mpz_class(static_cast<long>(
+                  lift_of(system, supports, i, cell.points[i][1]))) -
+              mpz_class(static_cast<long>(
+                  lift_of(system, supports, i, cell.points[i][0])));
+  }
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    while (m[p][c] == 0) ++p;  // E is nonsingular
+    std::swap(m[p], m[c]);
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r == c || m[r][c] == 0) continue;
+      const mpq_class f = m[r][c] / m[c][c];
+      for (std::size_t k = c; k <= n; ++k) m[r][k] -= f * m[c][k];
+    }
+  }
+  std::vector<mpq_class> v(n);
+  out.lifted_normal.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    v[k] = m[k][n] / m[k][k];
+    out.lifted_normal[k] = nearest_double(v[k]);
+  }
+  const auto value = [&](std::size_t i, std::int64_t p) {
+    mpq_class t = mpz_class(static_cast<long>(lift_of(system, supports, i, p)));
+    if (p != kAddedOrigin)
+      for (std::size_t k = 0; k < n; ++k)
+        t += v[k] *
+             static_cast<long>(supports[i][static_cast<std::size_t>(p)][k]);
+    return t;
+  };
+  out.strict = true;
+  for (std::size_t i = 0; i < n && out.strict; ++i) {
+    const mpq_class low = value(i, cell.points[i][0]);
+    const std::vector<std::int64_t>& l = system.lifting[i];
+    for (std::size_t j = 0; j < l.size() && out.strict; ++j) {
+      const std::int64_t p =
+          j == supports[i].size() ? kAddedOrigin : static_cast<std::int64_t>(j);
+      if (l[j] == kNotLifted || p == cell.points[i][0] ||
+          p == cell.points[i][1])
+        continue;
+      out.strict = value(i, p) > low;
+    }
+  }
 }
 
 [[noreturn]] void other_supports() {
@@ -90,20 +157,23 @@ AffineStartSolutions affine_start_solutions(const Supports& supports,
     const StableCell& c = cells[cell];
     const std::size_t n = supports.size();
     if (c.points.size() != n || c.normal.size() != n ||
-        system.coefficients.size() != n)
+        system.coefficients.size() != n || system.lifting.size() != n)
       other_supports();
     std::vector<std::vector<std::int64_t>> e(n, std::vector<std::int64_t>(n));
     std::vector<std::complex<double>> beta(n);
     for (std::size_t i = 0; i < n; ++i) {
       const std::vector<std::complex<double>>& ci = system.coefficients[i];
-      if (ci.size() != supports[i].size() + (has_origin(supports[i]) ? 0 : 1))
+      if (ci.size() != supports[i].size() + (has_origin(supports[i]) ? 0 : 1) ||
+          system.lifting[i].size() != ci.size())
         other_supports();
       std::complex<double> value[2];
       for (int s = 0; s < 2; ++s) {
         const std::int64_t p = c.points[i][static_cast<std::size_t>(s)];
         const std::size_t j = p == kAddedOrigin ? supports[i].size()
                                                 : static_cast<std::size_t>(p);
-        if (p < kAddedOrigin || j >= ci.size()) other_supports();
+        if (p < kAddedOrigin || j >= ci.size() ||
+            system.lifting[i][j] == kNotLifted)
+          other_supports();
         value[s] = ci[j];
         const std::int64_t sign = s == 0 ? 1 : -1;
         if (p != kAddedOrigin) {
@@ -123,6 +193,7 @@ AffineStartSolutions affine_start_solutions(const Supports& supports,
     for (std::size_t r = 0; r < out.solutions.count(); ++r)
       for (std::size_t k = 0; k < n; ++k)
         if (out.vanishing[k]) out.affine_points[r * n + k] = 0.0;
+    lifted_normal(supports, system, c, e, out);
     return out;
   });
 }

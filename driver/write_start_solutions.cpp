@@ -176,6 +176,8 @@ void write_affine_start_solutions(const std::string& path,
     for (const Volume& g : cell.normal) t += " " + g.to_string();
     t += " / " + cell.denominator.to_string() + "\nvanishing";
     for (const bool v : a.vanishing) t += v ? " 1" : " 0";
+    t += "\nlifted_normal";
+    for (const double v : a.lifted_normal) add_real(t, v);
     t += "\n";
     for (std::size_t r = 0; r < s.count(); ++r) {
       t += "x";

@@ -44,6 +44,7 @@ void write_start_solutions(const std::string& path, const Supports& supports,
 //   pairs A1 B1 .. AN BN         0-based, -1 for the added origin
 //   normal G1 .. GN / D          the coarse normal g, over its denominator
 //   vanishing Z1 .. ZN           1 where g_k > 0, else 0
+//   lifted_normal V1 .. VN       the cell's inner normal for the lifting
 //   x RE1 IM1 .. REN IMN         V lines: one solution of the binomial
 //                                system each (affine point: vanishing
 //                                coordinates set to 0)

@@ -143,6 +143,22 @@ void bind_affine_start(py::module_& m) {
           "vanishing coordinates set to 0. Rows may coincide; every row is "
           "one path.")
       .def_property_readonly(
+          "lifted_normal",
+          [](const AffineCell& c) {
+            const std::vector<double>& v = c.start.lifted_normal;
+            py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
+            if (!v.empty())
+              std::memcpy(a.mutable_data(), v.data(),
+                          v.size() * sizeof(double));
+            return a;
+          },
+          "numpy float array of n: the cell's inner normal v for .lifting "
+          "(the homotopy substitutes x = t^v y).")
+      .def_property_readonly(
+          "strict", [](const AffineCell& c) { return c.start.strict; },
+          "bool: every other lifted point lies strictly above the cell at "
+          "lifted_normal (false: the lifting ties there).")
+      .def_property_readonly(
           "certified",
           [](const AffineCell& c) { return c.start.solutions.certified; },
           "bool: residuals below 1e-12, solutions certainly distinct.")

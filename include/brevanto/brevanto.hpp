@@ -505,6 +505,16 @@ struct AffineStartSolutions {
   // count, and the rows equal to a start point count the paths that end
   // at its root.
   std::vector<std::complex<double>> affine_points;
+  // The cell's inner normal v for the lifting w of the system (n reals):
+  // <a_i - b_i, v> = w(b_i) - w(a_i) for its points a_i, b_i, solved
+  // exactly and each entry rounded to the nearest double. The homotopy
+  // that starts at y substitutes x = t^v y (on the subspace: the
+  // coordinates that do not vanish).
+  std::vector<double> lifted_normal;
+  // Whether every other lifted point of each support lies strictly above
+  // the cell's two at v (decided exactly); false where the lifting ties
+  // and the search's symbolic perturbation picked the cell.
+  bool strict = true;
 };
 
 // affine_start_solutions: those of cell `cell` (0-based) of `system`, made

@@ -168,13 +168,18 @@ def check_lifting_and_faces(supports, system):
         def lifted(i, k, w):
             return sum(Fraction(x) * g
                        for x, g in zip(point(supports, i, k), v)) + w
+        strict = True
         for i, (p, q) in enumerate(cell.points):
             low = lifted(i, p, system.lifting[i][p])
             assert lifted(i, q, system.lifting[i][q]) == low
             for j, w in enumerate(system.lifting[i]):
-                if w is not None:
-                    k = -1 if j == len(supports[i]) else j
+                k = -1 if j == len(supports[i]) else j
+                if w is not None and k not in (p, q):
                     assert lifted(i, k, w) >= low
+                    strict = strict and lifted(i, k, w) > low
+        assert cell.strict == strict
+        assert np.allclose(cell.lifted_normal, [float(g) for g in v],
+                           rtol=1e-15, atol=0)
         vanish = cell.vanishing
         live = [i for i in range(n)
                 if any(not any(x and z for x, z in zip(a, vanish))
@@ -279,3 +284,20 @@ def test_a_subspace_of_roots():
     torus = sum(len(c.solutions) for c in system.cells
                 if not c.vanishing.any())
     assert torus == brevanto.mixed_volume(supports) == 2
+
+
+def test_a_lifting_that_ties():
+    # The point 150 e_1 leaves the secondary lifting no room (its range is
+    # 0): the lifting is the heights alone, the search's perturbation picks
+    # the cells, and they are not strict; the start points still hold.
+    supports = [[(1, 0, 0, 0), (0, 1, 0, 0)], [(0, 1, 0, 0), (0, 0, 1, 0)],
+                [(0, 0, 1, 0), (0, 0, 0, 1)],
+                [(0, 0, 0, 1), (150, 0, 0, 0), (1, 1, 1, 1)]]
+    system = brevanto.affine_start_system(supports)
+    assert system.lifting == [[0, 0, 1], [0, 0, 1], [0, 0, 1], [0, 0, 0, 1]]
+    assert system.stable_mixed_volume == 150
+    assert check_lifting_and_faces(supports, system) == 0
+    cells = list(system.cells)
+    assert not any(cell.strict for cell in cells)
+    for cell in cells:
+        check_cell(supports, system, cell)

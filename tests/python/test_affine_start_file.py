@@ -51,6 +51,8 @@ def expected_file(supports, seed):
         out.append("normal" + "".join(" %d" % g for g in cell.normal) +
                    " / %d" % cell.denominator)
         out.append("vanishing" + "".join(" %d" % v for v in cell.vanishing))
+        out.append("lifted_normal" + "".join(real(v)
+                                             for v in cell.lifted_normal))
         for row in cell.solutions:
             out.append("x" + "".join(real(z.real) + real(z.imag)
                                      for z in row))
@@ -108,6 +110,7 @@ def parse(text):
         pairs = [int(v) for v in next(lines).split()[1:]]
         normal = next(lines).split()[1:]
         vanishing = [v == "1" for v in next(lines).split()[1:]]
+        assert next(lines).split()[0] == "lifted_normal"
         assert vanishing == [int(g) > 0 for g in normal[:n]]
         xs = []
         line = next(lines)
