@@ -205,6 +205,7 @@ struct PiecesBase {
   virtual ~PiecesBase() = default;
   virtual std::int64_t count() const = 0;
   virtual void run(std::int64_t k, PieceCells& out) = 0;
+  virtual void run_share(const ShareRun& share) = 0;
   HomotopyStats stats;
 };
 
@@ -217,6 +218,7 @@ struct PiecesOf : PiecesBase {
   std::int32_t unused_count = 0;
   std::unique_ptr<Traversal<T>> traversal;
   int n = 0;
+  const HomotopyProblem* problem = nullptr;
 
   std::int64_t count() const override {
     return static_cast<std::int64_t>(entries.size());
@@ -234,6 +236,8 @@ struct PiecesOf : PiecesBase {
     traversal->finish();
     e.slot = typename Traversal<T>::Slot{};
   }
+  // homotopy/process_share.hpp
+  void run_share(const ShareRun& share) override;
 };
 
 template <class T>
@@ -241,6 +245,7 @@ std::unique_ptr<PiecesBase> make_pieces(const HomotopyProblem& problem,
                                         std::size_t wanted) {
   std::unique_ptr<PiecesOf<T>> pieces(new PiecesOf<T>);
   pieces->n = problem.n;
+  pieces->problem = &problem;
   pieces->stats = stats_of_tier<T>();
   open_pieces<T>(problem, wanted, pieces->stats, pieces->entries);
   pieces->traversal.reset(new Traversal<T>(problem, pieces->unused,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "homotopy/parallel_traversal.hpp"
+#include "homotopy/process_share.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 
 namespace brevanto {

@@ -10,6 +10,7 @@
 
 #include "common/fatal.hpp"
 #include "homotopy/parallel_traversal.hpp"
+#include "homotopy/process_share.hpp"
 #include "lifting/random_source.hpp"
 #include "parallel/piece_cells.hpp"
 
@@ -242,6 +243,15 @@ bool run_homotopy_piece(HomotopyPieces& pieces, std::int64_t k,
                         PieceCells& out) {
   try {
     pieces.impl->run(k, out);
+  } catch (const ArithmeticOverflow&) {
+    return false;
+  }
+  return true;
+}
+
+bool run_homotopy_share(HomotopyPieces& pieces, const ShareRun& share) {
+  try {
+    pieces.impl->run_share(share);
   } catch (const ArithmeticOverflow&) {
     return false;
   }

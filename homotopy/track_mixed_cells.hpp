@@ -27,8 +27,13 @@
 
 #include <gmpxx.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/arrays.hpp"
@@ -194,6 +199,47 @@ bool run_homotopy_piece(HomotopyPieces& pieces, std::int64_t k,
                         PieceCells& out);
 // The counts of the opening and of every piece run so far.
 const HomotopyStats& homotopy_piece_stats(const HomotopyPieces& pieces);
+
+// A process's share of the pieces, run on threads, whose parts may go to
+// other processes (brevanto-mpi). While `wanted` is set, the first worker
+// thread whose stack holds two slots or more takes its bottom slot out of
+// its piece, clears `wanted`, stores the slot's bytes under a new id in
+// `given` and leaves in the share's output, where the part's cells belong,
+// a placeholder with that id. The process that receives the bytes runs them
+// as a part (run_homotopy_share with `part`); the cells of pieces, parts and
+// placeholders expanded in output order are the cells of track_cells.
+// Parts are given in the 64-bit and 128-bit tiers only.
+struct ShareGifts {
+  std::atomic<bool> wanted{false};
+  std::mutex lock;  // guards the rest
+  std::vector<std::pair<std::int64_t, std::vector<unsigned char>>> given;
+  std::int64_t next_id = 0;  // ids next_id, next_id + id_step, ..
+  std::int64_t id_step = 1;
+};
+
+// One output of a share, in output order: cells, or (part >= 0) the place
+// of a part given away; `piece`: the piece it belongs to (-1 in a part).
+struct ShareOutput {
+  PieceCells cells;
+  std::int64_t part = -1;
+  std::int64_t piece = -1;
+};
+
+struct ShareRun {
+  std::vector<std::int64_t> pieces;  // pieces (0-based, ascending), or
+  const std::vector<unsigned char>* part = nullptr;  // one part's bytes
+  int threads = 1;
+  ShareGifts* gifts = nullptr;
+  std::function<void(ShareOutput&)> commit;  // on the calling thread
+  std::function<void()> tick;                // likewise, once a period
+  std::chrono::steady_clock::duration period = std::chrono::milliseconds(1);
+};
+
+// Runs the share on `threads` worker threads (one included: the calling
+// thread only commits and ticks). Returns false when the arithmetic
+// overflows (never in the GMP tier). An exception of `commit` or `tick`
+// stops the workers and is rethrown.
+bool run_homotopy_share(HomotopyPieces& pieces, const ShareRun& share);
 
 // The integer z with z * kRandomScale == value exactly and 1 <= z <=
 // 2147483562, or 0 when there is none.

@@ -4,10 +4,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <list>
 #include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/run_data.hpp"
@@ -25,17 +32,40 @@ namespace brevanto {
 
 namespace {
 
-constexpr int kTagPiece = 1;   // process 0 -> worker: piece or final code
-constexpr int kTagResult = 2;  // worker -> 0: piece, cell count, overflow
-constexpr int kTagCells = 3;   // worker -> 0: the cells, in chunks
-constexpr std::int64_t kDone = -1;
-constexpr std::int64_t kRestartWider = -2;
-constexpr std::int64_t kPiecesPerWorker = 256;
+constexpr int kTagOrder = 1;      // 0 -> process: an order
+constexpr int kTagPartBytes = 2;  // 0 -> process: the bytes of a part
+constexpr int kTagReport = 3;     // process -> 0: a report
+constexpr int kTagCells = 4;      // process -> 0: cells, in chunks
+constexpr int kTagGiven = 5;      // process -> 0: the bytes of a part
 constexpr std::int64_t kChunk = std::int64_t{1} << 26;  // int32 per message
+// Pieces opened per worker thread of the job: enough that uneven subtrees
+// even out before parts have to move.
+constexpr std::int64_t kPiecesPerThread = 16;
+// How often a process looks at its messages while its threads work.
+constexpr auto kPeriod = std::chrono::microseconds(200);
+// Parts process 0 keeps at hand for the processes that run out of work.
+constexpr int kStash = 2;
+
+// Orders, process 0 -> process: {order, id, size}.
+constexpr std::int64_t kRequest = 1;  // give a part to another process
+constexpr std::int64_t kRun = 2;      // run part `id` (`size` bytes follow)
+constexpr std::int64_t kFinish = 3;   // the search is done
+constexpr std::int64_t kStop = 4;     // another process overflowed: stop
+constexpr std::int64_t kRestart = 5;  // every process stopped: next tier
+// Reports, process -> 0, in the order of the process's output:
+// {report, a, b}.
+constexpr std::int64_t kCells = 1;     // a cells follow
+constexpr std::int64_t kPlace = 2;     // the place of part a
+constexpr std::int64_t kGiven = 3;     // part a given, b bytes follow
+constexpr std::int64_t kIdle = 4;      // the share or part is done
+constexpr std::int64_t kOverflow = 5;  // the arithmetic overflowed
+constexpr std::int64_t kStopped = 6;   // stopped on kStop
 
 // Where process 0 is when a fatal error ends it.
 enum class Phase { kSetup, kSearch, kAfter };
 Phase g_phase = Phase::kSetup;
+
+constexpr int kHeader = 5;  // go, n, point count, spread, threads
 
 // After the diagnostic of a fatal error: before the broadcast the other
 // processes wait for the problem, so process 0 sends them a stop header
@@ -44,8 +74,8 @@ Phase g_phase = Phase::kSetup;
 // others have finished.
 void end_job(int rank, int number) {
   if (rank == 0 && g_phase == Phase::kSetup) {
-    std::int32_t header[4] = {-number, 0, 0, 0};
-    MPI_Bcast(header, 4, MPI_INT32_T, 0, MPI_COMM_WORLD);
+    std::int32_t header[kHeader] = {-number, 0, 0, 0, 0};
+    MPI_Bcast(header, kHeader, MPI_INT32_T, 0, MPI_COMM_WORLD);
     MPI_Finalize();
   } else if (rank != 0 || g_phase == Phase::kSearch) {
     MPI_Abort(MPI_COMM_WORLD, number);
@@ -58,16 +88,21 @@ void end_job(int rank, int number) {
 // out-of-memory end, as in brevanto.
 void out_of_memory() { fatal_stop_no_memory(); }
 
+// Whether a message waits, without blocking.
+bool arrived(int source, int tag, MPI_Status& status) {
+  int flag = 0;
+  MPI_Iprobe(source, tag, MPI_COMM_WORLD, &flag, &status);
+  return flag != 0;
+}
+
 // Waits for a message without spinning on a processor (a blocking receive
 // of Open MPI polls): probes, and sleeps a little between probes.
 MPI_Status wait_for(int source, int tag) {
   MPI_Status status;
-  for (;;) {
-    int arrived = 0;
-    MPI_Iprobe(source, tag, MPI_COMM_WORLD, &arrived, &status);
-    if (arrived) return status;
+  while (!arrived(source, tag, status)) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
+  return status;
 }
 
 void send_cells(const PieceCells& cells, int n) {
@@ -82,13 +117,13 @@ void send_cells(const PieceCells& cells, int n) {
   }
 }
 
-void receive_cells(PieceCells& cells, int n, std::int32_t count, int from) {
+void receive_cells(PieceCells& cells, int n, std::int64_t count, int from) {
   start_piece_cells(cells, n);
   if (count <= 0) return;
   reserve_cell(cells.store, count);
-  cells.count = count;
+  cells.count = static_cast<std::int32_t>(count);
   std::int32_t* p = cells.store.data.data();
-  std::int64_t left = static_cast<std::int64_t>(count) * 2 * n;
+  std::int64_t left = count * 2 * n;
   while (left > 0) {
     const std::int64_t part = left < kChunk ? left : kChunk;
     MPI_Recv(p, static_cast<int>(part), MPI_INT32_T, from, kTagCells,
@@ -98,93 +133,538 @@ void receive_cells(PieceCells& cells, int n, std::int32_t count, int from) {
   }
 }
 
-// Process 0: hands out the pieces, one at a time to whichever worker
-// reports back, and appends their cells in piece order. Returns true when
-// a piece overflowed the arithmetic (every process starts over in the next
-// wider tier).
-bool hand_out_pieces(const HomotopyPieces& pieces, int workers, RunData& run) {
-  const std::int64_t count = homotopy_piece_count(pieces);
-  std::int64_t next = 0;
-  std::int64_t committed = 0;
-  int outstanding = 0;
-  bool overflow = false;
-  std::map<std::int64_t, PieceCells> waiting;
-  for (int w = 1; w <= workers && next < count; ++w) {
-    MPI_Send(&next, 1, MPI_INT64_T, w, kTagPiece, MPI_COMM_WORLD);
-    ++next;
-    ++outstanding;
-  }
-  while (outstanding > 0) {
-    std::int64_t result[3];
+void receive_bytes(std::vector<unsigned char>& bytes, std::int64_t size,
+                   int from, int tag) {
+  bytes.resize(static_cast<std::size_t>(size));
+  MPI_Recv(bytes.data(), static_cast<int>(size), MPI_UNSIGNED_CHAR, from, tag,
+           MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+}
+
+// Thrown by a process's tick when process 0 orders it to stop.
+struct StopOrder {};
+
+// What every process runs of one tier: its share of the pieces, then the
+// parts it is given.
+struct ShareSetting {
+  int rank = 0;
+  int size = 1;
+  int n = 0;
+  int threads = 1;
+  std::int64_t count = 0;                         // pieces of the job
+  std::vector<std::vector<std::int64_t>> shares;  // every process's pieces
+};
+
+// A process other than 0. Returns true when the job starts over in the
+// next wider tier.
+bool run_worker_process(HomotopyPieces& pieces, const ShareSetting& setting) {
+  const int n = setting.n;
+  ShareGifts gifts;
+  // Part ids after the pieces', distinct over the processes.
+  gifts.id_step = setting.size;
+  gifts.next_id = setting.count + setting.rank;
+  const auto report = [](std::int64_t what, std::int64_t a, std::int64_t b) {
+    std::int64_t message[3] = {what, a, b};
+    MPI_Send(message, 3, MPI_INT64_T, 0, kTagReport, MPI_COMM_WORLD);
+  };
+  const auto send_given = [&] {
+    std::vector<std::pair<std::int64_t, std::vector<unsigned char>>> given;
+    {
+      std::lock_guard<std::mutex> guard(gifts.lock);
+      given.swap(gifts.given);
+    }
+    for (auto& g : given) {
+      report(kGiven, g.first, static_cast<std::int64_t>(g.second.size()));
+      MPI_Send(g.second.data(), static_cast<int>(g.second.size()),
+               MPI_UNSIGNED_CHAR, 0, kTagGiven, MPI_COMM_WORLD);
+    }
+  };
+  ShareRun share;
+  share.threads = setting.threads;
+  share.gifts = &gifts;
+  share.period = kPeriod;
+  share.commit = [&](ShareOutput& out) {
+    if (out.part >= 0) {
+      report(kPlace, out.part, out.piece);
+    } else if (out.cells.count > 0) {
+      report(kCells, out.cells.count, out.piece);
+      send_cells(out.cells, n);
+    }
+  };
+  share.tick = [&] {
+    send_given();
     MPI_Status status;
-    MPI_Recv(result, 3, MPI_INT64_T, MPI_ANY_SOURCE, kTagResult, MPI_COMM_WORLD,
-             &status);
-    --outstanding;
-    const int from = status.MPI_SOURCE;
-    if (result[2] != 0) {
-      overflow = true;
-    } else {
-      PieceCells& cells = waiting[result[0]];
-      receive_cells(cells, run.n, static_cast<std::int32_t>(result[1]), from);
+    while (arrived(0, kTagOrder, status)) {
+      std::int64_t order[3];
+      MPI_Recv(order, 3, MPI_INT64_T, 0, kTagOrder, MPI_COMM_WORLD,
+               MPI_STATUS_IGNORE);
+      if (order[0] == kRequest) gifts.wanted.store(true);
+      if (order[0] == kStop) throw StopOrder{};
     }
-    while (!overflow) {
-      auto it = waiting.find(committed);
-      if (it == waiting.end()) break;
-      append_piece_cells(it->second, run.cells, run.cell_count);
-      waiting.erase(it);
-      ++committed;
-    }
-    if (!overflow && next < count) {
-      MPI_Send(&next, 1, MPI_INT64_T, from, kTagPiece, MPI_COMM_WORLD);
-      ++next;
-      ++outstanding;
-    }
-  }
-  const std::int64_t final_code = overflow ? kRestartWider : kDone;
-  for (int w = 1; w <= workers; ++w) {
-    MPI_Send(&final_code, 1, MPI_INT64_T, w, kTagPiece, MPI_COMM_WORLD);
-  }
-  return overflow;
-}
+  };
 
-// A worker: runs the pieces it is given until the final code, which it
-// returns (true: start over in the next wider tier).
-bool run_given_pieces(HomotopyPieces& pieces, int n) {
+  // Runs the share or a part; false when it stopped (overflow or order).
+  const auto run = [&](const std::vector<unsigned char>* part) {
+    share.part = part;
+    share.pieces.clear();
+    if (part == nullptr) {
+      share.pieces = setting.shares[static_cast<std::size_t>(setting.rank)];
+    }
+    bool fits = true;
+    try {
+      fits = run_homotopy_share(pieces, share);
+    } catch (const StopOrder&) {
+      report(kStopped, 0, 0);
+      return false;
+    }
+    gifts.wanted.store(false);
+    send_given();
+    if (!fits) {
+      report(kOverflow, 0, 0);
+      return false;
+    }
+    report(kIdle, 0, 0);
+    return true;
+  };
+
+  bool going = run(nullptr);
+  std::vector<unsigned char> bytes;
   for (;;) {
-    std::int64_t piece = 0;
-    wait_for(0, kTagPiece);
-    MPI_Recv(&piece, 1, MPI_INT64_T, 0, kTagPiece, MPI_COMM_WORLD,
+    wait_for(0, kTagOrder);
+    std::int64_t order[3];
+    MPI_Recv(order, 3, MPI_INT64_T, 0, kTagOrder, MPI_COMM_WORLD,
              MPI_STATUS_IGNORE);
-    if (piece == kDone) return false;
-    if (piece == kRestartWider) return true;
-    PieceCells cells;
-    const bool fits = run_homotopy_piece(pieces, piece, cells);
-    std::int64_t result[3] = {piece, fits ? cells.count : 0, fits ? 0 : 1};
-    MPI_Send(result, 3, MPI_INT64_T, 0, kTagResult, MPI_COMM_WORLD);
-    if (fits) send_cells(cells, n);
+    if (order[0] == kRun) {
+      receive_bytes(bytes, order[2], 0, kTagPartBytes);
+      if (going) going = run(&bytes);
+    } else if (order[0] == kStop) {
+      if (going) report(kStopped, 0, 0);
+      going = false;
+    } else if (order[0] == kFinish) {
+      return false;
+    } else if (order[0] == kRestart) {
+      return true;
+    }
+    // kRequest while idle: process 0 has already dropped it.
   }
 }
 
-// The search over every process (process 0 collects; size >= 2), in 64-bit
-// arithmetic, else 128-bit, else GMP integers (which never overflow); every
-// process finds an overflow alike.
-void search_over_processes(RunData& run, int rank, int size) {
+// Process 0: its own share and parts as every process's, and the job's
+// bookkeeping: which process runs what, who waits for a part, and the
+// cells of every process put together in output order.
+class Collector {
+ public:
+  Collector(HomotopyPieces& pieces, const ShareSetting& setting, RunData& run)
+      : pieces_(pieces),
+        setting_(setting),
+        run_(run),
+        size_(setting.size),
+        busy_(static_cast<std::size_t>(setting.size), true),
+        requested_(static_cast<std::size_t>(setting.size), false),
+        stopped_(static_cast<std::size_t>(setting.size), false),
+        current_(static_cast<std::size_t>(setting.size), kOwn),
+        closed_(static_cast<std::size_t>(setting.size), 0) {
+    // The output: pieces 0, 1, .. in that order.
+    Unit& top = units_[kTop];
+    for (std::int64_t k = 0; k < setting.count; ++k) {
+      units_[k];
+      top.segments.emplace_back();
+      top.segments.back().part = k;
+    }
+    top.done = true;
+    order_.push_back(kTop);
+    gifts_.id_step = size_;
+    gifts_.next_id = setting.count;
+  }
+
+  // Returns true when the job starts over in the next wider tier.
+  bool run() {
+    ShareRun share;
+    share.threads = setting_.threads;
+    share.gifts = &gifts_;
+    share.period = kPeriod;
+    share.commit = [this](ShareOutput& out) {
+      add_output(0, std::move(out));
+      advance();
+    };
+    share.tick = [this] {
+      poll();
+      if (stopping_) throw StopOrder{};
+    };
+    share.pieces = setting_.shares[0];
+    run_own(share);
+    for (;;) {
+      if (stopping_) {
+        finish_stop();
+        return true;
+      }
+      if (finished_) break;
+      if (has_part_) {
+        has_part_ = false;
+        share.part = &part_;
+        share.pieces.clear();
+        run_own(share);
+        continue;
+      }
+      if (!poll()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    for (int p = 1; p < size_; ++p) order(p, kFinish, 0, nullptr);
+    complete_sends(true);
+    if (!order_.empty()) fatal_internal("the processes' cells are incomplete");
+    return false;
+  }
+
+ private:
+  static constexpr std::int64_t kTop = -1;
+  static constexpr std::int64_t kOwn = -2;  // a process's own pieces
+  struct Segment {
+    PieceCells cells;
+    std::int64_t part = -1;
+  };
+  struct Unit {
+    std::deque<Segment> segments;
+    bool done = false;
+  };
+  struct Outgoing {
+    std::int64_t order[3];
+    std::vector<unsigned char> bytes;
+    MPI_Request requests[2];
+    int count = 1;
+  };
+
+  void run_own(ShareRun& share) {
+    bool fits = true;
+    try {
+      fits = run_homotopy_share(pieces_, share);
+    } catch (const StopOrder&) {
+      return;
+    }
+    gifts_.wanted.store(false);
+    take_own_gifts();
+    if (!fits) {
+      start_stop(0);
+    } else if (!stopping_) {
+      idle(0);
+    }
+  }
+
+  // Process p's pieces before `piece` (all: -1) are done: it runs its
+  // pieces in order.
+  void close_pieces(int p, std::int64_t piece) {
+    const std::vector<std::int64_t>& mine =
+        setting_.shares[static_cast<std::size_t>(p)];
+    std::size_t& k = closed_[static_cast<std::size_t>(p)];
+    while (k < mine.size() && (piece < 0 || mine[k] < piece)) {
+      units_[mine[k]].done = true;
+      ++k;
+    }
+  }
+
+  void add_output(int p, ShareOutput&& out) {
+    std::int64_t unit = current_[static_cast<std::size_t>(p)];
+    if (unit == kOwn) {
+      close_pieces(p, out.piece);
+      unit = out.piece;
+    }
+    Unit& u = units_[unit];
+    if (out.part >= 0) {
+      units_[out.part];
+      u.segments.emplace_back();
+      u.segments.back().part = out.part;
+    } else if (out.cells.count > 0) {
+      u.segments.emplace_back();
+      u.segments.back().cells = std::move(out.cells);
+    }
+  }
+
+  // Appends to the run's cells whatever is complete in output order.
+  void advance() {
+    while (!order_.empty()) {
+      auto it = units_.find(order_.back());
+      Unit& u = it->second;
+      if (!u.segments.empty()) {
+        Segment s = std::move(u.segments.front());
+        u.segments.pop_front();
+        if (s.part >= 0) {
+          order_.push_back(s.part);
+        } else {
+          append_piece_cells(s.cells, run_.cells, run_.cell_count);
+        }
+        continue;
+      }
+      if (!u.done) break;
+      units_.erase(it);
+      order_.pop_back();
+    }
+  }
+
+  void order(int p, std::int64_t what, std::int64_t id,
+             std::vector<unsigned char>* bytes) {
+    sends_.emplace_back();
+    Outgoing& o = sends_.back();
+    o.order[0] = what;
+    o.order[1] = id;
+    o.order[2] =
+        bytes != nullptr ? static_cast<std::int64_t>(bytes->size()) : 0;
+    MPI_Isend(o.order, 3, MPI_INT64_T, p, kTagOrder, MPI_COMM_WORLD,
+              &o.requests[0]);
+    if (bytes != nullptr) {
+      o.bytes.swap(*bytes);
+      MPI_Isend(o.bytes.data(), static_cast<int>(o.bytes.size()),
+                MPI_UNSIGNED_CHAR, p, kTagPartBytes, MPI_COMM_WORLD,
+                &o.requests[1]);
+      o.count = 2;
+    }
+  }
+
+  void complete_sends(bool wait) {
+    for (auto it = sends_.begin(); it != sends_.end();) {
+      int done = 0;
+      if (wait) {
+        MPI_Waitall(it->count, it->requests, MPI_STATUSES_IGNORE);
+        done = 1;
+      } else {
+        MPI_Testall(it->count, it->requests, &done, MPI_STATUSES_IGNORE);
+      }
+      it = done ? sends_.erase(it) : std::next(it);
+    }
+  }
+
+  // A part given by process p goes to the process that has waited longest,
+  // or waits in the stash for the next process that runs out of work.
+  void given(int p, std::int64_t id, std::vector<unsigned char>& bytes) {
+    if (stopping_) return;
+    if (requested_[static_cast<std::size_t>(p)]) {
+      requested_[static_cast<std::size_t>(p)] = false;
+      --outstanding_;
+    }
+    units_[id];
+    stash_.emplace_back(id, std::move(bytes));
+    balance();
+  }
+
+  void hand_out(int q, std::int64_t id, std::vector<unsigned char>& bytes) {
+    busy_[static_cast<std::size_t>(q)] = true;
+    current_[static_cast<std::size_t>(q)] = id;
+    if (q == 0) {
+      part_.swap(bytes);
+      has_part_ = true;
+    } else {
+      order(q, kRun, id, &bytes);
+    }
+  }
+
+  void idle(int p) {
+    if (stopping_) return;
+    if (current_[static_cast<std::size_t>(p)] == kOwn) {
+      close_pieces(p, -1);
+    } else {
+      units_[current_[static_cast<std::size_t>(p)]].done = true;
+    }
+    busy_[static_cast<std::size_t>(p)] = false;
+    if (requested_[static_cast<std::size_t>(p)]) {
+      requested_[static_cast<std::size_t>(p)] = false;
+      --outstanding_;
+    }
+    waiting_.push_back(p);
+    tail_ = true;
+    balance();
+    advance();
+  }
+
+  // Parts in the stash go to the processes that wait; as many busy
+  // processes are asked for a part as wait for one, and once the first
+  // process has run out of its own pieces, kStash more, so that the next
+  // one to run out finds a part at once.
+  void balance() {
+    while (!waiting_.empty() && !stash_.empty()) {
+      const int q = waiting_.front();
+      waiting_.pop_front();
+      hand_out(q, stash_.front().first, stash_.front().second);
+      stash_.pop_front();
+    }
+    const int want = static_cast<int>(waiting_.size()) + (tail_ ? kStash : 0) -
+                     static_cast<int>(stash_.size());
+    while (outstanding_ < want) {
+      int chosen = -1;
+      for (int k = 0; k < size_; ++k) {
+        const int p = (next_asked_ + k) % size_;
+        if (busy_[static_cast<std::size_t>(p)] &&
+            !requested_[static_cast<std::size_t>(p)]) {
+          chosen = p;
+          break;
+        }
+      }
+      if (chosen < 0) break;
+      next_asked_ = (chosen + 1) % size_;
+      requested_[static_cast<std::size_t>(chosen)] = true;
+      ++outstanding_;
+      if (chosen == 0) {
+        gifts_.wanted.store(true);
+      } else {
+        order(chosen, kRequest, 0, nullptr);
+      }
+    }
+    if (static_cast<int>(waiting_.size()) == size_) finished_ = true;
+  }
+
+  void take_own_gifts() {
+    std::vector<std::pair<std::int64_t, std::vector<unsigned char>>> mine;
+    {
+      std::lock_guard<std::mutex> guard(gifts_.lock);
+      mine.swap(gifts_.given);
+    }
+    for (auto& g : mine) given(0, g.first, g.second);
+  }
+
+  // An overflow (of process p): every process stops, and the job starts
+  // over in the next wider tier once each has said so.
+  void start_stop(int p) {
+    stopped_[static_cast<std::size_t>(p)] = true;
+    if (stopping_) return;
+    stopping_ = true;
+    stopped_[0] = true;
+    for (int q = 1; q < size_; ++q) {
+      if (!stopped_[static_cast<std::size_t>(q)]) order(q, kStop, 0, nullptr);
+    }
+  }
+
+  void finish_stop() {
+    for (;;) {
+      bool all = true;
+      for (int q = 0; q < size_; ++q) {
+        all = all && stopped_[static_cast<std::size_t>(q)];
+      }
+      if (all) break;
+      if (!poll()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    for (int q = 1; q < size_; ++q) order(q, kRestart, 0, nullptr);
+    complete_sends(true);
+  }
+
+  // Takes every waiting report; returns whether there was one.
+  bool poll() {
+    take_own_gifts();
+    complete_sends(false);
+    bool any = false;
+    MPI_Status status;
+    while (arrived(MPI_ANY_SOURCE, kTagReport, status)) {
+      any = true;
+      const int p = status.MPI_SOURCE;
+      std::int64_t report[3];
+      MPI_Recv(report, 3, MPI_INT64_T, p, kTagReport, MPI_COMM_WORLD,
+               MPI_STATUS_IGNORE);
+      switch (report[0]) {
+        case kCells: {
+          ShareOutput out;
+          out.piece = report[2];
+          receive_cells(out.cells, setting_.n, report[1], p);
+          if (!stopping_) add_output(p, std::move(out));
+          break;
+        }
+        case kPlace: {
+          ShareOutput out;
+          out.part = report[1];
+          out.piece = report[2];
+          if (!stopping_) add_output(p, std::move(out));
+          break;
+        }
+        case kGiven: {
+          std::vector<unsigned char> bytes;
+          receive_bytes(bytes, report[2], p, kTagGiven);
+          given(p, report[1], bytes);
+          break;
+        }
+        case kIdle:
+          idle(p);
+          break;
+        case kOverflow:
+        case kStopped:
+          start_stop(p);
+          break;
+        default:
+          fatal_internal("an unknown report of a process");
+      }
+      if (!stopping_) advance();
+    }
+    return any;
+  }
+
+  HomotopyPieces& pieces_;
+  const ShareSetting& setting_;
+  RunData& run_;
+  int size_;
+  ShareGifts gifts_;
+  std::map<std::int64_t, Unit> units_;
+  std::vector<std::int64_t> order_;  // the units being put together
+  std::vector<bool> busy_;
+  std::vector<bool> requested_;
+  std::vector<bool> stopped_;
+  std::vector<std::int64_t> current_;  // the unit each process runs
+  std::vector<std::size_t> closed_;    // its own pieces known done
+  std::deque<int> waiting_;
+  int outstanding_ = 0;  // requests not yet answered
+  int next_asked_ = 0;
+  bool finished_ = false;
+  bool stopping_ = false;
+  bool has_part_ = false;
+  bool tail_ = false;  // a process has run out of its own pieces
+  std::vector<unsigned char> part_;
+  std::deque<std::pair<std::int64_t, std::vector<unsigned char>>> stash_;
+  std::list<Outgoing> sends_;
+};
+
+// The search over every process (process 0 collects and works too; size
+// >= 2), in 64-bit arithmetic, else 128-bit, else GMP integers (which never
+// overflow); every process finds an overflow alike or is told to stop.
+void search_over_processes(RunData& run, int rank, int size, int threads) {
   const int n = run.n;
   HomotopyInput input;
   make_homotopy_input(n, run.point_count, run.last_labels.vec(),
                       run.first_labels.vec(), run.points.mat(n),
                       run.lifting.vec(), StageOrder::kSearch, input);
+  // Every process's threads, for the shares of the pieces.
+  std::vector<int> all(static_cast<std::size_t>(size));
+  MPI_Allgather(&threads, 1, MPI_INT, all.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  // The pieces are dealt out in turn, a process taking as many in a round
+  // as it has threads: neighbouring subtrees, often alike in size, go to
+  // different processes.
+  std::vector<int> deal;
+  for (int p = 0; p < size; ++p) {
+    for (int t = 0; t < all[static_cast<std::size_t>(p)]; ++t) {
+      deal.push_back(p);
+    }
+  }
+  const std::int64_t total = static_cast<std::int64_t>(deal.size());
   for (HomotopyTier tier :
        {HomotopyTier::kInt64, HomotopyTier::kInt128, HomotopyTier::kGmp}) {
     run.cell_count = 0;
     HomotopyPieces pieces;
     // Every process opens the same tree and overflows alike.
-    if (!open_homotopy_pieces(input.problem, tier,
-                              kPiecesPerWorker * (size - 1), pieces)) {
+    if (!open_homotopy_pieces(input.problem, tier, kPiecesPerThread * total,
+                              pieces)) {
       continue;
     }
-    const bool again = rank == 0 ? hand_out_pieces(pieces, size - 1, run)
-                                 : run_given_pieces(pieces, n);
+    const std::int64_t count = homotopy_piece_count(pieces);
+    ShareSetting setting;
+    setting.rank = rank;
+    setting.size = size;
+    setting.n = n;
+    setting.threads = threads;
+    setting.count = count;
+    setting.shares.resize(static_cast<std::size_t>(size));
+    for (std::int64_t k = 0; k < count; ++k) {
+      setting
+          .shares[static_cast<std::size_t>(
+              deal[static_cast<std::size_t>(k % total)])]
+          .push_back(k);
+    }
+    bool again = false;
+    if (rank == 0) {
+      Collector collector(pieces, setting, run);
+      again = collector.run();
+    } else {
+      again = run_worker_process(pieces, setting);
+    }
     if (!again) return;
   }
   fatal_internal("homotopy pieces overflow GMP arithmetic");
@@ -212,9 +692,14 @@ int run_job(int rank, int size, const RunSettings& settings) {
   run.settings = settings;
 
   // Process 0: the setting, the input and everything before the search.
-  std::int32_t header[4] = {1, 0, 0, 0};  // go, n, point count, spread
+  std::int32_t header[kHeader] = {1, 0, 0, 0, 1};
   if (rank == 0) {
     run.threads = read_thread_setting();
+    // "0" (every processor) stands for each process's own processors.
+    int setting = 1;
+    parse_thread_setting(std::getenv("BREVANTO_THREADS"), kMaxThreads + 1,
+                         setting);
+    header[4] = setting > kMaxThreads ? 0 : run.threads;
     read_run_input(run);
     filter_run_supports(run);
     lift_from_clock(run);
@@ -224,7 +709,7 @@ int run_job(int rank, int size, const RunSettings& settings) {
     header[2] = run.point_count;
     header[3] = size > 1 && homotopy_applies(run) ? 1 : 0;
   }
-  MPI_Bcast(header, 4, MPI_INT32_T, 0, MPI_COMM_WORLD);
+  MPI_Bcast(header, kHeader, MPI_INT32_T, 0, MPI_COMM_WORLD);
   if (rank == 0) g_phase = header[3] != 0 ? Phase::kSearch : Phase::kAfter;
   if (header[0] < 0 || (rank != 0 && header[3] == 0)) {
     MPI_Finalize();
@@ -257,7 +742,9 @@ int run_job(int rank, int size, const RunSettings& settings) {
 
     const double cpu_start = platform_cpu_seconds();
     if (rank == 0) run.cpu_first = cpu_start;
-    search_over_processes(run, rank, size);
+    int threads = header[4] > 0 ? header[4] : available_processors();
+    if (threads > kMaxThreads) threads = kMaxThreads;
+    search_over_processes(run, rank, size, threads);
     double own = rank == 0 ? 0.0 : platform_cpu_seconds() - cpu_start;
     double others = 0.0;
     MPI_Reduce(&own, &others, 1, MPI_DOUBLE, MPI_SUM, 0, MPI_COMM_WORLD);
@@ -284,9 +771,24 @@ int run_job(int rank, int size, const RunSettings& settings) {
   return 0;
 }
 
+// Open MPI: a job whose processes all run on one machine talks through
+// shared memory whichever messaging layer it picks, but the UCX layer takes
+// a quarter of a second longer to start than ob1; unless the user chose a
+// layer, such a job takes ob1.
+void prefer_quick_start() {
+  const char* size = std::getenv("OMPI_COMM_WORLD_SIZE");
+  const char* local = std::getenv("OMPI_COMM_WORLD_LOCAL_SIZE");
+  if (size == nullptr || local == nullptr || std::strcmp(size, local) != 0) {
+    return;
+  }
+  if (std::getenv("OMPI_MCA_pml") != nullptr) return;
+  setenv("OMPI_MCA_pml", "ob1", 0);
+}
+
 }  // namespace
 
 int run_program_mpi(int& argc, char**& argv, const RunSettings& settings) {
+  prefer_quick_start();
   MPI_Init(&argc, &argv);
   int rank = 0;
   int size = 1;

@@ -15,7 +15,9 @@
 //
 // `commit` runs on the calling thread, in that order, as soon as the next
 // output is complete, and each output is released right after it. With one
-// worker every piece runs on the calling thread and nothing is split. A
+// worker every piece runs on the calling thread and nothing is split, unless
+// the pool runs apart (`apart`): then even a lone worker has a thread of its
+// own and may give parts, and the calling thread only commits and ticks. A
 // `tick`, when given, runs on the calling thread too: after every commit,
 // and at least once a `period` while the calling thread waits.
 //
@@ -61,6 +63,9 @@ class Split {
   bool stopping() const {
     return pool_ != nullptr && pool_->stop_.load(std::memory_order_relaxed);
   }
+  // Whether give() may be called (not on the calling thread of a pool
+  // without worker threads).
+  bool can_give() const { return pool_ != nullptr; }
   // Hands `part` to the pool as a new piece (see above for its place).
   void give(Item&& part) { pool_->give(task_, std::move(part)); }
 
@@ -79,7 +84,8 @@ class SplitPool {
   template <class Worker, class Run, class Commit, class Tick>
   static void run(std::vector<Worker>& workers, std::vector<Item>& items,
                   Run run_piece, Commit commit, Tick tick,
-                  std::chrono::steady_clock::duration period);
+                  std::chrono::steady_clock::duration period,
+                  bool apart = false);
 
  private:
   friend class Split<Item, Output>;
@@ -123,10 +129,11 @@ template <class Worker, class Run, class Commit, class Tick>
 void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
                                   std::vector<Item>& items, Run run_piece,
                                   Commit commit, Tick tick,
-                                  std::chrono::steady_clock::duration period) {
+                                  std::chrono::steady_clock::duration period,
+                                  bool apart) {
   const bool ticking = period > std::chrono::steady_clock::duration::zero();
   if (items.empty() || workers.empty()) return;
-  if (workers.size() == 1) {
+  if (workers.size() == 1 && !apart) {
     for (Item& item : items) {
       Output output{};
       Split<Item, Output> none(nullptr, nullptr);
@@ -288,6 +295,17 @@ void run_splitting_pieces(std::vector<Worker>& workers,
                           Tick tick,
                           std::chrono::steady_clock::duration period) {
   SplitPool<Item, Output>::run(workers, items, run, commit, tick, period);
+}
+
+// The same apart (see above): every worker on a thread of its own, one
+// worker too, while the calling thread commits and ticks.
+template <class Item, class Output, class Worker, class Run, class Commit,
+          class Tick>
+void run_splitting_pieces_apart(std::vector<Worker>& workers,
+                                std::vector<Item>& items, Run run,
+                                Commit commit, Tick tick,
+                                std::chrono::steady_clock::duration period) {
+  SplitPool<Item, Output>::run(workers, items, run, commit, tick, period, true);
 }
 
 }  // namespace brevanto

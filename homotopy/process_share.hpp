@@ -1,0 +1,179 @@
+// A process's share of the pieces of the homotopy traversal on threads of
+// its own, with parts of its work given to other processes (see
+// run_homotopy_share). For the files that include
+// homotopy/parallel_traversal.hpp.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "common/fatal.hpp"
+#include "homotopy/parallel_traversal.hpp"
+#include "homotopy/track_mixed_cells.hpp"
+#include "parallel/piece_cells.hpp"
+#include "parallel/splitting_pieces.hpp"
+
+namespace brevanto {
+
+namespace {
+
+// Slots of machine integers travel as bytes; GMP slots stay where they are.
+template <class T>
+constexpr bool kGivable = !kBig<T>;
+
+// A slot as bytes: its stage, its 2n pairs, D and the n x n adjugate, each
+// in the representation of this machine (every process of a job runs the
+// same program).
+template <class T>
+void slot_to_bytes(const typename Traversal<T>::Slot& slot, int n,
+                   std::vector<unsigned char>& out) {
+  const std::size_t nn = static_cast<std::size_t>(n) * n;
+  out.resize(sizeof(int) * (1 + 2 * static_cast<std::size_t>(n)) +
+             sizeof(T) * (1 + nn));
+  unsigned char* p = out.data();
+  std::memcpy(p, &slot.stage, sizeof(int));
+  p += sizeof(int);
+  std::memcpy(p, slot.pairs.data(), sizeof(int) * 2 * n);
+  p += sizeof(int) * 2 * n;
+  std::memcpy(p, &slot.det, sizeof(T));
+  p += sizeof(T);
+  std::memcpy(p, slot.adj.data(), sizeof(T) * nn);
+}
+
+template <class T>
+void slot_from_bytes(const std::vector<unsigned char>& in, int n,
+                     typename Traversal<T>::Slot& slot) {
+  const std::size_t nn = static_cast<std::size_t>(n) * n;
+  if (in.size() != sizeof(int) * (1 + 2 * static_cast<std::size_t>(n)) +
+                       sizeof(T) * (1 + nn)) {
+    fatal_internal("a part of another process has the wrong size");
+  }
+  const unsigned char* p = in.data();
+  std::memcpy(&slot.stage, p, sizeof(int));
+  p += sizeof(int);
+  slot.pairs.resize(2 * static_cast<std::size_t>(n));
+  std::memcpy(slot.pairs.data(), p, sizeof(int) * 2 * n);
+  p += sizeof(int) * 2 * n;
+  std::memcpy(&slot.det, p, sizeof(T));
+  p += sizeof(T);
+  slot.adj.resize(nn);
+  std::memcpy(slot.adj.data(), p, sizeof(T) * nn);
+}
+
+// A piece of a share: cells already found, a pending slot, or the place
+// of a part given to another process.
+template <class T>
+struct ShareEntry {
+  bool pending = false;
+  typename Traversal<T>::Slot slot;
+  PieceCells cells;
+  std::int64_t part = -1;
+  std::int64_t piece = -1;  // the piece it comes from (-1 in a part)
+};
+
+}  // namespace
+
+template <class T>
+void PiecesOf<T>::run_share(const ShareRun& share) {
+  using Entry = ShareEntry<T>;
+  using Slot = typename Traversal<T>::Slot;
+  std::vector<Entry> items;
+  if (share.part != nullptr) {
+    if constexpr (kGivable<T>) {
+      items.emplace_back();
+      items[0].pending = true;
+      slot_from_bytes<T>(*share.part, n, items[0].slot);
+    } else {
+      fatal_internal("a part given in GMP integers");
+    }
+  } else {
+    for (std::int64_t k : share.pieces) {
+      PieceEntry<T>& e = entries[static_cast<std::size_t>(k)];
+      Entry item;
+      item.piece = k;
+      item.pending = e.pending;
+      item.slot = std::move(e.slot);
+      item.cells = std::move(e.cells);
+      items.push_back(std::move(item));
+    }
+  }
+  if (items.empty()) return;
+
+  struct alignas(64) Worker {
+    std::unique_ptr<Traversal<T>> traversal;
+    HomotopyStats stats;
+    CellStore unused;
+    std::int32_t unused_count = 0;
+  };
+  std::vector<Worker> workers(
+      static_cast<std::size_t>(share.threads > 1 ? share.threads : 1));
+  for (Worker& w : workers) {
+    w.traversal.reset(new Traversal<T>(*problem, w.unused, w.unused_count,
+                                       w.stats, nullptr, nullptr));
+    w.traversal->start();
+    w.traversal->clear_stack();
+  }
+  ShareGifts* gifts = share.gifts;
+  const int columns = n;
+  // As the threads' pieces split, and besides: while another process waits
+  // for a part, the bottom slot of this stack goes to it.
+  const auto run_piece = [columns, gifts](Worker& w, Entry& e, ShareOutput& out,
+                                          Split<Entry, ShareOutput>& split) {
+    out.piece = e.piece;
+    if (e.part >= 0) {
+      out.part = e.part;
+      return;
+    }
+    if (!e.pending) {
+      out.cells = std::move(e.cells);
+      return;
+    }
+    start_piece_cells(out.cells, columns);
+    Traversal<T>& t = *w.traversal;
+    t.bind_cells(out.cells.store, out.cells.count);
+    t.clear_stack();
+    t.push_slot(e.slot);
+    e.slot = Slot{};
+    while (t.depth() > 0) {
+      if (split.stopping()) return;
+      if (t.depth() >= 2 && split.can_give()) {
+        if (split.wanted()) {
+          Entry part;
+          part.pending = true;
+          part.piece = e.piece;
+          t.take_bottom(part.slot);
+          split.give(std::move(part));
+        } else if constexpr (kGivable<T>) {
+          if (gifts != nullptr &&
+              gifts->wanted.load(std::memory_order_relaxed) &&
+              gifts->wanted.exchange(false)) {
+            Slot slot;
+            t.take_bottom(slot);
+            std::vector<unsigned char> bytes;
+            slot_to_bytes<T>(slot, columns, bytes);
+            Entry mark;
+            mark.piece = e.piece;
+            {
+              std::lock_guard<std::mutex> guard(gifts->lock);
+              mark.part = gifts->next_id;
+              gifts->next_id += gifts->id_step;
+              gifts->given.emplace_back(mark.part, std::move(bytes));
+            }
+            split.give(std::move(mark));
+          }
+        }
+      }
+      t.step();
+    }
+  };
+  const auto commit = [&share](ShareOutput& out) { share.commit(out); };
+  const auto tick = [&share] { share.tick(); };
+  run_splitting_pieces_apart<Entry, ShareOutput>(workers, items, run_piece,
+                                                 commit, tick, share.period);
+  for (const Worker& w : workers) add_stats(stats, w.stats);
+}
+
+}  // namespace brevanto
