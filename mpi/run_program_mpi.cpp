@@ -789,7 +789,10 @@ void prefer_quick_start() {
 
 int run_program_mpi(int& argc, char**& argv, const RunSettings& settings) {
   prefer_quick_start();
-  MPI_Init(&argc, &argv);
+  // Worker threads never call MPI: the messages go through the thread that
+  // called MPI_Init.
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   int rank = 0;
   int size = 1;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);

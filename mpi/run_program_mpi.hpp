@@ -6,15 +6,24 @@
 namespace brevanto {
 
 // Process 0 reads the input, prepares the supports and their lifting and
-// broadcasts them; every process opens the same pieces of the homotopy
-// search; process 0 hands them out one at a time to the others as they ask,
-// appends the cells that come back in piece order, and writes the console
-// report and the cell file of the one-process program (the running time is
-// the CPU time of the search summed over the processes). Alone, or when the
-// lifting leaves only the reference search, process 0 runs the program as
-// brevanto does. Returns the exit status (0); fatal stops end the process
-// as in brevanto. Calls MPI_Init and MPI_Finalize. `settings` as for
+// broadcasts them and its thread setting (BREVANTO_THREADS; "0" stands for
+// each process's own processors); every process opens the same pieces of
+// the homotopy search and runs its share of them on that many threads of
+// its own, process 0 included. The pieces are dealt out in turn; a process
+// that runs out of work gets a part of another's (the bottom slot of one of
+// its threads' stacks), as the threads of one process share their work.
+// Process 0 puts the cells together in the one-thread order and writes the
+// console report and the cell file of the one-process program (the running
+// time is the CPU time of the search summed over the processes). Alone, or
+// when the lifting leaves only the reference search, process 0 runs the
+// program as brevanto does. Returns the exit status (0); fatal stops end
+// the process as in brevanto. Calls MPI_Init_thread (the thread that calls
+// it does all the messaging) and MPI_Finalize. `settings` as for
 // run_program.
+//
+// Under Open MPI, a process's threads need room: mpirun binds each process
+// of a small job to one core unless told otherwise (--bind-to none, or
+// --map-by slot:PE=<threads>).
 int run_program_mpi(int& argc, char**& argv,
                     const RunSettings& settings = RunSettings{});
 

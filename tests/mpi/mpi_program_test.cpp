@@ -103,6 +103,31 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
   }
 }
 
+// Processes with threads of their own, and enough work that processes run
+// out of their pieces and take parts of the others': the same bytes.
+TEST_F(MpiProgram, ProcessesWithThreadsWriteTheOneProcessBytes) {
+  write_input(input_file_text(cyclic_system(10)));
+  const RunOutput one = run_binary(binary_path("brevanto_pinned"), kPins, dir_);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string expected = cells();
+  ASSERT_FALSE(expected.empty());
+  const struct {
+    int processes;
+    std::string threads;
+  } layouts[] = {{2, "3"}, {3, "2"}, {5, "1"}, {2, "0"}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(std::to_string(layout.processes) + " processes, " +
+                 "BREVANTO_THREADS=" + layout.threads);
+    remove_cells();
+    const RunOutput r =
+        run_mpi(layout.processes, {"BREVANTO_THREADS=" + layout.threads});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, one.out);
+    EXPECT_EQ(cells(), expected);
+  }
+}
+
 // A fatal stop of process 0 before the others have the problem: its one
 // diagnostic line comes first (mpirun adds its own notice after it), the
 // job ends with the error number, and there is no cell file.
