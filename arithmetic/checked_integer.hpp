@@ -238,6 +238,38 @@ inline int sign_of_sum(const Big& a, const Big& b, Big& scratch) {
 inline std::int64_t to_64(Wide v) { return static_cast<std::int64_t>(v); }
 inline std::int64_t to_64(const Big& v) { return v.get_si(); }
 
+// -v in type T, checked: the least value of a machine tier has no negative.
+template <class T>
+inline T negated(ArgOf<T> v) {
+  return narrow<T>(wsub(Accumulator<T>(0), v));
+}
+
+// The quotient a / b truncated toward 0 (b != 0), checked: only the least
+// value of a machine tier over -1 overflows.
+template <class T>
+inline T quotient(ArgOf<T> a, ArgOf<T> b) {
+  if constexpr (kBig<T>) {
+    Big q;
+    mpz_tdiv_q(q.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+    return q;
+  } else {
+    return b == -1 ? negated<T>(a) : static_cast<T>(a / b);
+  }
+}
+
+// floor(a / b) for b > 0 (never overflows).
+template <class T>
+inline T floor_quotient(ArgOf<T> a, ArgOf<T> b) {
+  if constexpr (kBig<T>) {
+    Big q;
+    mpz_fdiv_q(q.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+    return q;
+  } else {
+    const T q = a / b;
+    return a % b < 0 ? static_cast<T>(q - 1) : q;
+  }
+}
+
 }  // namespace
 
 }  // namespace brevanto

@@ -27,12 +27,6 @@ namespace brevanto {
 
 namespace {
 
-// -v in type T, checked.
-template <class T>
-inline T negated(ArgOf<T> v) {
-  return narrow<T>(wsub(Accumulator<T>(0), v));
-}
-
 // One update of the elimination: target = (target pivot - left above) /
 // previous, exact.
 template <class T>

@@ -31,8 +31,9 @@ struct SolutionGroup {
 constexpr std::uint64_t kMaxGroupOrder = std::uint64_t{1} << 50;
 
 // solution_group: the group of the n x n integer matrix `e` (row-major,
-// 0-based: e[i * n + j] = E(i, j)), by a lower Hermite form in checked
-// 128-bit integers, in GMP integers when those overflow. Returns false when
+// 0-based: e[i * n + j] = E(i, j)), by a lower Hermite form in the
+// narrowest checked integer tier that holds it (64-bit, 128-bit, GMP; the
+// form is the same in each). Returns false when
 // E is singular or D > kMaxGroupOrder (nothing is listed).
 bool solution_group(int n, const std::int64_t* e, SolutionGroup& group);
 
