@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "api/guard_call.hpp"
 #include "api/load_supports.hpp"
 #include "api/trace_labels.hpp"
+#include "arithmetic/fraction_free.hpp"
+#include "arithmetic/tiers.hpp"
 #include "brevanto/brevanto.hpp"
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
@@ -200,128 +203,58 @@ void engine_weights(AugmentedRun& a, std::uint32_t seed) {
   }
 }
 
-// Checked arithmetic of the 64- and 128-bit tiers (false on overflow) and
-// the same steps in GMP integers (never false).
-template <class T>
-bool product(const T& a, const T& b, T& r) {
-  return !__builtin_mul_overflow(a, b, &r);
-}
-template <class T>
-bool difference(const T& a, const T& b, T& r) {
-  return !__builtin_sub_overflow(a, b, &r);
-}
-template <class T>
-bool quotient(const T& a, const T& b, T& r) {  // b divides a
-  if (b == -1) return difference(T(0), a, r);
-  r = a / b;
-  return true;
-}
-bool product(const mpz_class& a, const mpz_class& b, mpz_class& r) {
-  mpz_mul(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-  return true;
-}
-bool difference(const mpz_class& a, const mpz_class& b, mpz_class& r) {
-  mpz_sub(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-  return true;
-}
-bool quotient(const mpz_class& a, const mpz_class& b, mpz_class& r) {
-  mpz_divexact(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-  return true;
-}
-
-// Work space of one thread in one tier: the augmented edge matrix
-// (n rows of n + 1 entries, row-major), y and two scratch values.
+// Work space of one thread in one tier: the augmented edge matrix [E | dw]
+// (n x (n + 1), column-major) and its pivot columns.
 template <class T>
 struct NormalWork {
   std::vector<T> m;
-  std::vector<T> y;
-  T d{}, s{}, t{}, previous{};
+  std::vector<int> pivots;
   void size(int n) {
     m.assign(static_cast<std::size_t>(n) * (n + 1), T(0));
-    y.assign(static_cast<std::size_t>(n), T(0));
+    pivots.assign(static_cast<std::size_t>(n), 0);
   }
+  Mat<T> matrix(int n) { return Mat<T>{m.data(), n}; }
 };
 
 // Rows of cell k: E (row r = a_r - b_r) and the height difference
-// w(b_r) - w(a_r) as column n. False when every height difference is 0.
+// w(b_r) - w(a_r) as column n + 1. False when every height difference is 0.
 template <class T>
 bool fill_cell(const AugmentedRun& a, CIMat cells, int k, NormalWork<T>& work) {
   const int n = a.n;
-  const int w = n + 1;
+  const Mat<T> m = work.matrix(n);
   const CIMat points = a.points.mat(n);
   bool lifted = false;
-  for (int r = 0; r < n; ++r) {
-    const int first = cells(r + 1, 2 * k - 1);
-    const int second = cells(r + 1, 2 * k);
-    for (int c = 0; c < n; ++c) {
-      work.m[static_cast<std::size_t>(r) * w + c] =
-          T(static_cast<std::int64_t>(points(c + 1, first)) -
-            static_cast<std::int64_t>(points(c + 1, second)));
+  for (int r = 1; r <= n; ++r) {
+    const int first = cells(r, 2 * k - 1);
+    const int second = cells(r, 2 * k);
+    for (int c = 1; c <= n; ++c) {
+      m(r, c) = widen<T>(static_cast<std::int64_t>(points(c, first)) -
+                         static_cast<std::int64_t>(points(c, second)));
     }
     const std::int64_t dw = a.heights[static_cast<std::size_t>(second - 1)] -
                             a.heights[static_cast<std::size_t>(first - 1)];
-    work.m[static_cast<std::size_t>(r) * w + n] = T(dw);
+    m(r, n + 1) = widen<T>(dw);
     lifted = lifted || dw != 0;
   }
   return lifted;
 }
 
-// Fraction-free elimination of [E | dw] with row exchanges, then
-// fraction-free back substitution: d = det(P E) and y = d x for the
-// solution x of E x = dw, every division exact. False on overflow.
+// The filled [E | dw] solved by the fraction-free elimination: afterwards
+// d = m(n, n) = +-det E and m(j, n + 1) = y(j) = d x(j) for the solution x
+// of E x = dw. Throws ArithmeticOverflow when the tier does not hold it.
 template <class T>
-bool solve_scaled(int n, NormalWork<T>& work) {
-  const std::size_t w = static_cast<std::size_t>(n) + 1;
-  std::vector<T>& m = work.m;
-  const auto at = [&](int r, int c) -> T& {
-    return m[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)];
-  };
-  work.previous = 1;
-  for (int c = 0; c < n; ++c) {
-    int p = c;
-    while (p < n && at(p, c) == 0) ++p;
-    if (p == n) fatal_internal("a mixed cell whose edges are dependent");
-    if (p != c) {
-      for (int j = c; j <= n; ++j) std::swap(at(p, j), at(c, j));
-    }
-    for (int r = c + 1; r < n; ++r) {
-      for (int j = c + 1; j <= n; ++j) {
-        if (!product(at(r, j), at(c, c), work.s) ||
-            !product(at(r, c), at(c, j), work.t) ||
-            !difference(work.s, work.t, work.s) ||
-            !quotient(work.s, work.previous, at(r, j)))
-          return false;
-      }
-      at(r, c) = 0;
-    }
-    work.previous = at(c, c);
-  }
-  work.d = at(n - 1, n - 1);
-  for (int i = n - 1; i >= 0; --i) {
-    if (!product(work.d, at(i, n), work.s)) return false;
-    for (int j = i + 1; j < n; ++j) {
-      if (!product(at(i, j), work.y[static_cast<std::size_t>(j)], work.t) ||
-          !difference(work.s, work.t, work.s))
-        return false;
-    }
-    if (!quotient(work.s, at(i, i), work.y[static_cast<std::size_t>(i)]))
-      return false;
-  }
-  return true;
+void solve_scaled(int n, NormalWork<T>& work) {
+  if (fraction_free_solve(n, n + 1, n, work.matrix(n), work.pivots.data()) != n)
+    fatal_internal("a mixed cell whose edges are dependent");
 }
-
-template <class T>
-int sign(const T& v) {
-  return v > 0 ? 1 : (v < 0 ? -1 : 0);
-}
-int sign(const mpz_class& v) { return sgn(v); }
 
 // Every coordinate of y is 0 or has the sign of d.
 template <class T>
-bool stable_signs(int n, const NormalWork<T>& work) {
-  const int s = sign(work.d);
-  for (int j = 0; j < n; ++j) {
-    const int t = sign(work.y[static_cast<std::size_t>(j)]);
+bool stable_signs(int n, NormalWork<T>& work) {
+  const Mat<T> m = work.matrix(n);
+  const int s = sign_of(m(n, n));
+  for (int j = 1; j <= n; ++j) {
+    const int t = sign_of(m(j, n + 1));
     if (t != 0 && t != s) return false;
   }
   return true;
@@ -334,8 +267,11 @@ UInt128 magnitude(std::int64_t v) {
 // One thread's working data for the classification.
 struct ClassifyWork {
   NormalWork<std::int64_t> narrow;
-  NormalWork<Int128> wide;
-  NormalWork<mpz_class> exact;
+  NormalWork<Wide> wide;
+  NormalWork<Big> exact;
+  NormalWork<std::int64_t>& in_tier(Tier<std::int64_t>) { return narrow; }
+  NormalWork<Wide>& in_tier(Tier<Wide>) { return wide; }
+  NormalWork<Big>& in_tier(Tier<Big>) { return exact; }
   std::vector<std::int64_t> volume_wide;
   std::vector<Int128> volume_wider;
   MixedVolume stable;
@@ -359,20 +295,17 @@ void classify_cell(const AugmentedRun& a, CIMat cells, int k,
   bool stable = true;
   bool have_volume = false;
   if (fill_cell(a, cells, k, work.narrow)) {
-    if (solve_scaled(n, work.narrow)) {
-      stable = stable_signs(n, work.narrow);
-      volume = magnitude(work.narrow.d);
-      have_volume = true;
-    } else {
-      fill_cell(a, cells, k, work.wide);
-      if (solve_scaled(n, work.wide)) {
-        stable = stable_signs(n, work.wide);
-      } else {
-        fill_cell(a, cells, k, work.exact);
-        solve_scaled(n, work.exact);
-        stable = stable_signs(n, work.exact);
+    stable = in_narrowest_tier([&](auto tier) {
+      using T = typename decltype(tier)::Type;
+      NormalWork<T>& w = work.in_tier(Tier<T>{});
+      if constexpr (!std::is_same_v<T, std::int64_t>) fill_cell(a, cells, k, w);
+      solve_scaled(n, w);
+      if constexpr (std::is_same_v<T, std::int64_t>) {
+        volume = magnitude(w.matrix(n)(n, n));
+        have_volume = true;
       }
-    }
+      return stable_signs(n, w);
+    });
   }
   if (!have_volume) {
     const CellVolumeWork volume_work{
@@ -624,12 +557,15 @@ void enumerate_augmented_cells(AugmentedRun& a, int threads,
 
 bool scaled_cell_normal(const AugmentedRun& a, int k, mpz_class& d,
                         std::vector<mpz_class>& y) {
-  NormalWork<mpz_class> work;
-  work.size(a.n);
+  const int n = a.n;
+  NormalWork<Big> work;
+  work.size(n);
   if (!fill_cell(a, cell_store_view(a.cells), k, work)) return false;
-  solve_scaled(a.n, work);
-  d = work.d;
-  y = work.y;
+  solve_scaled(n, work);
+  const Mat<Big> m = work.matrix(n);
+  d = m(n, n);
+  y.resize(static_cast<std::size_t>(n));
+  for (int j = 1; j <= n; ++j) y[static_cast<std::size_t>(j - 1)] = m(j, n + 1);
   return true;
 }
 

@@ -1,85 +1,66 @@
 #include "exact/convex_combination.hpp"
 
-#include <gmpxx.h>
-
+#include <algorithm>
 #include <cstddef>
-#include <utility>
 #include <vector>
 
+#include "arithmetic/fraction_free.hpp"
+#include "arithmetic/tiers.hpp"
+
 namespace brevanto {
+
+namespace {
+
+// exact_convex_combination in tier T.
+template <class T>
+bool convex_combination_in(int n, int s, const std::int32_t* const* chosen,
+                           const std::int32_t* p) {
+  // Rows 1..n: the coordinates of q_j - p; row n + 1: the sum; column
+  // s + 1: the right-hand side (0 on the coordinate rows, 1 on the sum row).
+  const int rows = n + 1;
+  const int cols = s + 1;
+  std::vector<T> m(static_cast<std::size_t>(rows) * cols, T(0));
+  const Mat<T> a{m.data(), rows};
+  for (int j = 1; j <= s; ++j) {
+    for (int r = 1; r <= n; ++r)
+      a(r, j) =
+          widen<T>(static_cast<std::int64_t>(chosen[j - 1][r - 1]) - p[r - 1]);
+    a(rows, j) = T(1);
+  }
+  a(rows, cols) = T(1);
+  // Row t then reads D lambda_(pivot t) with D the last pivot; lambda is 0
+  // off the pivots.
+  std::vector<int> pivot(static_cast<std::size_t>(std::min(rows, s)));
+  const int rank = fraction_free_solve(rows, cols, s, a, pivot.data());
+  if (rank <= 0) return false;
+  const T d = a(rank, pivot[rank - 1]);
+  const int d_sign = sign_of(d);
+  for (int t = 1; t <= rank; ++t)
+    if (sign_of(a(t, cols)) * d_sign < 0) return false;
+  // The combination itself, from the points as given: sum D lambda_j = D,
+  // sum D lambda_j q_j = D p.
+  Accumulator<T> sum(0);
+  for (int t = 1; t <= rank; ++t) sum = wadd(sum, a(t, cols));
+  if (sum != d) return false;
+  for (int r = 0; r < n; ++r) {
+    Accumulator<T> x(0);
+    for (int t = 1; t <= rank; ++t)
+      x = wadd(x, wmul(a(t, cols),
+                       widen<T>(std::int64_t{chosen[pivot[t - 1] - 1][r]})));
+    if (x != wmul(d, widen<T>(std::int64_t{p[r]}))) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool exact_convex_combination(int n, int s, const std::int32_t* const* chosen,
                               const std::int32_t* p) {
   if (s < 1) return false;
-  // Rows 0..n-1: the coordinates of q_j - p; row n: the sum; column s: the
-  // right-hand side (0 on the coordinate rows, 1 on the sum row). Integer
-  // (fraction-free) Gauss-Jordan elimination: after each pivot every entry
-  // is a minor of the matrix, so the division by the previous pivot is
-  // exact, and at the end each pivot row t reads D lambda_(column t) =
-  // its right-hand side, D the last pivot.
-  const int rows = n + 1;
-  const int cols = s + 1;
-  std::vector<mpz_class> m(static_cast<std::size_t>(rows) * cols);
-  const auto at = [&](int r, int k) -> mpz_class& {
-    return m[static_cast<std::size_t>(r) * cols + k];
-  };
-  for (int j = 0; j < s; ++j) {
-    for (int r = 0; r < n; ++r) {
-      const long d = static_cast<long>(chosen[j][r]) - p[r];
-      if (d != 0) at(r, j) = d;
-    }
-    at(n, j) = 1;
-  }
-  at(n, s) = 1;
-  std::vector<int> pivot_column;  // pivot_column[t]: the column of row t
-  mpz_class previous = 1;
-  mpz_class t1, t2;
-  int row = 0;
-  for (int k = 0; k < s && row < rows; ++k) {
-    int q = row;
-    while (q < rows && at(q, k) == 0) ++q;
-    if (q == rows) continue;
-    if (q != row)
-      for (int a = 0; a < cols; ++a) std::swap(at(q, a), at(row, a));
-    const mpz_class pivot = at(row, k);
-    for (int r = 0; r < rows; ++r) {
-      if (r == row) continue;
-      const mpz_class f = at(r, k);
-      for (int a = 0; a < cols; ++a) {
-        t1 = pivot * at(r, a);
-        t2 = f * at(row, a);
-        t1 -= t2;
-        mpz_divexact(at(r, a).get_mpz_t(), t1.get_mpz_t(),
-                     previous.get_mpz_t());
-      }
-    }
-    previous = pivot;
-    pivot_column.push_back(k);
-    ++row;
-  }
-  // The rows left without a pivot must read 0 = 0.
-  for (int r = row; r < rows; ++r)
-    if (at(r, s) != 0) return false;
-  // lambda_j = numerator_j / previous, every one >= 0; 0 off the pivots.
-  const int d_sign = sgn(previous);
-  std::vector<mpz_class> numerator(static_cast<std::size_t>(s), 0);
-  for (int t = 0; t < row; ++t) {
-    if (sgn(at(t, s)) * d_sign < 0) return false;
-    numerator[static_cast<std::size_t>(pivot_column[t])] = at(t, s);
-  }
-  // The combination itself, from the points as given: sum numerator_j =
-  // previous, sum numerator_j q_j = previous p.
-  mpz_class sum = 0;
-  for (int j = 0; j < s; ++j) sum += numerator[j];
-  if (sum != previous) return false;
-  for (int r = 0; r < n; ++r) {
-    mpz_class x = 0;
-    for (int j = 0; j < s; ++j)
-      if (numerator[j] != 0)
-        x += numerator[j] * static_cast<long>(chosen[j][r]);
-    if (x != previous * static_cast<long>(p[r])) return false;
-  }
-  return true;
+  return in_narrowest_tier([&](auto tier) {
+    using T = typename decltype(tier)::Type;
+    return convex_combination_in<T>(n, s, chosen, p);
+  });
 }
 
 bool exact_separates(int n, int m, const std::int32_t* points,

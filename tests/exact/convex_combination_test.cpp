@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
+
+#include "exact/exact_lp.hpp"
 
 namespace brevanto {
 namespace {
@@ -78,6 +81,49 @@ TEST(ExactConvexCombination,
   };
   for (const Case& c : cases)
     EXPECT_EQ(combination(c.chosen, c.p), c.in) << c.name;
+}
+
+// n + 1 random points in n = 2..6 dimensions and points near them, at
+// coordinate scales whose minors stay in 64 bits, pass them, and pass 128
+// bits: for affinely independent points the answer is complete, so it
+// must agree with the simplex method's exact hull test.
+TEST(ExactConvexCombination, AgreesWithTheCompleteTestAtEveryScale) {
+  std::mt19937_64 random(31);
+  int inside = 0, outside = 0;
+  for (const int bits : {4, 20, 30}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      const int n = 2 + trial % 5;
+      const std::int64_t span = std::int64_t{1} << bits;
+      const auto coordinate = [&] {
+        return static_cast<std::int32_t>(
+            static_cast<std::int64_t>(random() % (2 * span)) - span);
+      };
+      std::vector<Point> chosen(static_cast<std::size_t>(n) + 1, Point(n));
+      std::vector<std::int32_t> columns;
+      for (Point& q : chosen)
+        for (std::int32_t& c : q) c = coordinate();
+      for (const Point& q : chosen)
+        columns.insert(columns.end(), q.begin(), q.end());
+      for (int probe = 0; probe < 4; ++probe) {
+        // A midpoint of two of the points (rounded down: often just
+        // outside), a vertex, or a point nearby.
+        const Point& a = chosen[random() % chosen.size()];
+        const Point& b = chosen[random() % chosen.size()];
+        Point p(n);
+        for (int r = 0; r < n; ++r) {
+          const std::int64_t mid = (std::int64_t{a[r]} + b[r]) >> 1;
+          p[r] = static_cast<std::int32_t>(probe == 3 ? mid + 1 : mid);
+        }
+        const bool expected =
+            exact_in_convex_hull(n, n + 1, columns.data(), p.data());
+        EXPECT_EQ(combination(chosen, p), expected)
+            << bits << " bits, n " << n << ", trial " << trial;
+        (expected ? inside : outside) += 1;
+      }
+    }
+  }
+  EXPECT_GT(inside, 60);
+  EXPECT_GT(outside, 60);
 }
 
 TEST(ExactSeparates, NeedsEveryPointStrictlyBelowThePoint) {
