@@ -41,7 +41,7 @@ class ExactBasis {
   int n_ = 0;
   std::vector<mpq_class> inverse_;  // W*(k, i) at (i - 1) N + (k - 1)
   std::vector<mpq_class> vertex_;
-  std::vector<mpq_class> work_;  // N rows of 2 N entries
+  std::vector<mpq_class> work_;  // [B | I], N x 2 N, column-major
 };
 
 // out = c - h (a right-hand side minus an exact height), and the ratio

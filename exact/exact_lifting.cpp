@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "arithmetic/checked_integer.hpp"
 #include "common/fatal.hpp"
 
 namespace brevanto {
@@ -38,7 +39,7 @@ void exact_lifting(int n, CIVec first_labels, CIVec last_labels,
   for (int j = 1; j <= point_count; ++j) {
     mpz_class& w = out.weights[j - 1];
     if (mantissa[j - 1] == 0) continue;
-    w = static_cast<long>(mantissa[j - 1]);
+    w = widen<Big>(mantissa[j - 1]);
     w <<= static_cast<mp_bitcnt_t>(exponent[j - 1] + out.shift);
   }
   for (int k = 1; k <= n; ++k) {

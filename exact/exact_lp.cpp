@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "arithmetic/rational_solve.hpp"
 #include "exact/exact_value.hpp"
 
 namespace brevanto {
@@ -15,33 +16,26 @@ namespace {
 struct Tableau {
   int rows;
   int cols;
-  std::vector<mpq_class> a;    // rows x cols, row-major
-  std::vector<mpq_class> rhs;  // rows
-  std::vector<int> basis;      // rows: the basic column of each row
+  std::vector<mpq_class> a;  // rows x (cols + 1), column-major; the last
+                             // column is the right-hand side
+  std::vector<int> basis;    // rows: the basic column of each row
 
   // A zero tableau of r rows and k columns, every row without a basic
   // column yet.
   Tableau(int r, int k)
       : rows(r),
         cols(k),
-        a(static_cast<std::size_t>(r) * k, 0),
-        rhs(r, 0),
+        a(static_cast<std::size_t>(r) * (k + 1), 0),
         basis(r, 0) {}
 
   mpq_class& at(int r, int k) {
-    return a[static_cast<std::size_t>(r) * cols + k];
+    return a[static_cast<std::size_t>(k) * rows + r];
   }
+  mpq_class& rhs(int r) { return at(r, cols); }
 
   void pivot(int r, int k) {
-    const mpq_class p = at(r, k);
-    for (int q = 0; q < cols; ++q) at(r, q) /= p;
-    rhs[r] /= p;
-    for (int s = 0; s < rows; ++s) {
-      if (s == r || at(s, k) == 0) continue;
-      const mpq_class f = at(s, k);
-      for (int q = 0; q < cols; ++q) at(s, q) -= f * at(r, q);
-      rhs[s] -= f * rhs[r];
-    }
+    rational_pivot(rows, cols + 1, Mat<mpq_class>{a.data(), rows}, r + 1, k + 1,
+                   1);
     basis[r] = k;
   }
 
@@ -63,7 +57,7 @@ struct Tableau {
       mpq_class best;
       for (int r = 0; r < rows; ++r) {
         if (at(r, enter) <= 0) continue;
-        const mpq_class ratio = rhs[r] / at(r, enter);
+        const mpq_class ratio = rhs(r) / at(r, enter);
         if (leave < 0 || ratio < best ||
             (ratio == best && basis[r] < basis[leave])) {
           leave = r;
@@ -92,7 +86,7 @@ bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
       if (v != 0.0) t.at(r, l) = sign * exact_value(v);
     }
     t.at(r, M + r) = 1;
-    t.rhs[r] = sign * g_r;
+    t.rhs(r) = sign * g_r;
     t.basis[r] = M + r;
   }
   // Phase 1: maximise minus the sum of the artificials.
@@ -101,7 +95,7 @@ bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
   std::vector<bool> allowed(t.cols, true);
   t.maximise(cost, allowed);
   for (int r = 0; r < N; ++r)
-    if (t.basis[r] >= M && t.rhs[r] != 0) return false;
+    if (t.basis[r] >= M && t.rhs(r) != 0) return false;
   // Artificials left in the basis at zero: pivot them out where a real
   // column can take the row; a row where none can is redundant and stays.
   for (int r = 0; r < N; ++r) {
@@ -120,7 +114,7 @@ bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
   }
   if (!t.maximise(cost, allowed)) return false;
   mpq_class optimum = 0;
-  for (int r = 0; r < N; ++r) optimum += cost[t.basis[r]] * t.rhs[r];
+  for (int r = 0; r < N; ++r) optimum += cost[t.basis[r]] * t.rhs(r);
   optimum -= exact_value(c[i - 1]);
   optimum -= exact_value(c[j - 1]);
   within = optimum <= exact_value(threshold);
@@ -143,7 +137,7 @@ bool exact_in_convex_hull(int n, int m, const std::int32_t* points,
       if (v != 0) t.at(r, l) = sign * v;
     }
     t.at(r, m + r) = 1;
-    t.rhs[r] = sign * target;
+    t.rhs(r) = sign * target;
     t.basis[r] = m + r;
   }
   std::vector<mpq_class> cost(t.cols, 0);
@@ -151,7 +145,7 @@ bool exact_in_convex_hull(int n, int m, const std::int32_t* points,
   const std::vector<bool> allowed(t.cols, true);
   t.maximise(cost, allowed);
   for (int r = 0; r < rows; ++r)
-    if (t.basis[r] >= m && t.rhs[r] != 0) return false;
+    if (t.basis[r] >= m && t.rhs(r) != 0) return false;
   return true;
 }
 

@@ -4,80 +4,56 @@
 
 #include <cmath>
 
+#include "arithmetic/rational_solve.hpp"
 #include "exact/exact_value.hpp"
 
 namespace brevanto {
 
 namespace {
 
-// Gauss-Jordan elimination with exact rationals on the augmented matrix m
-// (N rows of N + 1 entries, row-major; the first nonzero pivot in row order
-// wins). On success x(0..N-1) is the solution; false when singular.
-bool eliminate(int N, std::vector<mpq_class>& m, std::vector<mpq_class>& x) {
-  const auto at = [&](int r, int k) -> mpq_class& {
-    return m[static_cast<std::size_t>(r) * (N + 1) + k];
-  };
-  for (int k = 0; k < N; ++k) {
-    int p = k;
-    while (p < N && at(p, k) == 0) ++p;
-    if (p == N) return false;
-    if (p != k)
-      for (int a = 0; a <= N; ++a) std::swap(at(p, a), at(k, a));
-    const mpq_class pivot = at(k, k);
-    for (int a = k; a <= N; ++a) at(k, a) /= pivot;
-    for (int r = 0; r < N; ++r) {
-      if (r == k || at(r, k) == 0) continue;
-      const mpq_class f = at(r, k);
-      for (int a = k; a <= N; ++a) at(r, a) -= f * at(k, a);
+// Solves the basis system, row q the equation q (exact rationals); false
+// when it is singular.
+bool solve_basis_system(const BasisSystem& s, std::vector<mpq_class>& y) {
+  const int N = s.N;
+  std::vector<mpq_class> m(static_cast<std::size_t>(N) * (N + 1));
+  const Mat<mpq_class> a{m.data(), N};
+  for (int q = 1; q <= N; ++q) {
+    if (s.column[q - 1] == nullptr) {
+      a(q, q) = 1;
+    } else {
+      for (int k = 1; k <= N; ++k) {
+        const double v = s.column[q - 1][k - 1];
+        if (v != 0.0) a(q, k) = exact_value(v);
+      }
     }
+    a(q, N + 1) = exact_value(s.value[q - 1]);
   }
-  x.resize(N);
-  for (int k = 0; k < N; ++k) x[k] = at(k, N);
+  if (!rational_solve(N, N + 1, a)) return false;
+  y.resize(N);
+  for (int k = 0; k < N; ++k) y[k] = a(k + 1, N + 1);
   return true;
 }
 
-// Solves the basis system by Gauss-Jordan elimination with exact rationals
-// (first nonzero pivot in row order). False when it is singular.
-bool solve_basis_system(const BasisSystem& s, std::vector<mpq_class>& y) {
-  const int N = s.N;
-  // Augmented matrix, N rows of N + 1 entries; row q is equation q.
-  std::vector<mpq_class> m(static_cast<std::size_t>(N) * (N + 1));
-  const auto at = [&](int r, int k) -> mpq_class& {
-    return m[static_cast<std::size_t>(r) * (N + 1) + k];
-  };
-  for (int q = 0; q < N; ++q) {
-    if (s.column[q] == nullptr) {
-      at(q, q) = 1;
-    } else {
-      for (int k = 0; k < N; ++k) {
-        const double v = s.column[q][k];
-        if (v != 0.0) at(q, k) = exact_value(v);
-      }
-    }
-    at(q, N) = exact_value(s.value[q]);
-  }
-  return eliminate(N, m, y);
-}
-
 // Solves sum over q of lambda_q u_q = g, where u_q = column[q] on an
-// occupied row and e_q on an empty one (Gauss-Jordan, exact). False when
+// occupied row and e_q on an empty one (exact rationals). False when
 // singular.
 bool solve_coefficients(const BasisSystem& s, const double* g,
                         std::vector<mpq_class>& lambda) {
   const int N = s.N;
   std::vector<mpq_class> m(static_cast<std::size_t>(N) * (N + 1));
-  const auto at = [&](int r, int k) -> mpq_class& {
-    return m[static_cast<std::size_t>(r) * (N + 1) + k];
-  };
-  for (int q = 0; q < N; ++q) {
-    for (int k = 0; k < N; ++k) {
-      const double v =
-          s.column[q] == nullptr ? (k == q ? 1.0 : 0.0) : s.column[q][k];
-      if (v != 0.0) at(k, q) = exact_value(v);
+  const Mat<mpq_class> a{m.data(), N};
+  for (int q = 1; q <= N; ++q) {
+    for (int k = 1; k <= N; ++k) {
+      const double v = s.column[q - 1] == nullptr ? (k == q ? 1.0 : 0.0)
+                                                  : s.column[q - 1][k - 1];
+      if (v != 0.0) a(k, q) = exact_value(v);
     }
   }
-  for (int k = 0; k < N; ++k) at(k, N) = exact_value(g[k]);
-  return eliminate(N, m, lambda);
+  for (int k = 1; k <= N; ++k) a(k, N + 1) = exact_value(g[k - 1]);
+  if (!rational_solve(N, N + 1, a)) return false;
+  lambda.resize(N);
+  for (int q = 0; q < N; ++q) lambda[q] = a(q + 1, N + 1);
+  return true;
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "arithmetic/checked_integer.hpp"
+#include "arithmetic/rational_solve.hpp"
 #include "common/constants.hpp"
+#include "common/fatal.hpp"
 
 namespace brevanto {
 
@@ -74,13 +77,6 @@ constexpr std::int64_t kFastLimit = std::int64_t{1} << 62;
 
 bool fits_fast(__int128 x) { return x < kFastLimit && x > -kFastLimit; }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {  // b > 0
-  if (b == 1) return a;
-  std::int64_t q = a / b;
-  if (a % b != 0 && a < 0) --q;
-  return q;
-}
-
 // undo (n x n) and touched (n) are scratch room: the rows changed so far,
 // put back when an entry leaves the range.
 bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
@@ -141,7 +137,7 @@ bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
     for (int a = i + 1; a < n; ++a) {
       const std::int64_t pivot = rows[a * n + a];
       if (!held[a] || pivot == 0) continue;
-      const std::int64_t q = floor_div(b[a], pivot);
+      const std::int64_t q = floor_quotient<std::int64_t>(b[a], pivot);
       if (q == 0) continue;
       for (int c = a; c < n; ++c) {
         const __int128 x = b[c] - static_cast<__int128>(q) * rows[a * n + c];
@@ -151,16 +147,6 @@ bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
     }
   }
   return true;
-}
-
-mpz_class to_mpz(__int128 x) {
-  const bool negative = x < 0;
-  unsigned __int128 u = negative ? -static_cast<unsigned __int128>(x)
-                                 : static_cast<unsigned __int128>(x);
-  mpz_class z(static_cast<unsigned long>(u >> 64));
-  z <<= 64;
-  z += static_cast<unsigned long>(static_cast<std::uint64_t>(u));
-  return negative ? mpz_class(-z) : z;
 }
 
 // Gram-Schmidt from the Gram matrix g of the rows: mu[i][j] (j < i) and
@@ -362,26 +348,20 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
   for (int i = 0; i < n; ++i)
     if (!held[i]) return map;
 
-  // B: column i = basis[i] (lower triangular). B^-1 by exact elimination.
+  // B: column i = basis[i] (lower triangular, nonsingular). B^-1 by exact
+  // elimination of [B | I].
   std::vector<QVec> binv(n, QVec(n));
   {
-    std::vector<QVec> m(n, QVec(2 * n));
-    for (int r = 0; r < n; ++r) {
-      for (int c = 0; c < n; ++c) m[r][c] = basis[c][r];
-      m[r][n + r] = 1;
+    QVec m(static_cast<std::size_t>(n) * 2 * n);
+    const Mat<mpq_class> a{m.data(), n};
+    for (int r = 1; r <= n; ++r) {
+      for (int c = 1; c <= n; ++c) a(r, c) = basis[c - 1][r - 1];
+      a(r, n + r) = 1;
     }
-    for (int c = 0; c < n; ++c) {
-      // Lower triangular: the pivot of column c is on row c.
-      const mpq_class piv = m[c][c];
-      for (int a = 0; a < 2 * n; ++a) m[c][a] /= piv;
-      for (int r = 0; r < n; ++r) {
-        if (r == c || m[r][c] == 0) continue;
-        const mpq_class f = m[r][c];
-        for (int a = 0; a < 2 * n; ++a) m[r][a] -= f * m[c][a];
-      }
-    }
+    if (!rational_solve(n, 2 * n, a))
+      fatal_internal("a lattice basis in echelon form is singular");
     for (int r = 0; r < n; ++r)
-      for (int c = 0; c < n; ++c) binv[r][c] = m[r][n + c];
+      for (int c = 0; c < n; ++c) binv[r][c] = a(r + 1, n + c + 1);
   }
   // The rows of B^-1 D (D: every difference as a column) are reduced through
   // their Gram matrix B^-1 (D D^T) B^-T, an n x n matrix.
@@ -390,7 +370,7 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
     std::vector<QVec> s(n, QVec(n)), w(n, QVec(n));
     for (int a = 0; a < n; ++a)
       for (int b = a; b < n; ++b) {
-        s[a][b] = to_mpz(moments[a * n + b]);
+        s[a][b] = widen<Big>(moments[a * n + b]);
         s[b][a] = s[a][b];
       }
     for (int r = 0; r < n; ++r)
