@@ -71,50 +71,73 @@ std::vector<std::vector<std::int64_t>> augmented_lifting(
 }
 
 // The exact inner normal of a cell for the integer lifting: v with
-// <e_i, v> = dw_i (e_i = a_i - b_i, dw_i = w(b_i) - w(a_i)) by Gaussian
-// elimination in rationals, rounded to doubles; and whether every other
-// lifted point of each support lies strictly above the cell's two.
+// <e_i, v> = dw_i (e_i = a_i - b_i, dw_i = w(b_i) - w(a_i)). Fraction-free
+// elimination of [E | dw] in GMP integers (every division exact) gives
+// D = det of the row-exchanged E and X = D v; each v_k = X_k / D is rounded
+// to the nearest double. A point c of support i lies strictly above the
+// cell's point a_i when D w(c) + <c, X> - (D w(a_i) + <a_i, X>) has the
+// sign of D.
 void lifted_normal(const Supports& supports, const AffineStartSystem& system,
                    const StableCell& cell,
                    const std::vector<std::vector<std::int64_t>>& e,
                    AffineStartSolutions& out) {
   const std::size_t n = supports.size();
-  std::vector<std::vector<mpq_class>> m(n, std::vector<mpq_class>(n + 1));
+  const std::size_t w = n + 1;
+  std::vector<mpz_class> m(n * w);  // n x (n + 1), row-major
+  const auto at = [&](std::size_t r, std::size_t c) -> mpz_class& {
+    return m[r * w + c];
+  };
+  const auto big = [](std::int64_t v) {
+    return mpz_class(static_cast<long>(v));  // long holds 64 bits here
+  };
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t k = 0; k < n; ++k)
-      m[i][k] = mpz_class(static_cast<long>(e[i][k]));
-    m[i][n] = mpz_class(static_cast<long>(
-                  lift_of(system, supports, i, cell.points[i][1]))) -
-              mpz_class(static_cast<long>(
-                  lift_of(system, supports, i, cell.points[i][0])));
+    for (std::size_t k = 0; k < n; ++k) at(i, k) = big(e[i][k]);
+    at(i, n) = big(lift_of(system, supports, i, cell.points[i][1])) -
+               big(lift_of(system, supports, i, cell.points[i][0]));
   }
+  mpz_class previous = 1, s, t;
   for (std::size_t c = 0; c < n; ++c) {
     std::size_t p = c;
-    while (m[p][c] == 0) ++p;  // E is nonsingular
-    std::swap(m[p], m[c]);
-    for (std::size_t r = 0; r < n; ++r) {
-      if (r == c || m[r][c] == 0) continue;
-      const mpq_class f = m[r][c] / m[c][c];
-      for (std::size_t k = c; k <= n; ++k) m[r][k] -= f * m[c][k];
+    while (at(p, c) == 0) ++p;  // E is nonsingular
+    if (p != c)
+      for (std::size_t j = c; j <= n; ++j) std::swap(at(p, j), at(c, j));
+    for (std::size_t r = c + 1; r < n; ++r) {
+      for (std::size_t j = c + 1; j <= n; ++j) {
+        s = at(r, j) * at(c, c);
+        t = at(r, c) * at(c, j);
+        s -= t;
+        mpz_divexact(at(r, j).get_mpz_t(), s.get_mpz_t(), previous.get_mpz_t());
+      }
+      at(r, c) = 0;
     }
+    previous = at(c, c);
   }
-  std::vector<mpq_class> v(n);
+  const mpz_class d = at(n - 1, n - 1);
+  std::vector<mpz_class> x(n);
+  for (std::size_t i = n; i-- > 0;) {
+    s = d * at(i, n);
+    for (std::size_t j = i + 1; j < n; ++j) s -= at(i, j) * x[j];
+    mpz_divexact(x[i].get_mpz_t(), s.get_mpz_t(), at(i, i).get_mpz_t());
+  }
   out.lifted_normal.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
-    v[k] = m[k][n] / m[k][k];
-    out.lifted_normal[k] = nearest_double(v[k]);
+    mpq_class q(x[k], d);
+    q.canonicalize();
+    out.lifted_normal[k] = nearest_double(q);
   }
+  // D w(p) + <p, X>, times the sign of D.
+  const int sign = sgn(d);
   const auto value = [&](std::size_t i, std::int64_t p) {
-    mpq_class t = mpz_class(static_cast<long>(lift_of(system, supports, i, p)));
+    mpz_class v = d * big(lift_of(system, supports, i, p));
     if (p != kAddedOrigin)
       for (std::size_t k = 0; k < n; ++k)
-        t += v[k] *
+        v += x[k] *
              static_cast<long>(supports[i][static_cast<std::size_t>(p)][k]);
-    return t;
+    return sign < 0 ? mpz_class(-v) : v;
   };
   out.strict = true;
   for (std::size_t i = 0; i < n && out.strict; ++i) {
-    const mpq_class low = value(i, cell.points[i][0]);
+    const mpz_class low = value(i, cell.points[i][0]);
     const std::vector<std::int64_t>& l = system.lifting[i];
     for (std::size_t j = 0; j < l.size() && out.strict; ++j) {
       const std::int64_t p =
