@@ -98,7 +98,8 @@ void create_run_cell_store(RunData& run);
 
 // The enumeration: sets cell_count and fills the cell store by the search
 // of settings.engine (the homotopy search on `threads` threads), polling
-// `control` when it is set. When the run takes reduced coordinates, the search
+// `control` when it is set. A store with a sink has handed every
+// cell on when it returns. When the run takes reduced coordinates, the search
 // sees the images of the ordered supports and `points` holds the user's points
 // again afterwards.
 void enumerate_run_cells(RunData& run);
@@ -121,6 +122,8 @@ void leave_search_coordinates(RunData& run);
 // matrix, in cell order (checked 64-bit arithmetic, 128-bit when that
 // overflows, GMP integers past that; the sum of any size). Runs with many cells
 // take the volumes on `threads` threads (the same sum).
+// Nothing when the cell store has a sink: the sink (api/stream_cells.hpp)
+// summed them as they went.
 void sum_run_volumes(RunData& run);
 
 // After the volume sum of a reference search on search coordinates of
@@ -141,7 +144,9 @@ void run_cell_volume(const RunData& run, int k, MixedVolume& volume);
 // lifting, support ordering, cell store, the enumeration between two CPU
 // clock readings, the volume sum, and its confirmation
 // (confirm_reference_volume).
-void run_phases(RunData& run);
+// `sink` (may be null) becomes the cell store's sink as soon as the store
+// is made: the cells go there as they are found.
+void run_phases(RunData& run, CellSink* sink = nullptr);
 
 // The running time of the report: second CPU reading minus the first.
 inline double running_time(const RunData& run) {

@@ -255,6 +255,7 @@ void enumerate_run_cells(RunData& run) {
       n, run.point_count, run.last_labels.vec(), run.first_labels.vec(),
       run.vertex_counts.vec(), run.points.mat(n), run.lifting.vec(), run.cells,
       run.cell_count, run.settings.engine, run.threads, run.control);
+  hand_on_cells(run.cells, run.cell_count);
   if (run.reduced) restore_points(run);
 }
 
@@ -262,7 +263,10 @@ void enumerate_run_cells_weighted(RunData& run,
                                   const std::vector<mpz_class>& weights) {
   const int n = run.n;
   run.cell_count = 0;
-  if (n < 1 || run.point_count < 1) return;
+  if (n < 1 || run.point_count < 1) {
+    hand_on_cells(run.cells, run.cell_count);
+    return;
+  }
   map_search_points(run);
   HomotopyInput input;
   make_wide_weighted_homotopy_input(n, run.point_count, run.last_labels.vec(),
@@ -270,6 +274,7 @@ void enumerate_run_cells_weighted(RunData& run,
                                     weights, StageOrder::kSearch, input);
   track_cells(input.problem, run.cells, run.cell_count, nullptr, nullptr,
               nullptr, run.threads, HomotopyTier::kInt64, run.control);
+  hand_on_cells(run.cells, run.cell_count);
   if (run.reduced) restore_points(run);
 }
 
@@ -288,14 +293,16 @@ void run_cell_volume(const RunData& run, int k, MixedVolume& volume) {
 }
 
 void sum_run_volumes(RunData& run) {
+  if (run.cells.sink != nullptr) return;  // summed as the cells went on
   run.mixed_volume = mixed_volume_of(run, run.cells, run.cell_count);
 }
 
-void run_phases(RunData& run) {
+void run_phases(RunData& run, CellSink* sink) {
   filter_run_supports(run);
   lift_from_clock(run);
   order_run_supports(run);
   create_run_cell_store(run);
+  run.cells.sink = sink;
   // The enumeration, timed alone.
   run.cpu_first = platform_cpu_seconds();
   enumerate_run_cells(run);

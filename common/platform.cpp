@@ -556,8 +556,8 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string temporary = target + "." + unique_suffix(attempt);
     const SignalsHeld held;
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) arm_signal_removal(temporary);
     if (fd < 0) {
       const int error = errno;
@@ -584,6 +584,68 @@ ReplaceOutcome platform_open_replacement(const std::string& path,
     return ReplaceOutcome::kOpened;
   }
   return ReplaceOutcome::kDenied;
+}
+
+WriteOutcome platform_write_at(PlatformFile file, std::uint64_t offset,
+                               std::string_view bytes) {
+  FileSlot* slot = slot_of(file);
+  if (slot == nullptr || !slot->regular) return WriteOutcome::kFailed;
+  if (slot->read_only) return WriteOutcome::kReadOnly;
+  if (slot->write_fails) return WriteOutcome::kFailed;
+  while (slot->write_stalls) ::pause();  // until a signal ends the process
+  slot->written = true;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put =
+        ::pwrite(slot->fd, bytes.data() + done, bytes.size() - done,
+                 static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return WriteOutcome::kFailed;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return WriteOutcome::kWritten;
+}
+
+bool platform_read_at(PlatformFile file, std::uint64_t offset, char* buffer,
+                      std::size_t size, std::size_t& got) {
+  got = 0;
+  FileSlot* slot = slot_of(file);
+  if (slot == nullptr || slot->read_fails) return false;
+  for (;;) {
+    const ssize_t n =
+        ::pread(slot->fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
+bool platform_truncate(PlatformFile file, std::uint64_t size) {
+  FileSlot* slot = slot_of(file);
+  if (slot == nullptr || slot->write_fails) return false;
+  return ::ftruncate(slot->fd, static_cast<off_t>(size)) == 0;
+}
+
+void platform_start_writeback(PlatformFile file, std::uint64_t offset,
+                              std::uint64_t size) {
+  FileSlot* slot = slot_of(file);
+  if (slot == nullptr || !slot->regular || size == 0) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(slot->fd, static_cast<off_t>(offset),
+                    static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+#endif
+}
+
+bool platform_is_stream(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+         !S_ISDIR(st.st_mode);
 }
 
 namespace {

@@ -147,6 +147,30 @@ enum class CommitOutcome {
 // as it was. `file` is closed afterwards in every case.
 CommitOutcome platform_commit(PlatformFile& file);
 
+// For a replacement written through a temporary (not a FIFO or device
+// written in place): the positioned writes and reads of a file that is
+// filled out of order. Each honours the file's faults as platform_write
+// and platform_read do. platform_write_at writes `bytes` at byte `offset`;
+// platform_read_at reads up to `size` bytes from `offset` (`got` 0 at the
+// end); platform_truncate ends the file at `size` bytes.
+WriteOutcome platform_write_at(PlatformFile file, std::uint64_t offset,
+                               std::string_view bytes);
+bool platform_read_at(PlatformFile file, std::uint64_t offset, char* buffer,
+                      std::size_t size, std::size_t& got);
+bool platform_truncate(PlatformFile file, std::uint64_t size);
+
+// Asks the system to start putting bytes offset .. offset + size - 1 of
+// `file` on the device now, without waiting, so that the sync of the
+// commit finds little left to do. A hint: nothing happens where the system
+// has no such request.
+void platform_start_writeback(PlatformFile file, std::uint64_t offset,
+                              std::uint64_t size);
+
+// Whether `path` names an existing FIFO, device or socket (after symbolic
+// links): a file that platform_open_replacement writes in place, as a
+// stream.
+bool platform_is_stream(const std::string& path);
+
 // Closes `file`; false when the close reports a failure (which for a
 // written file means the data may be lost). A replacement that was not
 // committed is abandoned: its temporary file is removed.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "api/run_data.hpp"
+#include "api/stream_cells.hpp"
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
 #include "io/read_input_file.hpp"
@@ -40,14 +41,26 @@ int run_phases_and_report(const RunSettings& settings) {
   // Input: n, the counts, their sum and the points; the file is closed.
   read_run_input(run);
 
-  // Filter, lifting, order, cell store, timed enumeration, volume sum.
-  run_phases(run);
+  // The cell file's records go into its replacement as the search finds
+  // the cells; where it cannot be made now, the cells stay in memory and
+  // the file is written whole after the report head.
+  CellFileStream file;
+  const bool streaming = file.open();
+  RunCellStream stream(run, &file);
 
-  // Report head, the cell file (opened only now), the report's tail.
+  // Filter, lifting, order, cell store, timed enumeration, volume sum.
+  run_phases(run, streaming ? &stream : nullptr);
+
+  // Report head, the cell file (committed only now), the report's tail.
   write_report_head(run.cell_count, run.mixed_volume, running_time(run));
-  write_cell_file(run.n, run.cell_count, run.mixed_volume,
-                  cell_store_view(run.cells), run.point_count,
-                  run.points.mat(run.n), run.threads);
+  if (streaming) {
+    file.finish(run.n, run.cell_count, run.mixed_volume, run.point_count,
+                run.points.mat(run.n));
+  } else {
+    write_cell_file(run.n, run.cell_count, run.mixed_volume,
+                    cell_store_view(run.cells), run.point_count,
+                    run.points.mat(run.n), run.threads);
+  }
   write_report_tail();
   return 0;
 }

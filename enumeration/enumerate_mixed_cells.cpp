@@ -23,15 +23,14 @@ void record_cell(const SearchData& s, CellStore& cells,
   }
   const std::int32_t cell = ++cell_count;
   reserve_cell(cells, cell);
-  const IMat store = cell_store_view(cells);
+  const IMat store = cell_columns(cells, cell);
   const IMat chosen = s.chosen.mat(s.n);
-  const int left = 2 * cell - 1;
   for (int L = 1; L < s.n; ++L) {
-    store(L, left) = chosen(L, 1);
-    store(L, left + 1) = chosen(L, 2);
+    store(L, 1) = chosen(L, 1);
+    store(L, 2) = chosen(L, 2);
   }
-  store(s.n, left) = a;
-  store(s.n, left + 1) = b;
+  store(s.n, 1) = a;
+  store(s.n, 2) = b;
 }
 
 // Expansion of level L (search labels first .. last): probes every

@@ -154,8 +154,9 @@ void run_in_pieces(const HomotopyProblem& problem, int threads,
   // A piece runs its slot's subtree; while a worker is idle it gives away
   // the slot at the bottom of its stack, whose subtree the one-thread
   // traversal would finish last.
-  const auto run_piece = [n, control](Worker& w, Entry& e, PieceCells& out,
-                                      Split<Entry, PieceCells>& split) {
+  const auto run_piece = [n, control, &cells](Worker& w, Entry& e,
+                                              PieceCells& out,
+                                              Split<Entry, PieceCells>& split) {
     if (!e.pending) {
       out = std::move(e.cells);
       return;
@@ -181,6 +182,7 @@ void run_in_pieces(const HomotopyProblem& problem, int threads,
         control->stop_if_cancelled();
       }
     }
+    prepare_piece_cells(cells, out);
   };
   const auto commit = [&cells, &cell_count](PieceCells& piece) {
     append_piece_cells(piece, cells, cell_count);

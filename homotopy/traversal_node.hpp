@@ -236,14 +236,13 @@ void Traversal<T>::record(const int* pairs) {
   }
   const std::int32_t cell = ++*cell_count_;
   reserve_cell(*cells_, cell);
-  const IMat store = cell_store_view(*cells_);
-  const int left = 2 * cell - 1;
+  const IMat store = cell_columns(*cells_, cell);
   for (int i = 0; i < n_; ++i) {
     const int s = orig_[i];
     const std::int32_t a = p_.first_labels(s) + pairs[2 * i];
     const std::int32_t b = p_.first_labels(s) + pairs[2 * i + 1];
-    store(s, left) = a < b ? a : b;
-    store(s, left + 1) = a < b ? b : a;
+    store(s, 1) = a < b ? a : b;
+    store(s, 2) = a < b ? b : a;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "io/write_cell_file.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,18 +53,85 @@ void append_label_records(std::string& out, std::int32_t label, int n,
   }
 }
 
-// The records of cell k: "k-th cell:", its n rows, an empty record.
-void append_cell_records(std::string& out, int n, CIMat cells, std::int32_t k) {
-  append_integer_field(out, k, 6);
+// The records of cell `number` (columns 2c-1, 2c of `cells`): "k-th cell:",
+// its n rows, an empty record.
+void append_cell_records(std::string& out, int n, CIMat cells, std::int64_t c,
+                         std::int64_t number) {
+  append_integer_field(out, number, 6);
   out += "-th cell:";
   append_record_end(out);
   for (int i = 1; i <= n; ++i) {
     out += "      ";  // the record's blank and the text item "     "
-    append_integer_field(out, cells(i, 2 * k - 1), 12);
-    append_integer_field(out, cells(i, 2 * k), 12);
+    append_integer_field(out, cells(i, 2 * c - 1), 12);
+    append_integer_field(out, cells(i, 2 * c), 12);
     append_record_end(out);
   }
   append_free_record(out, "");
+}
+
+void append_cell_records(std::string& out, int n, CIMat cells, std::int32_t k) {
+  append_cell_records(out, n, cells, k, k);
+}
+
+// The records after the cells: an empty record, the label list, the
+// trailer.
+void append_tail_records(RecordSink& sink, int n, std::int32_t point_count,
+                         CIMat points) {
+  std::string& out = sink.buffer;
+  append_free_record(out, "");
+
+  append_free_record(out, " Label:    point");
+  for (std::int32_t j = 1; j <= point_count; ++j) {
+    append_label_records(out, j, n, points.col(j));
+    flush_if_large(sink);
+  }
+
+  append_free_record(out, "");
+  append_free_record(out, kBanner);
+  append_free_record(out, "");
+  append_contact_block(out);
+  append_free_record(out, "");
+}
+
+// The three records before the cells.
+std::string head_records(std::int32_t cell_count, MixedVolume mixed_volume) {
+  std::string out;
+  append_cell_count_record(out, cell_count);
+  append_mixed_volume_record(out, mixed_volume);
+  append_free_record(out, "");
+  return out;
+}
+
+// The fatal stops of a replacement that could not be opened or committed.
+[[noreturn]] void stop_opening(ReplaceOutcome outcome,
+                               const std::string& path) {
+  switch (outcome) {
+    case ReplaceOutcome::kReadOnly:
+      fatal_stop_unit(kErrorReadOnly, kMessageReadOnly, kCellFileUnit, path);
+    case ReplaceOutcome::kNoSpace:
+      fatal_stop_unit(kErrorWrite, kMessageWrite, kCellFileUnit, path);
+    case ReplaceOutcome::kNoReader:
+      fatal_stop_unit(kErrorAccessDenied, kMessageNoReader, kCellFileUnit,
+                      path);
+    case ReplaceOutcome::kOpened:
+    case ReplaceOutcome::kDenied:
+    case ReplaceOutcome::kIsDirectory:
+      break;
+  }
+  fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, kCellFileUnit,
+                  path);
+}
+
+void commit_or_stop(PlatformFile& file, const std::string& path) {
+  switch (platform_commit(file)) {
+    case CommitOutcome::kCommitted:
+      return;
+    case CommitOutcome::kWriteFailed:
+      fatal_stop_unit(kErrorWrite, kMessageWrite, kCellFileUnit, path);
+    case CommitOutcome::kDenied:
+      fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, kCellFileUnit,
+                      path);
+  }
 }
 
 // Files of fewer cells are formed on one thread; cells per block of a
@@ -126,19 +194,7 @@ void append_cell_file_records(RecordSink& sink, int n, std::int32_t cell_count,
       }
     }
   }
-  append_free_record(out, "");
-
-  append_free_record(out, " Label:    point");
-  for (std::int32_t j = 1; j <= point_count; ++j) {
-    append_label_records(out, j, n, points.col(j));
-    flush_if_large(sink);
-  }
-
-  append_free_record(out, "");
-  append_free_record(out, kBanner);
-  append_free_record(out, "");
-  append_contact_block(out);
-  append_free_record(out, "");
+  append_tail_records(sink, n, point_count, points);
 }
 
 void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
@@ -147,33 +203,123 @@ void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
   RecordSink sink;
   sink.unit = kCellFileUnit;
   sink.path = platform_absolute_path(name);
-  switch (platform_open_replacement(name, sink.file)) {
-    case ReplaceOutcome::kOpened:
-      break;
-    case ReplaceOutcome::kReadOnly:
-      fatal_stop_unit(kErrorReadOnly, kMessageReadOnly, sink.unit, sink.path);
-    case ReplaceOutcome::kNoSpace:
-      fatal_stop_unit(kErrorWrite, kMessageWrite, sink.unit, sink.path);
-    case ReplaceOutcome::kNoReader:
-      fatal_stop_unit(kErrorAccessDenied, kMessageNoReader, sink.unit,
-                      sink.path);
-    case ReplaceOutcome::kDenied:
-    case ReplaceOutcome::kIsDirectory:
-      fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, sink.unit,
-                      sink.path);
-  }
+  const ReplaceOutcome opened = platform_open_replacement(name, sink.file);
+  if (opened != ReplaceOutcome::kOpened) stop_opening(opened, sink.path);
   append_cell_file_records(sink, n, cell_count, mixed_volume, cells,
                            point_count, points, threads);
   flush_records(sink);
-  switch (platform_commit(sink.file)) {
-    case CommitOutcome::kCommitted:
-      break;
-    case CommitOutcome::kWriteFailed:
-      fatal_stop_unit(kErrorWrite, kMessageWrite, sink.unit, sink.path);
-    case CommitOutcome::kDenied:
-      fatal_stop_unit(kErrorAccessDenied, kMessageAccessDenied, sink.unit,
-                      sink.path);
+  commit_or_stop(sink.file, sink.path);
+}
+
+// ---------------------------------------------------------------------------
+// CellFileStream.
+
+namespace {
+
+// Bytes of the body written between two writeback requests.
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
+
+// The shortest head: every field at its width (a count and a volume of 0).
+std::uint64_t head_room() { return head_records(0, MixedVolume{}).size(); }
+
+}  // namespace
+
+CellFileStream::~CellFileStream() {
+  if (file_.slot >= 0) platform_close(file_);
+}
+
+bool CellFileStream::open(const std::string& name) {
+  if (file_.slot >= 0) platform_close(file_);
+  path_ = platform_absolute_path(name);
+  if (platform_is_stream(name)) return false;
+  if (platform_open_replacement(name, file_) != ReplaceOutcome::kOpened) {
+    file_ = PlatformFile{};
+    return false;
   }
+  room_ = head_room();
+  restart();
+  return true;
+}
+
+void CellFileStream::restart() {
+  buffer_.clear();
+  offset_ = room_;
+  hinted_ = room_;
+  cells_ = 0;
+}
+
+void CellFileStream::put(const std::string& bytes) {
+  if (failed_) return;
+  if (platform_write_at(file_, offset_, bytes) != WriteOutcome::kWritten) {
+    failed_ = true;
+    return;
+  }
+  offset_ += bytes.size();
+  if (offset_ - hinted_ >= kWritebackBytes) {
+    platform_start_writeback(file_, hinted_, offset_ - hinted_);
+    hinted_ = offset_;
+  }
+}
+
+void CellFileStream::flush() {
+  if (buffer_.empty()) return;
+  put(buffer_);
+  buffer_.clear();
+}
+
+void CellFileStream::append_cells(int n, CIMat cells, std::int64_t first,
+                                  std::int32_t count) {
+  for (std::int64_t c = 1; c <= count; ++c) {
+    append_cell_records(buffer_, n, cells, c, first + c - 1);
+    if (buffer_.size() >= kSinkFlushBytes) flush();
+  }
+  cells_ = first + count - 1;
+}
+
+void CellFileStream::finish(int n, std::int32_t cell_count,
+                            MixedVolume mixed_volume, std::int32_t point_count,
+                            CIMat points) {
+  if (cells_ != cell_count) fatal_internal("the cell file misses cells");
+  flush();
+  // The label list and the trailer after the cells.
+  RecordSink tail;
+  append_tail_records(tail, n, point_count, points);
+  put(tail.buffer);
+  tail.buffer.clear();
+  std::string head = head_records(cell_count, mixed_volume);
+  std::uint64_t end = offset_;
+  if (!failed_ && head.size() > room_) {
+    // A field past its width: the body moves up by the difference, from
+    // its end down.
+    const std::uint64_t shift = head.size() - room_;
+    std::string chunk;
+    std::uint64_t top = end;
+    while (!failed_ && top > room_) {
+      const std::uint64_t size = top - room_ < kSinkFlushBytes
+                                     ? top - room_
+                                     : std::uint64_t{kSinkFlushBytes};
+      chunk.resize(static_cast<std::size_t>(size));
+      std::size_t got = 0;
+      if (!platform_read_at(file_, top - size, &chunk[0], chunk.size(), got) ||
+          got != chunk.size() ||
+          platform_write_at(file_, top - size + shift, chunk) !=
+              WriteOutcome::kWritten) {
+        failed_ = true;
+      }
+      top -= size;
+    }
+    end += shift;
+  }
+  if (!failed_ &&
+      (platform_write_at(file_, 0, head) != WriteOutcome::kWritten ||
+       !platform_truncate(file_, end))) {
+    failed_ = true;
+  }
+  if (failed_) {
+    platform_close(file_);
+    fatal_stop_unit(kErrorWrite, kMessageWrite, kCellFileUnit, path_);
+  }
+  commit_or_stop(file_, path_);
 }
 
 }  // namespace brevanto

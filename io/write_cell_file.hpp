@@ -57,4 +57,52 @@ void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
                      CIMat cells, std::int32_t point_count, CIMat points,
                      int threads = 1, const std::string& name = kCellFileName);
 
+// CellFileStream: the cell file written while the search runs, with the
+// bytes of write_cell_file. open() makes the replacement's temporary at
+// once; the cells' records go into it as they come (append_cells, in cell
+// order), behind room for the three records before them, which need the
+// count and the volume; finish() writes the label list and the trailer
+// after them, the count and volume records into their room (the cells
+// moved up when a field outgrew its width) and commits the file. Memory
+// stays bounded whatever the cell count.
+//
+// open() returns false, with nothing made, when the name is a FIFO or
+// device (written in place, as a stream) or the replacement cannot be made
+// now: the caller then keeps the cells and calls write_cell_file at the
+// end, which meets the same condition and stops as it says. A write that
+// fails on the way is reported by finish() (kErrorWrite, after whatever
+// the caller writes before it); failures of the commit as write_cell_file.
+// A stream destroyed unfinished removes its temporary.
+class CellFileStream {
+ public:
+  CellFileStream() = default;
+  CellFileStream(const CellFileStream&) = delete;
+  CellFileStream& operator=(const CellFileStream&) = delete;
+  ~CellFileStream();
+
+  bool open(const std::string& name = kCellFileName);
+  // The records of cells first .. first + count - 1 (columns 2c-1, 2c of
+  // `cells`, n rows), after the cells appended before.
+  void append_cells(int n, CIMat cells, std::int64_t first, std::int32_t count);
+  // The search lists its cells again from cell 1: the cells appended so far
+  // are dropped.
+  void restart();
+  // cell_count must be the number of cells appended since the last restart.
+  void finish(int n, std::int32_t cell_count, MixedVolume mixed_volume,
+              std::int32_t point_count, CIMat points);
+
+ private:
+  void put(const std::string& bytes);
+  void flush();
+
+  PlatformFile file_;
+  std::string path_;          // absolute, for diagnostics
+  std::string buffer_;        // records not yet written
+  std::uint64_t room_ = 0;    // bytes before the first cell's records
+  std::uint64_t offset_ = 0;  // where the next bytes go
+  std::uint64_t hinted_ = 0;  // bytes before it handed to writeback
+  std::int64_t cells_ = 0;    // cells appended
+  bool failed_ = false;
+};
+
 }  // namespace brevanto

@@ -1,0 +1,41 @@
+// A run's cells handed on while the search finds them: the sink of the run's
+// cell store (run_phases), which then keeps a window of cells only. Their
+// volumes are summed into run.mixed_volume as they pass, and each block goes
+// on to the cell file (and to `next`). The destructor detaches it from the
+// store.
+#pragma once
+
+#include <cstdint>
+
+#include "api/run_data.hpp"
+#include "common/cell_store.hpp"
+#include "io/write_cell_file.hpp"
+
+namespace brevanto {
+
+class RunCellStream : public CellSink {
+ public:
+  // `file` (may be null): the cell file the records go to; `next` (may be
+  // null): a further receiver of every block, restart included.
+  RunCellStream(RunData& run, CellFileStream* file, CellSink* next = nullptr)
+      : run_(run), file_(file), next_(next) {}
+  RunCellStream(const RunCellStream&) = delete;
+  RunCellStream& operator=(const RunCellStream&) = delete;
+  ~RunCellStream() override;
+
+  // The block's volume.
+  void prepare(CIMat cells, std::int32_t count,
+               PreparedCells& out) const override;
+  void take(CIMat cells, std::int64_t first, std::int32_t count,
+            const PreparedCells* prepared) override;
+  void restart() override;
+
+ private:
+  CIMat user_points() const;
+
+  RunData& run_;
+  CellFileStream* file_;
+  CellSink* next_;
+};
+
+}  // namespace brevanto
