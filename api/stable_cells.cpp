@@ -87,11 +87,13 @@ void search_order(AugmentedRun& a) {
   const std::vector<std::int64_t> heights = a.heights;
   const std::vector<std::int64_t> index = a.caller_index;
   const std::vector<int> support = a.caller_support;
+  a.filter_label.assign(total, 0);
   for (std::size_t t = 0; t < total; ++t) {
     const std::size_t before = static_cast<std::size_t>(carried.data()[t]);
     a.heights[t] = heights[before];
     a.caller_index[t] = index[before];
     a.caller_support[t] = support[before];
+    a.filter_label[t] = static_cast<int>(before) + 1;
   }
 }
 
@@ -155,23 +157,47 @@ Int128 ceiling_root(Int128 v) {
 // 1 the longest difference within a support), and the entries at the
 // supports' reference points are minus the sums of the others: L = 2 (n +
 // 1) N^n. The engine's symbolic perturbation breaks what ties remain, and
-// keeps the refinement. The wider r's range, the fewer the engine's steps
-// (a narrow range leaves the lifting close to the coarse one), so R is the
-// largest that keeps every weight W within 2^62 / (n N^n) (the engine's
-// products of a weight and an adjugate entry then stay in 64 bits), and at
-// least within the random source's 2^31. Without an added origin w0 = 0
-// and r, drawn as widely as the random source draws, is the whole lifting.
-// R = 0 (L beyond the weights' limit) leaves the symbolic perturbation
-// alone to refine w0.
+// keeps the refinement.
+//
+// The range R decides the engine's steps: a narrow one leaves many ties of
+// r for the perturbation, whose refinement takes up to twice the steps of
+// a generic one (cyclic-12: 2.0 million nodes at R = 100, 1.1 million from
+// R = 10^4 on, about the mixed volume's). So R is the largest that keeps
+// every weight within 2^62 / (n N^n) (the engine's products of a weight
+// and an adjugate entry then stay in 64 bits), but at least kLeastRange
+// where the weights stay within 2^62 (the adjugates met are far below the
+// Hadamard bound; should a product pass 64 bits after all, the engine
+// moves to 128-bit arithmetic, with the same cells). R = 0 (L beyond
+// 2^62) leaves the symbolic perturbation alone to refine w0. The slot
+// liftings go far below r (kSlotShift, and below R / kSlotRangeShare):
+// the traversal takes about half the steps on weights of this shape.
+//
+// Without an added origin w0 = 0 and the lifting is the mixed volume's:
+// the random source's integer draws from the seed, label by label in the
+// filter's order (as mixed_cells(supports, seed) draws them), so that the
+// search is that of mixed_cells and lists its cells.
 constexpr std::int64_t kDrawLimit = 2147483647;
+constexpr std::int64_t kLeastRange = std::int64_t{1} << 20;
 constexpr int kSlotShift = 20;
+constexpr std::int64_t kSlotRangeShare = 16;
 constexpr std::int64_t kWeightCeiling = std::int64_t{1} << 62;
 
-void engine_weights(AugmentedRun& a, std::uint32_t seed) {
+void engine_weights(AugmentedRun& a, std::uint32_t seed, RunData& run) {
   const int n = a.n;
   bool added = false;
   for (const std::int64_t h : a.heights) added = added || h != 0;
   a.lifted = added;
+  a.weights.assign(a.heights.size(), 0);
+  if (!added) {
+    // The labels are the filter's, permuted into the search order.
+    lift_from_seed(run, static_cast<std::int32_t>(seed));
+    for (std::size_t t = 0; t < a.weights.size(); ++t) {
+      a.weights[t] = lifting_integer(run.lifting.vec()(a.filter_label[t]));
+      if (a.weights[t] == 0) fatal_internal("a lifting value is no draw");
+    }
+    a.range = kDrawLimit - 1;
+    return;
+  }
   // ceil(N^n) = ceiling_root(N^2n), saturated at the ceiling.
   const Int128 ceiling = kWeightCeiling;
   const Int128 longest = longest_difference(a);
@@ -186,19 +212,20 @@ void engine_weights(AugmentedRun& a, std::uint32_t seed) {
       beyond ? ceiling : std::min(ceiling, ceiling_root(power));
   const Int128 limit = std::max<Int128>(kDrawLimit, ceiling / (n * hadamard));
   const Int128 bound = 2 * static_cast<Int128>(n + 1) * hadamard;  // L
-  std::int64_t range = kDrawLimit - 1;                             // R
-  std::int64_t scale = 0;                                          // M
-  if (added) {
-    range = bound >= limit
-                ? 0
-                : static_cast<std::int64_t>((limit - 1) / (bound + 1));
-    scale = range * static_cast<std::int64_t>(bound) + 1;
+  // The largest R with R L + 1 + R <= w, for the weights' limit w.
+  const auto widest = [&](Int128 w) -> Int128 {
+    return bound >= w ? 0 : (w - 1) / (bound + 1);
+  };
+  Int128 range = widest(limit);
+  if (range < kLeastRange) {
+    range = std::min<Int128>(kLeastRange, widest(ceiling));
   }
+  const std::int64_t scale = static_cast<std::int64_t>(range * bound + 1);
+  a.range = static_cast<std::int64_t>(range);
   ShuffleSource source{0x5EED0000u ^ seed};
-  a.weights.assign(a.heights.size(), 0);
   for (std::size_t t = 0; t < a.heights.size(); ++t) {
     const std::int64_t r = static_cast<std::int64_t>(
-        source.next() % static_cast<std::uint64_t>(range + 1));
+        source.next() % static_cast<std::uint64_t>(a.range + 1));
     a.weights[t] = scale * a.heights[t] + r;
   }
 }
@@ -532,7 +559,7 @@ void build_augmented_run(const Supports& supports, std::uint32_t seed,
     a.last_labels.vec()(k) = t;
   }
   search_order(a);
-  engine_weights(a, seed);
+  engine_weights(a, seed, run);
 }
 
 void enumerate_augmented_cells(AugmentedRun& a, int threads,
@@ -547,8 +574,12 @@ void enumerate_augmented_cells(AugmentedRun& a, int threads,
   // the steps on weights of this shape (any positive slot liftings give
   // the same cells).
   if (a.lifted) {
+    int shift = kSlotShift;
+    while (shift < 31 && (kDrawLimit >> shift) > a.range / kSlotRangeShare) {
+      ++shift;
+    }
     for (std::int64_t& v : input.lambda) {
-      if (v != 0) v = std::max<std::int64_t>(1, v >> kSlotShift);
+      if (v != 0) v = std::max<std::int64_t>(1, v >> shift);
     }
   }
   track_cells(input.problem, a.cells, a.cell_count, nullptr, nullptr, nullptr,

@@ -7,8 +7,9 @@
 // multiple of the heights plus a small secondary lifting, and its symbolic
 // perturbation breaks what ties remain, so its cells are those of a fine
 // mixed subdivision that refines the coarse one of the heights alone
-// (engine_weights in stable_cells.cpp gives the bound). Cell k with pairs (a_i,
-// b_i), edge matrix E (row i = a_i - b_i) and height differences dw_i = w(b_i)
+// (engine_weights in stable_cells.cpp gives the bound). Cell k with pairs
+// (a_i, b_i), edge matrix E (row i = a_i - b_i) and height differences dw_i =
+// w(b_i)
 // - w(a_i) lies in the coarse cell of normal g = adj(E) dw / det E; it is
 // stable when every coordinate of adj(E) dw is 0 or has the sign of det E.
 #pragma once
@@ -35,10 +36,14 @@ struct AugmentedRun {
   std::vector<std::int64_t> heights;  // per label: 1 added origin, else 0
   std::vector<std::int64_t> weights;  // per label: the engine's lifting
   bool lifted = false;                // an origin was added
+  std::int64_t range = 0;             // the secondary lifting's: 0 .. range
   // Per label: the caller's index into its support, or -1 for the added
   // origin.
   std::vector<std::int64_t> caller_index;
   std::vector<int> caller_support;  // per label: the caller's support
+  // Per label: its label after the vertex filter, before the search order
+  // (the same point of the filtered run when no origin was added).
+  std::vector<int> filter_label;
   CellStore cells;
   std::int32_t cell_count = 0;
 };
@@ -48,7 +53,9 @@ struct AugmentedRun {
 // them into `run` and builds the augmented supports in `augmented`: every
 // support's kept points in input order, the origin it lacks last, the
 // supports in the mixed volume's search order, and the engine's weights, a
-// secondary lifting drawn from `seed` on top of the heights.
+// secondary lifting drawn from `seed` on top of the heights (without an
+// added origin the lifting of mixed_cells(supports, seed), drawn into
+// run.lifting: then the search lists that call's cells).
 void build_augmented_run(const Supports& supports, std::uint32_t seed,
                          RunData& run, AugmentedRun& augmented);
 

@@ -196,6 +196,56 @@ TEST(StableMixedVolume, OnlyHullVerticesAndTheAddedOriginTakePart) {
   EXPECT_TRUE(origin_seen);  // the cell of the roots with y = 0
 }
 
+// Supports that all hold the origin (noon-5, and cyclic-6 with the origin
+// added to every support, repeated and inner points among them): every
+// cell is stable with g = 0, and they are mixed_cells's cells of the same
+// seed, in its order.
+TEST(StableMixedVolume, WithEveryOriginTheCellsAreMixedCells) {
+  Supports noon;
+  for (int i = 0; i < 5; ++i) {
+    brevanto::Support s;
+    for (int j = 0; j < 5; ++j) {
+      if (j == i) continue;
+      brevanto::Point p(5, 0);
+      p[static_cast<std::size_t>(i)] = 1;
+      p[static_cast<std::size_t>(j)] = 2;
+      s.push_back(p);
+    }
+    brevanto::Point linear(5, 0);
+    linear[static_cast<std::size_t>(i)] = 1;
+    s.push_back(linear);
+    s.push_back(brevanto::Point(5, 0));
+    noon.push_back(s);
+  }
+  Supports padded = cyclic_system(6);
+  for (brevanto::Support& s : padded) {
+    s.insert(s.begin(), brevanto::Point(6, 0));
+    s.push_back(s[1]);
+  }
+  for (const Supports& s : {noon, padded}) {
+    for (const std::uint32_t seed : {0u, 7u}) {
+      const brevanto::MixedCells mixed = brevanto::mixed_cells(s, seed);
+      const brevanto::StableCells stable = brevanto::stable_cells(s, seed);
+      ASSERT_EQ(stable.cells.size(), mixed.cells.size());
+      for (std::size_t c = 0; c < mixed.cells.size(); ++c) {
+        const brevanto::StableCell& cell = stable.cells[c];
+        ASSERT_EQ(cell.points.size(), s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+          EXPECT_EQ(cell.points[i][0],
+                    static_cast<std::int64_t>(mixed.cells[c].points[i][0]));
+          EXPECT_EQ(cell.points[i][1],
+                    static_cast<std::int64_t>(mixed.cells[c].points[i][1]));
+        }
+        EXPECT_EQ(cell.volume, mixed.cells[c].volume);
+        EXPECT_EQ(cell.normal, std::vector<Volume>(s.size()));
+        EXPECT_EQ(cell.denominator, Volume(1));
+      }
+      EXPECT_EQ(stable.stable_mixed_volume, mixed.mixed_volume);
+      EXPECT_EQ(stable.shifted_mixed_volume, mixed.mixed_volume);
+    }
+  }
+}
+
 TEST(StableMixedVolume, ThreadsGiveTheSameCells) {
   const Supports s = katsura(7);
   const brevanto::StableCells one = brevanto::stable_cells(s, 11, 1);
