@@ -287,15 +287,17 @@ def test_a_subspace_of_roots():
 
 
 def test_a_lifting_that_ties():
-    # The point 150 e_1 leaves the secondary lifting no room (its range is
-    # 0): the lifting is the heights alone, the search's perturbation picks
-    # the cells, and they are not strict; the start points still hold.
-    supports = [[(1, 0, 0, 0), (0, 1, 0, 0)], [(0, 1, 0, 0), (0, 0, 1, 0)],
-                [(0, 0, 1, 0), (0, 0, 0, 1)],
-                [(0, 0, 0, 1), (150, 0, 0, 0), (1, 1, 1, 1)]]
+    # The point 160 e_1 in dimension 8 leaves the secondary lifting no
+    # room (its range is 0: the bound on the circuits, 18 * 160^8, passes
+    # 2^62): the lifting is the heights alone, the search's perturbation
+    # picks the cells, and they are not strict; the start points still hold.
+    n = 8
+    unit = [tuple(int(a == i) for a in range(n)) for i in range(n)]
+    supports = [[unit[i], unit[i + 1]] for i in range(n - 1)]
+    supports.append([unit[n - 1], (160,) + (0,) * (n - 1), (1,) * n])
     system = brevanto.affine_start_system(supports)
-    assert system.lifting == [[0, 0, 1], [0, 0, 1], [0, 0, 1], [0, 0, 0, 1]]
-    assert system.stable_mixed_volume == 150
+    assert system.lifting == [[0, 0, 1]] * (n - 1) + [[0, 0, 0, 1]]
+    assert system.stable_mixed_volume == 160
     assert check_lifting_and_faces(supports, system) == 0
     cells = list(system.cells)
     assert not any(cell.strict for cell in cells)
