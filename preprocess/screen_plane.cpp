@@ -1,134 +1,182 @@
 #include "preprocess/screen_plane.hpp"
 
-#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <type_traits>
 #include <vector>
+
+#include "arithmetic/fraction_free.hpp"
+#include "arithmetic/tiers.hpp"
 
 namespace brevanto {
 namespace {
 
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-
-Int128 abs128(Int128 v) { return v < 0 ? -v : v; }
-
-Int128 gcd128(Int128 a, Int128 b) {
-  a = abs128(a);
-  b = abs128(b);
+std::int64_t gcd64(std::int64_t a, std::int64_t b) {
+  a = a < 0 ? -a : a;
+  b = b < 0 ? -b : b;
   while (b != 0) {
-    const Int128 t = a % b;
+    const std::int64_t t = a % b;
     a = b;
     b = t;
   }
   return a;
 }
 
-// det of the k x k matrix a (column-major, ld k, 1-based, overwritten) by
-// fraction-free elimination (Bareiss) with checked 128-bit steps; the
-// first row with a nonzero entry in the column is the pivot. Returns false
-// on overflow.
-bool checked_determinant(int k, Mat<Int128> a, Int128& det) {
-  Int128 previous = 1;
-  bool negate = false;
-  for (int c = 1; c <= k; ++c) {
-    int p = c;
-    while (p <= k && a(p, c) == 0) ++p;
-    if (p > k) return det = 0, true;
-    if (p != c) {
-      for (int j = c; j <= k; ++j) {
-        const Int128 t = a(c, j);
-        a(c, j) = a(p, j);
-        a(p, j) = t;
-      }
-      negate = !negate;
-    }
-    // a(i, j) = (a(i, j) a(c, c) - a(i, c) a(c, j)) / previous, exactly.
-    for (int i = c + 1; i <= k; ++i) {
-      for (int j = c + 1; j <= k; ++j) {
-        Int128 x, y, d;
-        if (__builtin_mul_overflow(a(i, j), a(c, c), &x) ||
-            __builtin_mul_overflow(a(i, c), a(c, j), &y) ||
-            __builtin_sub_overflow(x, y, &d)) {
-          return false;
-        }
-        a(i, j) = d / previous;
-      }
-      a(i, c) = 0;
-    }
-    previous = a(c, c);
+// Every minor of a matrix is at most the product of the Euclidean lengths
+// of its rows (Hadamard); below 2^62 each minor, and the 128-bit sums of
+// two products of minors that the elimination forms, fit the 64-bit tier.
+// Lengths in doubles, with room for their rounding.
+constexpr Wide kWideMax =
+    static_cast<Wide>(~static_cast<unsigned __int128>(0) >> 1);
+
+constexpr double kMinorsFit64 = 4.0e18;  // < 2^62
+
+double row_length(Mat<std::int64_t> a, int i, int cols) {
+  double sum = 0.0;
+  for (int c = 1; c <= cols; ++c) {
+    const double v = static_cast<double>(a(i, c));
+    sum += v * v;
   }
-  det = negate ? -a(k, k) : a(k, k);
-  return true;
+  return std::sqrt(sum) * (1.0 + 1e-12);
 }
 
-// linear_rank: the rank of the rows x n integer matrix a (column-major,
-// ld rows, 1-based, overwritten) by fraction-free elimination in checked
-// 128-bit steps. Returns false on overflow.
-bool linear_rank(int rows, int n, Mat<Int128> a, int& rank) {
-  rank = 0;
-  Int128 previous = 1;
-  for (int c = 1; c <= n && rank < rows; ++c) {
-    int p = rank + 1;
-    while (p <= rows && a(p, c) == 0) ++p;
-    if (p > rows) continue;
-    ++rank;
-    for (int j = 1; j <= n; ++j) std::swap(a(rank, j), a(p, j));
-    for (int i = rank + 1; i <= rows; ++i) {
-      for (int j = c + 1; j <= n; ++j) {
-        Int128 x, y, d;
-        if (__builtin_mul_overflow(a(i, j), a(rank, c), &x) ||
-            __builtin_mul_overflow(a(i, c), a(rank, j), &y) ||
-            __builtin_sub_overflow(x, y, &d)) {
-          return false;
-        }
-        a(i, j) = d / previous;
-      }
-      a(i, c) = 0;
-    }
-    previous = a(rank, c);
-  }
-  return true;
+bool minors_fit_64(Mat<std::int64_t> a, int rows, int cols) {
+  double bound = 1.0;
+  for (int i = 1; i <= rows; ++i) bound *= row_length(a, i, cols);
+  return bound < kMinorsFit64;
 }
 
-// wide_linear_rank: linear_rank in GMP integers (no overflow).
-int wide_linear_rank(int rows, int n, Mat<mpz_class> a) {
-  int rank = 0;
-  mpz_class previous = 1, x, y;
-  for (int c = 1; c <= n && rank < rows; ++c) {
-    int p = rank + 1;
-    while (p <= rows && a(p, c) == 0) ++p;
-    if (p > rows) continue;
-    ++rank;
-    for (int j = 1; j <= n; ++j) swap(a(rank, j), a(p, j));
-    for (int i = rank + 1; i <= rows; ++i) {
-      for (int j = c + 1; j <= n; ++j) {
-        x = a(i, j) * a(rank, c);
-        y = a(i, c) * a(rank, j);
-        x -= y;
-        mpz_divexact(a(i, j).get_mpz_t(), x.get_mpz_t(), previous.get_mpz_t());
-      }
-      a(i, c) = 0;
+// Runs attempt in the narrowest tier that holds it; when the rows' bound
+// rules the 64-bit tier out, its attempt is run in 128 bits at once (no
+// overflow to catch on every call).
+template <class Attempt>
+auto in_tier_for(bool fits_64_bits, Attempt&& attempt) {
+  return in_narrowest_tier([&](auto tier) {
+    using T = typename decltype(tier)::Type;
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      if (!fits_64_bits) return attempt(Tier<Wide>{});
     }
-    previous = a(rank, c);
+    return attempt(tier);
+  });
+}
+
+// a (rows x cols, 64-bit) copied into `to` (resized) in tier T.
+template <class T>
+Mat<T> copy_in_tier(Mat<std::int64_t> a, int rows, int cols,
+                    std::vector<T>& to) {
+  to.resize(static_cast<std::size_t>(rows) * cols);
+  const Mat<T> b{to.data(), rows};
+  for (int c = 1; c <= cols; ++c) {
+    for (int i = 1; i <= rows; ++i) b(i, c) = widen<T>(a(i, c));
   }
-  return rank;
+  return b;
 }
 
 // Divides row i of the rows x n matrix a by the gcd of its entries.
-void reduce_row(Mat<Int128> a, int i, int n) {
-  Int128 g = 0;
-  for (int c = 1; c <= n; ++c) g = gcd128(g, a(i, c));
+void reduce_row(Mat<std::int64_t> a, int i, int n) {
+  std::int64_t g = 0;
+  for (int c = 1; c <= n; ++c) g = gcd64(g, a(i, c));
   if (g > 1) {
     for (int c = 1; c <= n; ++c) a(i, c) /= g;
   }
+}
+
+// The primitive integer vector orthogonal to the k = n - 1 rows of D (rank
+// k), in tier T, as 64-bit integers; false when it does not fit them.
+// Generic rows: the solution of D(:, 1..k) x = -D(:, n) scaled by the last
+// pivot, (D x, D). Otherwise the cofactors of D: entry c is (-1)^(c+1)
+// det(D without column c). Sets zero when D has rank below k.
+template <class T>
+bool primitive_normal(int n, Mat<std::int64_t> D, NormalWork<T>& work,
+                      std::int64_t* nu, bool& zero) {
+  const int k = n - 1;
+  std::vector<T>& normal = work.normal;
+  std::vector<T>& minor = work.minor;
+  normal.resize(static_cast<std::size_t>(n));
+  work.pivots.resize(static_cast<std::size_t>(n));
+  const Mat<T> a = copy_in_tier<T>(D, k, n, work.matrix);
+  for (int i = 1; i <= k; ++i) a(i, n) = negated<T>(a(i, n));
+  const int rank =
+      k == 0 ? 0 : fraction_free_solve(k, n, k, a, work.pivots.data());
+  if (k == 0) {
+    normal[0] = T(1);
+  } else if (rank == k) {
+    for (int t = 1; t <= k; ++t) normal[t - 1] = a(t, n);
+    normal[k] = a(k, k);
+  } else {
+    for (int c = 1; c <= n; ++c) {
+      minor.resize(static_cast<std::size_t>(k) * k);
+      const Mat<T> m{minor.data(), k};
+      for (int cc = 1, to = 1; cc <= n; ++cc) {
+        if (cc == c) continue;
+        for (int i = 1; i <= k; ++i) m(i, to) = widen<T>(D(i, cc));
+        ++to;
+      }
+      const T det = fraction_free_determinant(k, m);
+      normal[c - 1] = c % 2 == 1 ? det : negated<T>(det);
+    }
+  }
+  zero = true;
+  for (const T& v : normal) zero = zero && v == 0;
+  if (zero) return true;
+  if constexpr (kBig<T>) {
+    Big g = 0;
+    for (const Big& v : normal)
+      mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), v.get_mpz_t());
+    for (int c = 0; c < n; ++c) {
+      const Big r = normal[c] / g;
+      if (!r.fits_slong_p()) return false;
+      nu[c] = r.get_si();
+    }
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    std::int64_t g = 0;
+    for (const std::int64_t v : normal) {
+      if (v == INT64_MIN) return false;
+      g = gcd64(g, v);
+    }
+    for (int c = 0; c < n; ++c) nu[c] = normal[c] / g;
+  } else {
+    Wide g = 0;
+    for (const Wide v : normal) {
+      if (v == -kWideMax - 1) return false;
+      Wide x = v < 0 ? -v : v;
+      while (x != 0) {
+        const Wide t = g % x;
+        g = x;
+        x = t;
+      }
+    }
+    for (int c = 0; c < n; ++c) {
+      const Wide r = normal[c] / g;
+      if (!fits_64(r)) return false;
+      nu[c] = static_cast<std::int64_t>(r);
+    }
+  }
+  return true;
+}
+
+// The rank of the rows x n matrix a (64-bit entries), exact.
+int exact_rank(Mat<std::int64_t> a, int rows, int n, RankWork& work) {
+  return in_tier_for(minors_fit_64(a, rows, n), [&](auto tier) {
+    using T = typename decltype(tier)::Type;
+    if constexpr (kBig<T>) {
+      std::vector<Big> big;
+      return fraction_free_rank(rows, n, copy_in_tier<T>(a, rows, n, big));
+    } else if constexpr (std::is_same_v<T, Wide>) {
+      return fraction_free_rank(rows, n,
+                                copy_in_tier<T>(a, rows, n, work.wide));
+    } else {
+      return fraction_free_rank(rows, n,
+                                copy_in_tier<T>(a, rows, n, work.narrow));
+    }
+  });
 }
 
 }  // namespace
 
 PlaneWork::PlaneWork(int n)
     : differences(static_cast<std::size_t>(n) * n),
-      minor(static_cast<std::size_t>(n) * n),
       normal(static_cast<std::size_t>(n)) {}
 
 bool plane_through(int n, CIMat points, const int* v, const Int128* G,
@@ -136,55 +184,48 @@ bool plane_through(int n, CIMat points, const int* v, const Int128* G,
   const int k = n - 1;
   flat = false;
   const CIVec base = points.col(v[0]);
-  const Mat<Int128> D{work.differences.data(), k};
+  const Mat<std::int64_t> D{work.differences.data(), k > 0 ? k : 1};
   for (int i = 1; i <= k; ++i) {
     const CIVec q = points.col(v[i]);
     for (int c = 1; c <= n; ++c) {
-      D(i, c) = static_cast<Int128>(q(c)) - static_cast<Int128>(base(c));
+      D(i, c) = static_cast<std::int64_t>(q(c)) - base(c);
     }
-    // The same orthogonal direction from smaller minors.
-    reduce_row(D, i, n);
   }
-  // normal(c) = (-1)^(c+1) det(D without column c): orthogonal to every
-  // row of D.
-  bool zero = true;
-  for (int c = 1; c <= n; ++c) {
-    int to = 0;
-    for (int cc = 1; cc <= n; ++cc) {
-      if (cc == c) continue;
-      for (int i = 1; i <= k; ++i) work.minor[to++] = D(i, cc);
-    }
-    Int128 det = 1;
-    if (k > 0 &&
-        !checked_determinant(k, Mat<Int128>{work.minor.data(), k}, det)) {
-      return false;
-    }
-    work.normal[c - 1] = (c % 2 == 1) ? det : -det;
-    if (det != 0) zero = false;
+  // Where the minors may pass 64 bits, each row divided by the gcd of its
+  // entries: the same orthogonal direction from smaller minors.
+  bool narrow = minors_fit_64(D, k, n);
+  if (!narrow) {
+    for (int i = 1; i <= k; ++i) reduce_row(D, i, n);
+    narrow = minors_fit_64(D, k, n);
   }
+  bool zero = false;
+  const bool fits = in_tier_for(narrow, [&](auto tier) {
+    using T = typename decltype(tier)::Type;
+    if constexpr (kBig<T>) {
+      NormalWork<Big> big;
+      return primitive_normal<T>(n, D, big, work.normal.data(), zero);
+    } else if constexpr (std::is_same_v<T, Wide>) {
+      return primitive_normal<T>(n, D, work.wide, work.normal.data(), zero);
+    } else {
+      return primitive_normal<T>(n, D, work.narrow, work.normal.data(), zero);
+    }
+  });
+  if (!fits) return false;
   if (zero) return flat = true, true;
-  Int128 g = 0;
-  for (int c = 0; c < n; ++c) g = gcd128(g, work.normal[c]);
-  for (int c = 0; c < n; ++c) {
-    work.normal[c] /= g;
-    if (abs128(work.normal[c]) > kInt64Max) return false;
-  }
   // |nu_c p_c| < 2^94 and |nu_c G_c| < 2^95 (n + 1 < 2^32 points summed).
   b = 0;
   Int128 at_reference = 0;
   for (int c = 1; c <= n; ++c) {
-    b += work.normal[c - 1] * base(c);
-    at_reference += work.normal[c - 1] * G[c - 1];
+    b += static_cast<Int128>(work.normal[c - 1]) * base(c);
+    at_reference += static_cast<Int128>(work.normal[c - 1]) * G[c - 1];
   }
   Int128 scaled_b;
   if (__builtin_mul_overflow(b, static_cast<Int128>(n + 1), &scaled_b)) {
     return false;
   }
   if (at_reference == scaled_b) return flat = true, true;
-  const Int128 sign = at_reference < scaled_b ? 1 : -1;
-  for (int c = 0; c < n; ++c) {
-    nu[c] = static_cast<std::int64_t>(sign * work.normal[c]);
-  }
+  const std::int64_t sign = at_reference < scaled_b ? 1 : -1;
+  for (int c = 0; c < n; ++c) nu[c] = sign * work.normal[c];
   b *= sign;
   return true;
 }
@@ -192,42 +233,26 @@ bool plane_through(int n, CIMat points, const int* v, const Int128* G,
 bool affinely_independent(int n, CIMat points, const std::vector<int>& v) {
   const int rows = static_cast<int>(v.size()) - 1;
   if (rows <= 0) return true;
-  std::vector<Int128> a(static_cast<std::size_t>(rows) * n);
-  const Mat<Int128> A{a.data(), rows};
+  std::vector<std::int64_t> a(static_cast<std::size_t>(rows) * n);
+  const Mat<std::int64_t> A{a.data(), rows};
   for (int i = 1; i <= rows; ++i) {
     for (int c = 1; c <= n; ++c) {
-      A(i, c) = static_cast<Int128>(points(c, v[i])) - points(c, v[0]);
+      A(i, c) = static_cast<std::int64_t>(points(c, v[i])) - points(c, v[0]);
     }
     reduce_row(A, i, n);
   }
-  int rank = 0;
-  return linear_rank(rows, n, A, rank) && rank == rows;
+  RankWork work;
+  return exact_rank(A, rows, n, work) == rows;
 }
 
 NormalRank::NormalRank(int n)
-    : n_(n),
-      kept_(static_cast<std::size_t>(n + 1) * n),
-      scratch_(kept_.size()),
-      wide_(kept_.size()) {}
+    : n_(n), kept_(static_cast<std::size_t>(n + 1) * n) {}
 
 void NormalRank::add(const std::int64_t* nu) {
   const int rows = rank_ + 1;
-  const Mat<Int128> K{kept_.data(), n_ + 1};
-  const Mat<Int128> S{scratch_.data(), n_ + 1};
+  const Mat<std::int64_t> K{kept_.data(), n_ + 1};
   for (int c = 1; c <= n_; ++c) K(rows, c) = nu[c - 1];
-  for (int c = 1; c <= n_; ++c) {
-    for (int i = 1; i <= rows; ++i) S(i, c) = K(i, c);
-  }
-  int r = 0;
-  if (!linear_rank(rows, n_, S, r)) {
-    const Mat<mpz_class> W{wide_.data(), n_ + 1};
-    for (int c = 1; c <= n_; ++c) {
-      for (int i = 1; i <= rows; ++i)
-        W(i, c) = static_cast<long>(K(i, c));  // a 64-bit normal entry
-    }
-    r = wide_linear_rank(rows, n_, W);
-  }
-  if (r == rows) ++rank_;
+  if (exact_rank(K, rows, n_, work_) == rows) ++rank_;
 }
 
 }  // namespace brevanto

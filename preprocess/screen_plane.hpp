@@ -3,8 +3,6 @@
 // affine independence and the rank of a growing set of facet normals.
 #pragma once
 
-#include <gmpxx.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -14,21 +12,35 @@ namespace brevanto {
 
 using Int128 = __int128;
 
+// Scratch of the exact eliminations, by tier.
+struct RankWork {
+  std::vector<std::int64_t> narrow;
+  std::vector<Int128> wide;
+};
+
+// Scratch of the normal of plane_through in one tier.
+template <class T>
+struct NormalWork {
+  std::vector<T> matrix, minor, normal;
+  std::vector<int> pivots;
+};
+
 // Scratch of plane_through for dimension n.
 struct PlaneWork {
   explicit PlaneWork(int n);
-  std::vector<Int128> differences;  // (n - 1) x n, column-major
-  std::vector<Int128> minor;        // (n - 1) x (n - 1)
-  std::vector<Int128> normal;       // n
+  std::vector<std::int64_t> differences;  // (n - 1) x n, column-major
+  std::vector<std::int64_t> normal;       // n
+  NormalWork<std::int64_t> narrow;
+  NormalWork<Int128> wide;
 };
 
 // plane_through: the integer plane nu . x = b through the n points
-// points(:, v[0..n-1]), nu = the cofactor vector of the differences
-// p_(v[i]) - p_(v[0]) (each divided by the gcd of its entries) reduced by
-// its gcd, oriented so that the reference point G / (n + 1) lies strictly
-// below (nu . G < (n + 1) b). Returns false when an operation overflows or
-// nu does not fit in 64 bits; sets flat when the points are affinely
-// dependent or G lies on the plane.
+// points(:, v[0..n-1]), nu the primitive integer vector orthogonal to the
+// differences p_(v[i]) - p_(v[0]) (exact, in the narrowest integer tier that
+// holds the elimination), oriented so that the reference point G / (n + 1)
+// lies strictly below (nu . G < (n + 1) b). Returns false when nu does not
+// fit in 64 bits or (n + 1) b not in 128; sets flat when the points are
+// affinely dependent or G lies on the plane.
 bool plane_through(int n, CIMat points, const int* v, const Int128* G,
                    PlaneWork& work, std::int64_t* nu, Int128& b, bool& flat);
 
@@ -46,7 +58,7 @@ bool affinely_independent(int n, CIMat points, const std::vector<int>& v);
 
 // NormalRank: the rank of a set of 64-bit normals of dimension n that grows
 // one normal at a time; a normal is kept only when it raises the rank.
-// Exact: checked 128-bit steps, GMP integers where those overflow.
+// Exact, in the narrowest integer tier that holds the elimination.
 class NormalRank {
  public:
   explicit NormalRank(int n);
@@ -58,9 +70,8 @@ class NormalRank {
  private:
   int n_;
   int rank_ = 0;
-  std::vector<Int128> kept_;     // (n + 1) x n: the kept normals, rows
-  std::vector<Int128> scratch_;  // (n + 1) x n
-  std::vector<mpz_class> wide_;  // (n + 1) x n
+  std::vector<std::int64_t> kept_;  // (n + 1) x n: the kept normals, rows
+  RankWork work_;
 };
 
 }  // namespace brevanto
