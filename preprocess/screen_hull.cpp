@@ -71,6 +71,7 @@ bool ScreenHull::add_facet(const int* v, Facet& f) {
     first_waiting_.push_back(0);
     neighbours_.resize(neighbours_.size() + n);
     seen_stamp_.push_back(0);
+    visible_stamp_.push_back(0);
   } else {
     f = free_slots_.back();
     free_slots_.pop_back();
@@ -81,6 +82,7 @@ bool ScreenHull::add_facet(const int* v, Facet& f) {
   alive_[f] = 1;
   first_waiting_[f] = 0;
   seen_stamp_[f] = 0;
+  visible_stamp_[f] = 0;
   ++live_facets_;
   return true;
 }
@@ -156,6 +158,7 @@ ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
     if (control != nullptr) control->poll_idle();
     if (++stamp_ == 0) {  // the stamps wrapped: none is current
       std::fill(seen_stamp_.begin(), seen_stamp_.end(), 0);
+      std::fill(visible_stamp_.begin(), visible_stamp_.end(), 0);
       stamp_ = 1;
     }
     if (live_facets_ >= live_facet_cap_) return Growth::kStopped;
@@ -182,27 +185,31 @@ void ScreenHull::collect_visible_facets(Facet f, CIVec apex_point) {
   visible_.clear();
   visible_.push_back(f);
   seen_stamp_[f] = stamp_;
+  visible_stamp_[f] = stamp_;
   for (std::size_t at = 0; at < visible_.size(); ++at) {
     const std::size_t g = visible_[at];
     for (int i = 0; i < n_; ++i) {
       const Facet h = neighbours_[g * n_ + i];
       if (seen_stamp_[h] == stamp_) continue;
       seen_stamp_[h] = stamp_;
-      if (excess(h, apex_point) > 0) visible_.push_back(h);
+      if (excess(h, apex_point) > 0) {
+        visible_stamp_[h] = stamp_;
+        visible_.push_back(h);
+      }
     }
   }
 }
 
 // A horizon ridge: entry i of a visible facet g whose neighbour h is not
-// visible. Its cone facet is the ridge with the apex, its points sorted.
+// visible (every visible neighbour of a visible facet is in the patch). Its
+// cone facet is the ridge with the apex, its points sorted.
 bool ScreenHull::add_cone_facets(int apex) {
-  const CIVec p = points_.col(apex);
   horizon_.clear();
   cone_.clear();
   for (const Facet g : visible_) {
     for (int i = 0; i < n_; ++i) {
       const Facet h = neighbours_[static_cast<std::size_t>(g) * n_ + i];
-      if (excess(h, p) > 0) continue;
+      if (visible_stamp_[h] == stamp_) continue;
       int at = 0;
       bool placed = false;
       for (int t = 0; t < n_; ++t) {
@@ -224,57 +231,68 @@ bool ScreenHull::add_cone_facets(int apex) {
 
 // Across the ridge without the apex lies h, whose entry pointing at g now
 // points at the cone facet. Across the ridge without vertex u != apex lies
-// the cone facet with the same ridge, found by sorting the ridges (n - 1
-// sorted point numbers, then facet and entry) of all cone facets.
+// the cone facet with the same ridge: the ridges through the apex are
+// matched by their other n - 2 points (sorted) in a hash table.
 bool ScreenHull::link_cone_facets(int apex) {
-  const int k = n_ - 1;
+  const int key = n_ - 2;              // points of a ridge besides the apex
+  const std::size_t record = key + 2;  // the points, then facet and entry
   const std::size_t n = static_cast<std::size_t>(n_);
   ridges_.clear();
-  ridge_order_.clear();
   for (std::size_t t = 0; t < cone_.size(); ++t) {
     const std::size_t e = cone_[t];
     const std::size_t g = horizon_[2 * t];
     const std::size_t h = horizon_[2 * t + 1];
     for (int i = 0; i < n_; ++i) {
-      if (vertices_[e * n + i] == apex) {
+      const int u = vertices_[e * n + i];
+      if (u == apex) {
         neighbours_[e * n + i] = static_cast<Facet>(h);
-      } else {
-        ridge_order_.push_back(static_cast<int>(ridges_.size() / (k + 2)));
-        for (int u = 0; u < n_; ++u) {
-          if (u != i) ridges_.push_back(vertices_[e * n + u]);
-        }
-        ridges_.push_back(static_cast<int>(e));
-        ridges_.push_back(i);
+        continue;
       }
+      for (std::size_t w = 0; w < n; ++w) {
+        const int x = vertices_[e * n + w];
+        if (x != u && x != apex) ridges_.push_back(x);
+      }
+      ridges_.push_back(static_cast<int>(e));
+      ridges_.push_back(i);
     }
     for (std::size_t j = 0; j < n; ++j) {
       if (neighbours_[h * n + j] == g) neighbours_[h * n + j] = cone_[t];
     }
   }
-  const auto ridge = [&](int r) {
-    return &ridges_[static_cast<std::size_t>(r) * (k + 2)];
-  };
-  const auto less = [&](int a, int b) {
-    const int* x = ridge(a);
-    const int* y = ridge(b);
-    return std::lexicographical_compare(x, x + k, y, y + k);
-  };
-  std::sort(ridge_order_.begin(), ridge_order_.end(), less);
+  const std::size_t count = ridges_.size() / record;
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  ridge_slots_.assign(size, -1);
+  ridge_matched_.assign(count, 0);
   // Every such ridge belongs to exactly two cone facets; anything else is a
   // broken boundary.
-  const std::size_t count = ridge_order_.size();
-  if (count % 2 != 0) return false;
-  for (std::size_t i = 0; i + 1 < count; i += 2) {
-    const int* x = ridge(ridge_order_[i]);
-    const int* y = ridge(ridge_order_[i + 1]);
-    if (less(ridge_order_[i], ridge_order_[i + 1]) ||
-        (i + 2 < count && !less(ridge_order_[i + 1], ridge_order_[i + 2]))) {
-      return false;
+  for (std::size_t r = 0; r < count; ++r) {
+    const int* x = &ridges_[r * record];
+    std::uint64_t hash = 0x9e3779b97f4a7c15u;
+    for (int t = 0; t < key; ++t) {
+      hash = (hash ^ static_cast<std::uint32_t>(x[t])) * 0xff51afd7ed558ccdu;
+      hash ^= hash >> 29;
     }
-    neighbours_[static_cast<std::size_t>(x[k]) * n + x[k + 1]] =
-        static_cast<Facet>(y[k]);
-    neighbours_[static_cast<std::size_t>(y[k]) * n + y[k + 1]] =
-        static_cast<Facet>(x[k]);
+    std::size_t slot = hash & (size - 1);
+    for (;; slot = (slot + 1) & (size - 1)) {
+      const int other = ridge_slots_[slot];
+      if (other < 0) {
+        ridge_slots_[slot] = static_cast<int>(r);
+        break;
+      }
+      const int* y = &ridges_[static_cast<std::size_t>(other) * record];
+      if (!std::equal(x, x + key, y)) continue;
+      if (ridge_matched_[other]) return false;
+      ridge_matched_[other] = ridge_matched_[r] = 1;
+      neighbours_[static_cast<std::size_t>(x[key]) * n + x[key + 1]] =
+          static_cast<Facet>(y[key]);
+      neighbours_[static_cast<std::size_t>(y[key]) * n + y[key + 1]] =
+          static_cast<Facet>(x[key]);
+      break;
+    }
+  }
+  for (const char matched : ridge_matched_) {
+    if (!matched) return false;
   }
   return true;
 }

@@ -99,8 +99,9 @@ class ScreenHull {
   std::vector<Facet> neighbours_;          // n each: across the ridge
                                            // without vertices_[f * n + i]
   std::vector<std::uint32_t> seen_stamp_;  // search stamp
-  std::vector<Facet> free_slots_;          // slots of retired facets
-  std::deque<Facet> with_waiting_;         // facets given a first waiting point
+  std::vector<std::uint32_t> visible_stamp_;  // stamp of the step that saw it
+  std::vector<Facet> free_slots_;             // slots of retired facets
+  std::deque<Facet> with_waiting_;  // facets given a first waiting point
   std::uint32_t stamp_ = 0;
   std::size_t live_facets_ = 0;
   std::size_t live_facet_cap_;
@@ -110,9 +111,12 @@ class ScreenHull {
   std::vector<std::int64_t> normal_;
   std::vector<int> facet_points_;
   std::vector<Facet> visible_;
-  std::vector<Facet> cone_;     // the cone facets of the step
-  std::vector<Facet> horizon_;  // per cone facet: visible, beyond
-  std::vector<int> ridges_, ridge_order_;
+  std::vector<Facet> cone_;       // the cone facets of the step
+  std::vector<Facet> horizon_;    // per cone facet: visible, beyond
+  std::vector<int> ridges_;       // per ridge through the apex: its other
+                                  // points, facet, entry
+  std::vector<int> ridge_slots_;  // hash table of ridge numbers, -1: empty
+  std::vector<char> ridge_matched_;
 
   // Live facets through each corner q: incident_[first_incident_[q] ..
   // first_incident_[q + 1] - 1].
