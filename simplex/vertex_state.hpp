@@ -23,6 +23,10 @@ namespace brevanto {
 struct BasisCertificate;
 std::shared_ptr<BasisCertificate> make_basis_certificate();
 
+// Whether the ratio test can take the 256-bit path on this processor and
+// build (walk_to_optimum.cpp; detected once).
+bool wide_ratio_test_available();
+
 // Views of one vertex state, all 1-based and owned by the caller.
 //   y(1..N)        supporting vector, feasible: a_j . y >= c_j up to rounding.
 //   free_flags(1..M)  > 0 = point j may enter (the source's free_state: 1
@@ -74,6 +78,10 @@ inline constexpr std::int32_t kRowZero = 2;
 //   certificate       the per-basis cache of the certified decisions; with
 //                     none (nullptr) every decision is the plain floating
 //                     comparison.
+//   wide_ratio_test   the ratio test runs on 256-bit vectors (else on
+//                     128-bit ones; both give the same results bit for bit):
+//                     by default where the processor has AVX and the build
+//                     does not force the 128-bit path (BREVANTO_FORCE_128BIT).
 struct WalkWork {
   IVec sign_marks;
   DVec slopes;
@@ -84,6 +92,7 @@ struct WalkWork {
   IMat row_kinds;
   DVec column_norms;
   BasisCertificate* certificate = nullptr;
+  bool wide_ratio_test = wide_ratio_test_available();
 };
 
 // Owned storage behind a WalkWork for up to n_rows rows and n_points points.

@@ -267,8 +267,8 @@ int find_screened_group_4(int l0, int limit, const double* d, const double* h,
 }
 #endif
 
-// Whether the ratio test takes the 256-bit path: the processor has AVX,
-// the build does not force the 128-bit path, and no test has switched it.
+// Whether the processor has AVX and the build does not force the 128-bit
+// path.
 bool avx_available() {
 #if defined(BREVANTO_FORCE_128BIT)
   return false;
@@ -278,7 +278,6 @@ bool avx_available() {
   return false;
 #endif
 }
-bool use_avx = avx_available();
 
 bool is_finite(double x) { return x - x == 0.0; }
 
@@ -411,7 +410,7 @@ int certify_entering_point(int N, int M, CDMat A, CDVec c,
   // whose exact ratio is certainly above the winner's (certification_scale);
   // the others get the precise test. Points found by (a) count once.
   const double scale = certification_scale(upper, ed, eh, tau);
-  const bool wide = use_avx;
+  const bool wide = work.wide_ratio_test;
   const int group = wide ? 8 : 4;
   const int limit = M - M % group;
   const auto counts_b = [&](int l) {
@@ -504,7 +503,7 @@ int choose_entering_point(int N, int M, CDMat A, CDMat point_rows,
     height(l) = hs;
   };
 
-  const bool wide = use_avx;
+  const bool wide = work.wide_ratio_test;
   const int n_blocks = M / kPointBlock;
   (wide ? form_block_products_4 : form_block_products_2)(
       N, n_blocks, rows, ld, &row_kinds(1, 1), row_kinds.ld, finite, w, y,
@@ -554,9 +553,9 @@ int choose_entering_point(int N, int M, CDMat A, CDMat point_rows,
                                 tau, e, step, work);
 }
 
-bool use_256bit_ratio_test(bool on) {
-  use_avx = on && avx_available();
-  return use_avx;
+bool wide_ratio_test_available() {
+  static const bool available = avx_available();
+  return available;
 }
 
 void stop_at_pivot_cap(int N, int M, std::int64_t cap) {

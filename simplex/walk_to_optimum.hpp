@@ -69,13 +69,6 @@ int choose_entering_point(int N, int M, CDMat A, CDMat point_rows,
                           int i, double reduced_cost, int own_point, double tau,
                           double& step, const WalkWork& work);
 
-// Test seam: the ratio test of choose_entering_point runs on 256-bit
-// vectors where the processor has AVX (detected at run time; a build with
-// BREVANTO_FORCE_128BIT never does), else on 128-bit vectors; both give the
-// same results bit for bit. on = false forces the 128-bit path, on = true
-// restores the detected one. Returns whether the 256-bit path is now taken.
-bool use_256bit_ratio_test(bool on);
-
 // The stop of a walk that reached walk_pivot_cap.
 [[noreturn]] void stop_at_pivot_cap(int N, int M, std::int64_t cap);
 

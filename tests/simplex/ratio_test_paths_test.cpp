@@ -55,14 +55,16 @@ std::uint64_t bits_of(double v) {
 
 // From the start vertex of support k completed with full products, a point
 // walk for every free point (own point, threshold kPointWalkThreshold), then
-// a pair walk for the first points of both supports (kWalkThreshold).
-Trace run_walks(const Program& p) {
+// a pair walk for the first points of both supports (kWalkThreshold). The
+// ratio tests on 256-bit vectors when `wide`, else on 128-bit ones.
+Trace run_walks(const Program& p, bool wide) {
   const CDMat A{p.a.data(), p.N};
   const CDVec c{p.c.data()};
   const VertexStateStorage store(p.N, p.M);
   const WalkWorkStorage work_store(p.N, p.M);
   const VertexState state = store.view();
-  const WalkWork work = work_store.view();
+  WalkWork work = work_store.view();
+  work.wide_ratio_test = wide;
   for (int j = 1; j <= p.M; ++j) state.free_flags(j) = 1;
   std::int32_t filled = 0;
   set_start_vertex(p.N, p.M, A, c, state, filled);
@@ -94,7 +96,7 @@ Trace run_walks(const Program& p) {
 }
 
 TEST(RatioTestPaths, BothVectorWidthsWalkAlikeBitForBit) {
-  if (!use_256bit_ratio_test(true)) {
+  if (!wide_ratio_test_available()) {
     GTEST_SKIP() << "no 256-bit path on this processor or build";
   }
   struct Case {
@@ -107,11 +109,8 @@ TEST(RatioTestPaths, BothVectorWidthsWalkAlikeBitForBit) {
   for (const Case& k : cases) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
       const Program p = random_program(k.n, k.mk, k.ml, k.range, seed);
-      use_256bit_ratio_test(true);
-      const Trace wide = run_walks(p);
-      use_256bit_ratio_test(false);
-      const Trace narrow = run_walks(p);
-      use_256bit_ratio_test(true);
+      const Trace wide = run_walks(p, true);
+      const Trace narrow = run_walks(p, false);
       EXPECT_EQ(wide.pivots, narrow.pivots)
           << k.n << " " << k.mk << " " << seed;
       EXPECT_EQ(wide.bits, narrow.bits) << k.n << " " << k.mk << " " << seed;
