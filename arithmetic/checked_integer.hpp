@@ -160,12 +160,12 @@ inline Wide exact_quotient(Wide a, Wide b) {
     const std::int64_t b64 = static_cast<std::int64_t>(b);
     const std::int64_t q = a64 / b64;
     if (q * b64 != a64) {
-      fatal_internal("homotopy adjugate update is not exact");
+      fatal_internal("an exact quotient has a remainder");
     }
     return q;
   }
   const Wide q = a / b;
-  if (q * b != a) fatal_internal("homotopy adjugate update is not exact");
+  if (q * b != a) fatal_internal("an exact quotient has a remainder");
   return q;
 }
 
@@ -174,7 +174,7 @@ inline int sign_of(Wide v) { return (v > 0) - (v < 0); }
 inline Big exact_quotient(const Big& a, const Big& b) {
   Big q, r;
   mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-  if (r != 0) fatal_internal("homotopy adjugate update is not exact");
+  if (r != 0) fatal_internal("an exact quotient has a remainder");
   return q;
 }
 
@@ -249,25 +249,18 @@ inline T negated(ArgOf<T> v) {
 template <class T>
 inline T quotient(ArgOf<T> a, ArgOf<T> b) {
   if constexpr (kBig<T>) {
-    Big q;
-    mpz_tdiv_q(q.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-    return q;
+    return a / b;
   } else {
     return b == -1 ? negated<T>(a) : static_cast<T>(a / b);
   }
 }
 
-// floor(a / b) for b > 0 (never overflows).
+// floor(a / b) for b > 0: the truncated quotient, one less when the
+// remainder is negative (never overflows).
 template <class T>
 inline T floor_quotient(ArgOf<T> a, ArgOf<T> b) {
-  if constexpr (kBig<T>) {
-    Big q;
-    mpz_fdiv_q(q.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
-    return q;
-  } else {
-    const T q = a / b;
-    return a % b < 0 ? static_cast<T>(q - 1) : q;
-  }
+  const T q = quotient<T>(a, b);
+  return wsub(a, wmul(q, b)) < 0 ? narrow<T>(wsub(q, Accumulator<T>(1))) : q;
 }
 
 }  // namespace

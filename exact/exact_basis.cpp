@@ -9,17 +9,8 @@ bool ExactBasis::solve(const BasisSystem& system) {
   const int N = system.N;
   work_.assign(static_cast<std::size_t>(N) * 2 * N, mpq_class(0));
   const Mat<mpq_class> a{work_.data(), N};
-  // [B | I]: row r of B holds entry r of every column b_q.
-  for (int q = 1; q <= N; ++q) {
-    if (system.column[q - 1] == nullptr) {
-      a(q, q) = 1;
-    } else {
-      for (int r = 1; r <= N; ++r) {
-        const double v = system.column[q - 1][r - 1];
-        if (v != 0.0) a(r, q) = exact_value(v);
-      }
-    }
-  }
+  // [B | I].
+  basis_matrix(system, a, false);
   for (int r = 1; r <= N; ++r) a(r, N + r) = 1;
   // [B | I] -> [I | B^-1].
   if (!rational_solve(N, 2 * N, a)) return false;

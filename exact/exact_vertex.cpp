@@ -17,17 +17,8 @@ bool solve_basis_system(const BasisSystem& s, std::vector<mpq_class>& y) {
   const int N = s.N;
   std::vector<mpq_class> m(static_cast<std::size_t>(N) * (N + 1));
   const Mat<mpq_class> a{m.data(), N};
-  for (int q = 1; q <= N; ++q) {
-    if (s.column[q - 1] == nullptr) {
-      a(q, q) = 1;
-    } else {
-      for (int k = 1; k <= N; ++k) {
-        const double v = s.column[q - 1][k - 1];
-        if (v != 0.0) a(q, k) = exact_value(v);
-      }
-    }
-    a(q, N + 1) = exact_value(s.value[q - 1]);
-  }
+  basis_matrix(s, a, true);
+  for (int q = 1; q <= N; ++q) a(q, N + 1) = exact_value(s.value[q - 1]);
   if (!rational_solve(N, N + 1, a)) return false;
   y.resize(N);
   for (int k = 0; k < N; ++k) y[k] = a(k + 1, N + 1);
@@ -42,13 +33,7 @@ bool solve_coefficients(const BasisSystem& s, const double* g,
   const int N = s.N;
   std::vector<mpq_class> m(static_cast<std::size_t>(N) * (N + 1));
   const Mat<mpq_class> a{m.data(), N};
-  for (int q = 1; q <= N; ++q) {
-    for (int k = 1; k <= N; ++k) {
-      const double v = s.column[q - 1] == nullptr ? (k == q ? 1.0 : 0.0)
-                                                  : s.column[q - 1][k - 1];
-      if (v != 0.0) a(k, q) = exact_value(v);
-    }
-  }
+  basis_matrix(s, a, false);
   for (int k = 1; k <= N; ++k) a(k, N + 1) = exact_value(g[k - 1]);
   if (!rational_solve(N, N + 1, a)) return false;
   lambda.resize(N);
@@ -57,6 +42,21 @@ bool solve_coefficients(const BasisSystem& s, const double* g,
 }
 
 }  // namespace
+
+void basis_matrix(const BasisSystem& system, Mat<mpq_class> a,
+                  bool transposed) {
+  for (int q = 1; q <= system.N; ++q) {
+    const double* column = system.column[q - 1];
+    if (column == nullptr) {
+      a(q, q) = 1;
+      continue;
+    }
+    for (int r = 1; r <= system.N; ++r) {
+      const double v = column[r - 1];
+      if (v != 0.0) (transposed ? a(q, r) : a(r, q)) = exact_value(v);
+    }
+  }
+}
 
 bool exact_vertex_is_optimal(const BasisSystem& system, int M, const double* A,
                              const double* c, const double* g) {

@@ -9,7 +9,11 @@
 // never from the floating inverse, so their answers are exact.
 #pragma once
 
+#include <gmpxx.h>
+
 #include <vector>
+
+#include "common/arrays.hpp"
 
 namespace brevanto {
 
@@ -22,6 +26,12 @@ struct BasisSystem {
   std::vector<const double*> column;
   std::vector<double> value;
 };
+
+// basis_matrix: the N x N basis matrix B of the system (column q: column[q]
+// on an occupied row, e_q on an empty one) as exact rationals, written into
+// the first N rows and columns of a (zero before); its transpose when
+// `transposed`.
+void basis_matrix(const BasisSystem& system, Mat<mpq_class> a, bool transposed);
 
 // exact_slack: the exact value of (a1 . y* - b1) + (a2 . y* - b2), where y*
 // is the solution of the basis system, a1 and a2 point to N doubles holding
