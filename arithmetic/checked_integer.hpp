@@ -78,6 +78,23 @@ inline To widen(Wide v) {
   }
 }
 
+// The checked machine operations that report instead of throwing, for an
+// algorithm whose every step tests its own overflow: false when the exact
+// result does not fit in T (out is then unspecified). The throwing
+// operations below are built on them.
+template <class T>
+inline bool sum_fits(T a, T b, T& out) {
+  return !__builtin_add_overflow(a, b, &out);
+}
+template <class T>
+inline bool difference_fits(T a, T b, T& out) {
+  return !__builtin_sub_overflow(a, b, &out);
+}
+template <class T>
+inline bool product_fits(T a, T b, T& out) {
+  return !__builtin_mul_overflow(a, b, &out);
+}
+
 // Products are formed in 128 bits: exact for two 64-bit factors, checked for
 // two 128-bit ones. Sums and differences of 128-bit values are checked; a
 // value is stored back in the computation's type T through narrow (checked).
@@ -86,17 +103,17 @@ inline Wide wmul(std::int64_t a, std::int64_t b) {
 }
 inline Wide wmul(Wide a, Wide b) {
   Wide r;
-  if (__builtin_mul_overflow(a, b, &r)) throw ArithmeticOverflow{};
+  if (!product_fits(a, b, r)) throw ArithmeticOverflow{};
   return r;
 }
 inline Wide wadd(Wide a, Wide b) {
   Wide r;
-  if (__builtin_add_overflow(a, b, &r)) throw ArithmeticOverflow{};
+  if (!sum_fits(a, b, r)) throw ArithmeticOverflow{};
   return r;
 }
 inline Wide wsub(Wide a, Wide b) {
   Wide r;
-  if (__builtin_sub_overflow(a, b, &r)) throw ArithmeticOverflow{};
+  if (!difference_fits(a, b, r)) throw ArithmeticOverflow{};
   return r;
 }
 template <class T>

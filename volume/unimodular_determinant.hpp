@@ -1,13 +1,15 @@
 // The unimodular column algorithm of the exact determinant, written once
 // over an arithmetic policy, CheckedArithmetic<T>: exact T arithmetic
-// (int64_t, __int128) whose every operation reports overflow, so a caller
-// can widen and retry. A policy provides add, sub, mul, absolute and divide
+// (int64_t, __int128) whose every operation reports overflow (through the
+// reporting operations of arithmetic/checked_integer.hpp), so a caller can
+// widen and retry. A policy provides add, sub, mul, absolute and divide
 // (truncating), each returning false on overflow, and remainder (sign of the
 // dividend).
 #pragma once
 
 #include <cstdint>
 
+#include "arithmetic/checked_integer.hpp"
 #include "common/arrays.hpp"
 
 namespace brevanto {
@@ -15,15 +17,9 @@ namespace brevanto {
 template <class Integer>
 struct CheckedArithmetic {
   using T = Integer;
-  static bool add(T a, T b, T& out) {
-    return !__builtin_add_overflow(a, b, &out);
-  }
-  static bool sub(T a, T b, T& out) {
-    return !__builtin_sub_overflow(a, b, &out);
-  }
-  static bool mul(T a, T b, T& out) {
-    return !__builtin_mul_overflow(a, b, &out);
-  }
+  static bool add(T a, T b, T& out) { return sum_fits(a, b, out); }
+  static bool sub(T a, T b, T& out) { return difference_fits(a, b, out); }
+  static bool mul(T a, T b, T& out) { return product_fits(a, b, out); }
   static bool absolute(T a, T& out) {
     return a >= 0 ? (out = a, true) : sub(T(0), a, out);
   }
