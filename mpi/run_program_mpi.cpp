@@ -1,6 +1,8 @@
 #include "mpi/run_program_mpi.hpp"
 
 #include <mpi.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -41,8 +43,12 @@ constexpr std::int64_t kChunk = std::int64_t{1} << 26;  // int32 per message
 // Pieces opened per worker thread of the job: enough that uneven subtrees
 // even out before parts have to move.
 constexpr std::int64_t kPiecesPerThread = 16;
-// How often a process looks at its messages while its threads work.
-constexpr auto kPeriod = std::chrono::microseconds(200);
+// How often a process looks at its messages while its threads work: process
+// 0 often (it answers every process that runs out of work), the others
+// less (a request for a part can wait a little: process 0 keeps parts at
+// hand).
+constexpr auto kCollectorPeriod = std::chrono::microseconds(200);
+constexpr auto kWorkerPeriod = std::chrono::microseconds(1000);
 // Parts process 0 keeps at hand for the processes that run out of work.
 constexpr int kStash = 2;
 
@@ -181,7 +187,7 @@ bool run_worker_process(HomotopyPieces& pieces, const ShareSetting& setting) {
   ShareRun share;
   share.threads = setting.threads;
   share.gifts = &gifts;
-  share.period = kPeriod;
+  share.period = kWorkerPeriod;
   share.commit = [&](ShareOutput& out) {
     if (out.part >= 0) {
       report(kPlace, out.part, out.piece);
@@ -281,7 +287,7 @@ class Collector {
     ShareRun share;
     share.threads = setting_.threads;
     share.gifts = &gifts_;
-    share.period = kPeriod;
+    share.period = kCollectorPeriod;
     share.commit = [this](ShareOutput& out) {
       add_output(0, std::move(out));
       advance();
@@ -686,6 +692,26 @@ bool homotopy_applies(const RunData& run) {
   return true;
 }
 
+// Open MPI binds every process of a small job (one or two processes) to a
+// core of its own unless the user chose a binding (--bind-to, --map-by
+// ..:PE=): a default made for processes of one thread, under which all the
+// threads of a process would share its one core. A process so bound by
+// default that is to run more threads (`asked`; 0: one per processor) than
+// it has processors may run on every processor of its machine instead.
+void widen_default_binding(int asked) {
+  const char* bound = std::getenv("OMPI_MCA_orte_bound_at_launch");
+  if (bound == nullptr || std::strcmp(bound, "1") != 0) return;
+  if (std::getenv("OMPI_MCA_hwloc_base_binding_policy") != nullptr) return;
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  const int wanted = asked > 0 ? asked : static_cast<int>(online);
+  if (wanted <= 1 || available_processors() >= wanted) return;
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  for (int c = 0; c < CPU_SETSIZE && c < online; ++c) CPU_SET(c, &all);
+  // Refused (a cpuset without those processors): the binding stays.
+  sched_setaffinity(0, sizeof(all), &all);
+}
+
 // The job on this process; returns its exit status.
 int run_job(int rank, int size, const RunSettings& settings) {
   static RunData run;
@@ -742,6 +768,7 @@ int run_job(int rank, int size, const RunSettings& settings) {
 
     const double cpu_start = platform_cpu_seconds();
     if (rank == 0) run.cpu_first = cpu_start;
+    widen_default_binding(header[4]);
     int threads = header[4] > 0 ? header[4] : available_processors();
     if (threads > kMaxThreads) threads = kMaxThreads;
     search_over_processes(run, rank, size, threads);

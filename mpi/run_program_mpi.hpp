@@ -21,9 +21,10 @@ namespace brevanto {
 // it does all the messaging) and MPI_Finalize. `settings` as for
 // run_program.
 //
-// Under Open MPI, a process's threads need room: mpirun binds each process
-// of a small job to one core unless told otherwise (--bind-to none, or
-// --map-by slot:PE=<threads>).
+// Under Open MPI, mpirun binds each process of a job of one or two
+// processes to one core unless the user chose a binding; a process so bound
+// by default that is to run more threads than it has processors runs on
+// every processor of its machine instead (a binding the user chose stays).
 int run_program_mpi(int& argc, char**& argv,
                     const RunSettings& settings = RunSettings{});
 
