@@ -23,6 +23,7 @@
 #include "common/errors.hpp"
 #include "common/fatal.hpp"
 #include "common/search_control.hpp"
+#include "exact/lattice_map.hpp"
 #include "homotopy/track_mixed_cells.hpp"
 #include "parallel/for_blocks.hpp"
 #include "parallel/thread_setting.hpp"
@@ -97,13 +98,39 @@ void search_order(AugmentedRun& a) {
   }
 }
 
+// The search's coordinates: the images of a lattice map of the augmented
+// supports (exact/lattice_map.hpp) when it pays, else the points. The map
+// keeps the cells, and the affine dependences of the supports' Cayley
+// configuration, so the bound on their coefficients (engine_weights) may
+// be taken on the images, which are integers too.
+void map_augmented(AugmentedRun& a, SearchControl* control) {
+  const int n = a.n;
+  a.reduced = false;
+  Table<std::int32_t> counts(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    counts.vec()(k) = a.last_labels.vec()(k) - a.first_labels.vec()(k) + 1;
+  }
+  const LatticeMap map =
+      find_lattice_map(n, counts.vec(), a.points.mat(n), control);
+  if (!lattice_map_pays(map)) return;
+  a.images.allocate(static_cast<std::size_t>(n) * a.point_count);
+  for (int k = 1; k <= n; ++k) {
+    const std::ptrdiff_t shift =
+        static_cast<std::ptrdiff_t>(a.first_labels.vec()(k) - 1) * n;
+    if (!map_support(map, counts.vec()(k), CIMat{a.points.data() + shift, n},
+                     IMat{a.images.data() + shift, n}))
+      return;
+  }
+  a.reduced = true;
+}
+
 // The squared length of the longest difference within a support, at least
 // 1; over the bounding box's diagonal for a support of many points.
 constexpr int kPairwiseLimit = 2048;
 
 Int128 longest_difference(const AugmentedRun& a) {
   const int n = a.n;
-  const CIMat points = a.points.mat(n);
+  const CIMat points = search_points(a);
   Int128 longest = 1;
   for (int k = 1; k <= n; ++k) {
     const int first = a.first_labels.vec()(k);
@@ -559,6 +586,7 @@ void build_augmented_run(const Supports& supports, std::uint32_t seed,
     a.last_labels.vec()(k) = t;
   }
   search_order(a);
+  map_augmented(a, run.control);
   engine_weights(a, seed, run);
 }
 
@@ -568,7 +596,7 @@ void enumerate_augmented_cells(AugmentedRun& a, int threads,
   a.cell_count = 0;
   HomotopyInput input;
   make_weighted_homotopy_input(a.n, a.point_count, a.last_labels.vec(),
-                               a.first_labels.vec(), a.points.mat(a.n),
+                               a.first_labels.vec(), search_points(a),
                                a.weights, StageOrder::kSearch, input);
   // Slot liftings far below the weights: the traversal takes about half
   // the steps on weights of this shape (any positive slot liftings give

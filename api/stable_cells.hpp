@@ -37,6 +37,10 @@ struct AugmentedRun {
   std::vector<std::int64_t> weights;  // per label: the engine's lifting
   bool lifted = false;                // an origin was added
   std::int64_t range = 0;             // the secondary lifting's: 0 .. range
+  // The search's coordinates when they are not the points: the images of a
+  // lattice map of the augmented supports (exact/lattice_map.hpp).
+  bool reduced = false;
+  Table<std::int32_t> images;  // n x point_count, when reduced
   // Per label: the caller's index into its support, or -1 for the added
   // origin.
   std::vector<std::int64_t> caller_index;
@@ -58,6 +62,11 @@ struct AugmentedRun {
 // run.lifting: then the search lists that call's cells).
 void build_augmented_run(const Supports& supports, std::uint32_t seed,
                          RunData& run, AugmentedRun& augmented);
+
+// The points the search runs on: the images when reduced, else the points.
+inline CIMat search_points(const AugmentedRun& a) {
+  return a.reduced ? a.images.mat(a.n) : a.points.mat(a.n);
+}
 
 // The fine mixed cells of the augmented supports on `threads` threads;
 // `control` (may be null) is polled as track_cells polls it.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -150,22 +151,22 @@ TEST(StableMixedVolume, ScaledSupportsScaleTheCounts) {
     };
     EXPECT_EQ(big.stable_mixed_volume, times_cube(small.stable_mixed_volume));
     EXPECT_EQ(big.shifted_mixed_volume, times_cube(small.shifted_mixed_volume));
-    // g of the scaled supports is g / k: the same zero coordinates.
-    std::multiset<std::vector<bool>> zeros_small, zeros_big;
-    for (const auto& cell : small.cells) {
-      std::vector<bool> z;
-      for (const Volume& v : cell.normal) z.push_back(v == Volume(0));
-      zeros_small.insert(z);
-    }
-    for (const auto& cell : big.cells) {
-      std::vector<bool> z;
-      for (const Volume& v : cell.normal) z.push_back(v == Volume(0));
-      zeros_big.insert(z);
-    }
-    EXPECT_EQ(zeros_small.size(), zeros_big.size());
-    std::set<std::vector<bool>> a(zeros_small.begin(), zeros_small.end());
-    std::set<std::vector<bool>> b(zeros_big.begin(), zeros_big.end());
-    EXPECT_EQ(a, b);
+    // g of the scaled supports is g / k: the same zero coordinates, and
+    // per zero pattern the same coarse cells, whose volumes add up to k^3
+    // times the small ones' (the fine cells inside may differ).
+    const auto by_zeros = [](const brevanto::StableCells& cells) {
+      std::map<std::vector<bool>, Volume> sums;
+      for (const auto& cell : cells.cells) {
+        std::vector<bool> z;
+        for (const Volume& v : cell.normal) z.push_back(v == Volume(0));
+        sums[z] += cell.volume;
+      }
+      return sums;
+    };
+    std::map<std::vector<bool>, Volume> expected = by_zeros(small);
+    for (auto& entry : expected) entry.second = times_cube(entry.second);
+    EXPECT_EQ(by_zeros(big), expected);
+    EXPECT_GE(expected.size(), 2u);  // g = 0, and roots with a zero
   }
 }
 
