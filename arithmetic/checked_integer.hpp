@@ -169,10 +169,12 @@ inline T dot(const T* a, const T* b, int n) {
 
 // The exact quotient a / b (b != 0); a remainder means the caller's
 // fraction-free update has gone wrong, which no input can cause. 64-bit
-// division when both fit.
+// division when both fit; one 128-by-64-bit division when b and the
+// quotient fit in 64 bits; else the 128-bit division.
 inline Wide exact_quotient(Wide a, Wide b) {
   if (b == -1) return wsub(0, a);
-  if (a >= INT64_MIN && a <= INT64_MAX && b >= INT64_MIN && b <= INT64_MAX) {
+  const bool b_fits = b >= INT64_MIN && b <= INT64_MAX;
+  if (a >= INT64_MIN && a <= INT64_MAX && b_fits) {
     const std::int64_t a64 = static_cast<std::int64_t>(a);
     const std::int64_t b64 = static_cast<std::int64_t>(b);
     const std::int64_t q = a64 / b64;
@@ -181,6 +183,28 @@ inline Wide exact_quotient(Wide a, Wide b) {
     }
     return q;
   }
+#if defined(__x86_64__)
+  if (b_fits) {
+    // |a| < 2^63 |b|: the unsigned quotient of the magnitudes is below
+    // 2^63, so the division cannot trap.
+    const unsigned __int128 ua = a < 0 ? 0 - static_cast<unsigned __int128>(a)
+                                       : static_cast<unsigned __int128>(a);
+    const std::uint64_t ub = b < 0 ? 0 - static_cast<std::uint64_t>(b)
+                                   : static_cast<std::uint64_t>(b);
+    if ((ua >> 63) < ub) {
+      std::uint64_t q;
+      std::uint64_t r;
+      __asm__("divq %4"
+              : "=a"(q), "=d"(r)
+              : "a"(static_cast<std::uint64_t>(ua)),
+                "d"(static_cast<std::uint64_t>(ua >> 64)), "rm"(ub)
+              : "cc");
+      if (r != 0) fatal_internal("homotopy adjugate update is not exact");
+      const Wide magnitude_q = static_cast<Wide>(q);
+      return (a < 0) != (b < 0) ? -magnitude_q : magnitude_q;
+    }
+  }
+#endif
   const Wide q = a / b;
   if (q * b != a) fatal_internal("an exact quotient has a remainder");
   return q;
@@ -218,14 +242,9 @@ inline Unsigned magnitude(Wide v) {
                : static_cast<Unsigned>(v);
 }
 
-// sign(a b - c d), exact for any 128-bit factors (a 128-bit product when all
-// four fit in 64 bits, else 256-bit magnitudes).
-inline int compare_products(Wide a, Wide b, Wide c, Wide d) {
-  if (fits_64(a) && fits_64(b) && fits_64(c) && fits_64(d)) {
-    const Wide left = a * b;
-    const Wide right = c * d;
-    return (left > right) - (left < right);
-  }
+// sign(a b - c d) in 256-bit magnitudes, for any 128-bit factors.
+__attribute__((noinline)) inline int compare_wide_products(Wide a, Wide b,
+                                                           Wide c, Wide d) {
   const int sl = sign_of(a) * sign_of(b);
   const int sr = sign_of(c) * sign_of(d);
   if (sl != sr) return sl > sr ? 1 : -1;
@@ -235,6 +254,17 @@ inline int compare_products(Wide a, Wide b, Wide c, Wide d) {
   multiply_256(magnitude(c), magnitude(d), rh, rl);
   const int m = lh != rh ? (lh > rh ? 1 : -1) : (ll > rl) - (ll < rl);
   return sl > 0 ? m : -m;
+}
+
+// sign(a b - c d), exact for any 128-bit factors (a 128-bit product when all
+// four fit in 64 bits, else 256-bit magnitudes).
+inline int compare_products(Wide a, Wide b, Wide c, Wide d) {
+  if (fits_64(a) && fits_64(b) && fits_64(c) && fits_64(d)) {
+    const Wide left = a * b;
+    const Wide right = c * d;
+    return (left > right) - (left < right);
+  }
+  return compare_wide_products(a, b, c, d);
 }
 
 // sign(a b - c d) in GMP integers.

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "arithmetic/checked_integer.hpp"
@@ -134,6 +135,8 @@ class Traversal {
     return &coord_[(base_[i] + idx) * n_];
   }
   T point_dot(int i, int idx, int k, const T* x) const;
+  T start_dot(int i, int idx, int k) const;
+  void index_scan_table();
   // The constant part of the lifting of point idx of support i at stage k.
   T lift(int i, int idx, int k) const {
     if (i > k) return slot_lift_[i * (n_ + 1) + idx - m_[i]];
@@ -159,6 +162,8 @@ class Traversal {
   void form_path(const Node& node);
   void find_earliest_event(const Node& node, Event& best);
   void scan_support(const Node& node, int i, Event& best);
+  bool scan_points_fast(const Node& node, int i, AccArg rate, AccArg a0,
+                        Event& best);
   void consider(const Node& node, int i, int c, AccArg rate, TArg dot1,
                 AccArg a0, Event& best);
   void end_path(const Node& node);
@@ -172,7 +177,8 @@ class Traversal {
   Acc gamma_numerator(int i, int b, int c, int k, const T* adj);
 
   // Ties (traversal_ties.hpp).
-  bool earlier(const Event& first, const Event& second, const Node& node);
+  bool earlier_at_equal_times(const Event& first, const Event& second,
+                              const Node& node);
   int coefficients(int i, int c, const Node& node, Acc* coef, int* prio);
 
   const HomotopyProblem& p_;
@@ -197,6 +203,17 @@ class Traversal {
   std::vector<T> nz_value_;     // coordinate (0-based) and value
   std::vector<T> slot_coord_;   // (n + 1) x n: e_0 = 0, e_q
   std::vector<T> slot_lift_;    // n x (n + 1): lambda_i(q)
+  // The scan's copy of the points (not the corners) of every support, in
+  // doubles: support i's m_i x n block from scan_base_[i] on, column-major
+  // (coordinate r of its point c at r m_i + c); exact, the coordinates are
+  // integers below 2^53. scan_norm_[i]: the largest sum of |coordinates| of
+  // a point of support i. nz_value64_: nz_value_ in 64 bits (machine tiers).
+  std::vector<double> scan_coord_;
+  std::vector<std::size_t> scan_base_;
+  std::vector<double> scan_norm_;
+  std::vector<char> scan_dense_;  // n: most coordinates of support i nonzero
+  std::vector<std::int64_t> point_coord64_;  // the same points, row-major
+  std::vector<std::int64_t> nz_value64_;
 
   // Stack.
   std::size_t top_ = 0;  // slots in use
@@ -207,11 +224,23 @@ class Traversal {
   std::vector<T> adj_;
 
   // Work space of one node, sized by setup().
-  std::vector<T> lift_gap_;      // n: r0, w(b_j) - w(a_j)
-  std::vector<T> path_start_;    // n: X0 = G r0
-  std::vector<T> path_rate_;     // n: X1 = G r1 (when the node moves)
-  std::vector<T> edge_change_;   // n: a row of E minus its new value
-  std::vector<Acc> change_adj_;  // n: edge_change_^T G
+  std::vector<T> lift_gap_;    // n: r0, w(b_j) - w(a_j)
+  std::vector<T> path_start_;  // n: X0 = G r0
+  std::vector<T> path_rate_;   // n: X1 = G r1 (when the node moves)
+  // X1 in doubles and its largest magnitude when that is below 2^52 (else
+  // path_rate_small_ is false); X0 in 64 bits when it fits
+  // (path_start_fits_).
+  std::vector<double> path_rate_double_;
+  double path_rate_max_ = 0;
+  bool path_rate_small_ = false;
+  std::vector<std::int64_t> path_start64_;
+  bool path_start_fits_ = false;
+  std::vector<char> start_unchecked_;      // n: <c, X0> of support i < 2^62
+  std::vector<std::int64_t> path_rate64_;  // n: X1 when path_rate_small_
+  std::vector<double> scan_value_;         // largest m_i: <c, X1> of a support
+  std::vector<int> scan_chosen_;           // largest m_i: its candidate points
+  std::vector<T> edge_change_;             // n: a row of E minus its new value
+  std::vector<Acc> change_adj_;            // n: edge_change_^T G
   std::vector<Acc> expansion_first_, expansion_second_;  // 2n + 1 each
   std::vector<int> priority_first_, priority_second_;    // 2n + 1 each
   std::vector<std::int32_t> view_;                       // 2n labels

@@ -4,9 +4,11 @@
 // next stage, or a path that diverges). Part of homotopy/traversal.hpp.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "common/fatal.hpp"
 #include "homotopy/traversal.hpp"
@@ -58,10 +60,40 @@ inline void Traversal<T>::form_path(const Node& node) {
     }
     path_start_[r] = narrow<T>(sum);
   }
+  if constexpr (!kBig<T>) {
+    path_start_fits_ = true;
+    double largest = 0;
+    for (int r = 0; r < n; ++r) {
+      path_start_fits_ = path_start_fits_ && fits_64(path_start_[r]);
+      path_start64_[r] = static_cast<std::int64_t>(path_start_[r]);
+      const double value = static_cast<double>(path_start_[r]);
+      largest = std::max(largest, value < 0 ? -value : value);
+    }
+    // Rounded by at most a few units: below 2^61 computed, below 2^62 exact.
+    constexpr double kUnchecked = 2305843009213693952.0;  // 2^61
+    for (int i = 0; i < n; ++i) {
+      start_unchecked_[i] =
+          path_start_fits_ && scan_norm_[i] * largest < kUnchecked;
+    }
+  }
   if (node.moving) {
     const bool rising = t_rate(k, pairs[2 * k + 1], k) > 0;
     for (int r = 0; r < n; ++r) {
       path_rate_[r] = rising ? adj[r + k * n] : T(-adj[r + k * n]);
+    }
+    if constexpr (!kBig<T>) {
+      // Below 2^52 each value is exact in a double.
+      constexpr T kLimit = T(1) << 52;
+      path_rate_small_ = true;
+      path_rate_max_ = 0;
+      for (int r = 0; r < n; ++r) {
+        const T x = path_rate_[r];
+        path_rate_small_ = path_rate_small_ && x < kLimit && x > -kLimit;
+        const double value = static_cast<double>(static_cast<std::int64_t>(x));
+        path_rate_double_[r] = value;
+        path_rate64_[r] = static_cast<std::int64_t>(x);
+        path_rate_max_ = std::max(path_rate_max_, value < 0 ? -value : value);
+      }
     }
   }
 }
@@ -87,8 +119,8 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   const int b = node.pairs[2 * i + 1];
   const int rate_a = t_rate(i, a, k);
   const T a_rate = node.moving ? point_dot(i, a, k, path_rate_.data()) : T(0);
-  const Acc a_start = wadd(wmul(node.det, lift(i, a, k)),
-                           Acc(point_dot(i, a, k, path_start_.data())));
+  const Acc a_start =
+      wadd(wmul(node.det, lift(i, a, k)), Acc(start_dot(i, a, k)));
   const Acc rate_points = wsub(wmul(node.det, T(-rate_a)), Acc(a_rate));
   if (i > k) {
     // Slot points e_q: <e_q, X1> = X1(q).
@@ -101,7 +133,9 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
     return;
   }
   const int rows = base_[i];
-  for (int c = 0; c < m_[i]; ++c) {
+  const bool fast =
+      node.moving && scan_points_fast(node, i, rate_points, a_start, best);
+  for (int c = 0; c < m_[i] && !fast; ++c) {
     if (c == a || c == b) continue;
     if (!node.moving) {
       consider(node, i, c, rate_points, T(0), a_start, best);
@@ -138,6 +172,76 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   }
 }
 
+// The points of support i (i <= k) of a moving node, when every <c, X1>
+// is below 2^52 in magnitude (the largest sum of |coordinates| times the
+// largest |X1|): then they are formed exactly without checks, all points at
+// once (in doubles, column by column, for a dense support; in 64-bit steps
+// over the nonzeros for a sparse one), and the sign of Sigma1 = rate +
+// <c, X1> too when |rate| is below 2^52 (then |Sigma1| < 2^53). Only the
+// points whose Sigma1 has the sign of -D go to consider(), which forms
+// Sigma1 again in the traversal's type. Returns false (nothing done) when
+// the magnitudes are too large.
+template <class T>
+inline bool Traversal<T>::scan_points_fast(const Node& node, int i, AccArg rate,
+                                           AccArg a0, Event& best) {
+  if constexpr (kBig<T>) {
+    return false;
+  } else {
+    constexpr double kExact = 4503599627370496.0;  // 2^52
+    // The product is rounded by at most half a unit: below 2^52 computed,
+    // below 2^53 exact.
+    if (!path_rate_small_ || !(scan_norm_[i] * path_rate_max_ < kExact)) {
+      return false;
+    }
+    const int n = n_;
+    const int m = m_[i];
+    double* value = scan_value_.data();
+    if (scan_dense_[i]) {
+      const double* block = &scan_coord_[scan_base_[i]];
+      for (int c = 0; c < m; ++c) value[c] = 0.0;
+      for (int r = 0; r < n; ++r) {
+        const double x = path_rate_double_[r];
+        if (x == 0.0) continue;
+        const double* column = block + static_cast<std::size_t>(r) * m;
+        for (int c = 0; c < m; ++c) value[c] += column[c] * x;
+      }
+    } else {
+      const int* start = &nz_start_[base_[i]];
+      for (int c = 0; c < m; ++c) {
+        std::int64_t sum = 0;
+        for (int e = start[c]; e < start[c + 1]; ++e) {
+          sum += nz_value64_[e] * path_rate64_[nz_index_[e]];
+        }
+        value[c] = static_cast<double>(sum);
+      }
+    }
+    const int a = node.pairs[2 * i];
+    const int b = node.pairs[2 * i + 1];
+    constexpr T kSmall = T(1) << 52;
+    int* chosen = scan_chosen_.data();
+    int count = 0;
+    if (rate < Acc(kSmall) && rate > Acc(-kSmall)) {
+      // Sigma1 D < 0, written without a branch per point.
+      const double rate_double =
+          static_cast<double>(static_cast<std::int64_t>(rate));
+      const double sign = node.det_sign > 0 ? 1.0 : -1.0;
+      for (int c = 0; c < m; ++c) {
+        chosen[count] = c;
+        count += (rate_double + value[c]) * sign < 0.0;
+      }
+    } else {
+      for (int c = 0; c < m; ++c) chosen[count++] = c;
+    }
+    for (int x = 0; x < count; ++x) {
+      const int c = chosen[x];
+      if (c == a || c == b) continue;
+      consider(node, i, c, rate, T(static_cast<std::int64_t>(value[c])), a0,
+               best);
+    }
+    return true;
+  }
+}
+
 // Point c of support i with <c, X1> = dot1 and slack rate constant `rate`
 // = D (t_rate(c) - t_rate(a_i)) - <a_i, X1>: a candidate when Sigma1 = rate +
 // dot1 has the sign of -D; it replaces `best` when its event comes first.
@@ -150,18 +254,29 @@ inline void Traversal<T>::consider(const Node& node, int i, int c, AccArg rate,
   }
   const Acc s1_wide = accumulate<T>(rate, Acc(dot1));
   if (sign_of(s1_wide) != -node.det_sign) return;
-  Event candidate;
-  candidate.s1 = narrow<T>(s1_wide);
+  const T s1 = narrow<T>(s1_wide);
   const int k = node.stage;
-  candidate.s0 = wsub(wadd(wmul(node.det, lift(i, c, k)),
-                           Acc(point_dot(i, c, k, path_start_.data()))),
-                      a0);
-  candidate.support = i;
-  candidate.point = c;
-  if (!best.found || earlier(candidate, best, node)) {
-    best = candidate;
-    best.found = true;
+  const Acc s0 =
+      wsub(wadd(wmul(node.det, lift(i, c, k)), Acc(start_dot(i, c, k))), a0);
+  if (best.found) {
+    // t_c < t_best iff s0_best s1_c < s0_c s1_best (both s1 of the sign
+    // of -D); equal times go to the perturbation.
+    const int order_of_times = compare_products(best.s0, s1, s0, best.s1);
+    if (order_of_times > 0) return;
+    if (order_of_times == 0) {
+      Event candidate;
+      candidate.s0 = s0;
+      candidate.s1 = s1;
+      candidate.support = i;
+      candidate.point = c;
+      if (!earlier_at_equal_times(candidate, best, node)) return;
+    }
   }
+  best.found = true;
+  best.s0 = s0;
+  best.s1 = s1;
+  best.support = i;
+  best.point = c;
 }
 
 // No slack falls: the path runs to t = infinity. With both ends of support

@@ -26,6 +26,7 @@ void Traversal<T>::setup() {
   for (int q = 1; q <= n; ++q) slot_coord_[q * n + (q - 1)] = T(1);
   for (int i = 0; i < n; ++i) place_support(i);
   index_nonzeros(rows);
+  index_scan_table();
 
   lift_gap_.assign(n, T(0));
   path_start_.assign(n, T(0));
@@ -37,6 +38,8 @@ void Traversal<T>::setup() {
   priority_first_.assign(2 * n + 1, 0);
   priority_second_.assign(2 * n + 1, 0);
   view_.assign(2 * n, 0);
+  path_rate_double_.assign(n, 0.0);
+  path_start64_.assign(n, 0);
 }
 
 // The internal supports in stage order: their search support, size, first
@@ -131,6 +134,56 @@ void Traversal<T>::index_nonzeros(int rows) {
   nz_start_[rows] = static_cast<int>(nz_index_.size());
 }
 
+// The scan's table of the points in doubles (the GMP tier has none) and
+// the nonzero coordinates in 64 bits. Every coordinate of a point is a
+// 32-bit input coordinate; the corners (dilations up to n 2^33) stay out of
+// the double table.
+template <class T>
+void Traversal<T>::index_scan_table() {
+  if constexpr (!kBig<T>) {
+    const int n = n_;
+    scan_base_.assign(n, 0);
+    scan_norm_.assign(n, 0.0);
+    std::size_t size = 0;
+    int largest = 0;
+    for (int i = 0; i < n; ++i) {
+      scan_base_[i] = size;
+      size += static_cast<std::size_t>(m_[i]) * n;
+      largest = std::max(largest, m_[i]);
+    }
+    scan_coord_.assign(size, 0.0);
+    point_coord64_.assign(size, 0);
+    start_unchecked_.assign(n, 0);
+    scan_value_.assign(static_cast<std::size_t>(largest), 0.0);
+    scan_chosen_.assign(static_cast<std::size_t>(largest), 0);
+    scan_dense_.assign(n, 0);
+    path_rate64_.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+      double* block = &scan_coord_[scan_base_[i]];
+      for (int c = 0; c < m_[i]; ++c) {
+        const T* x = &coord_[static_cast<std::size_t>(base_[i] + c) * n];
+        double norm = 0;
+        for (int r = 0; r < n; ++r) {
+          point_coord64_[scan_base_[i] + static_cast<std::size_t>(c) * n + r] =
+              static_cast<std::int64_t>(x[r]);
+          const double value =
+              static_cast<double>(static_cast<std::int64_t>(x[r]));
+          block[static_cast<std::size_t>(r) * m_[i] + c] = value;
+          norm += value < 0 ? -value : value;
+        }
+        scan_norm_[i] = std::max(scan_norm_[i], norm);
+      }
+      // Dense: over half the coordinates of its points nonzero.
+      const int nonzeros = nz_start_[base_[i] + m_[i]] - nz_start_[base_[i]];
+      scan_dense_[i] = 2 * nonzeros > m_[i] * n;
+    }
+    nz_value64_.resize(nz_value_.size());
+    for (std::size_t e = 0; e < nz_value_.size(); ++e) {
+      nz_value64_[e] = narrow<std::int64_t>(nz_value_[e]);
+    }
+  }
+}
+
 // <point, x> over the point's nonzero coordinates.
 template <class T>
 inline T Traversal<T>::point_dot(int i, int idx, int k, const T* x) const {
@@ -158,6 +211,47 @@ inline T Traversal<T>::point_dot(int i, int idx, int k, const T* x) const {
     }
     return sum;
   }
+}
+
+// <point, X0>: without checks when the node's bound allows it for support
+// i (start_unchecked_: every partial sum below 2^62), over the dense row or
+// the nonzeros; else in checked 64-bit steps when X0 fits in 64 bits, in the
+// 128-bit tier too (a sum that leaves 64 bits is formed again in 128); else
+// in the traversal's type.
+template <class T>
+inline T Traversal<T>::start_dot(int i, int idx, int k) const {
+  if constexpr (!kBig<T>) {
+    if (i <= k && idx < m_[i] && start_unchecked_[i]) {
+      const int n = n_;
+      std::int64_t sum = 0;
+      if (scan_dense_[i]) {
+        const std::int64_t* row =
+            &point_coord64_[scan_base_[i] + static_cast<std::size_t>(idx) * n];
+        for (int r = 0; r < n; ++r) sum += row[r] * path_start64_[r];
+      } else {
+        const int row = base_[i] + idx;
+        for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+          sum += nz_value64_[e] * path_start64_[nz_index_[e]];
+        }
+      }
+      return sum;
+    }
+  }
+  if constexpr (std::is_same_v<T, Wide>) {
+    if (path_start_fits_ && i <= k) {
+      const int row = base_[i] + idx;
+      std::int64_t sum = 0;
+      bool overflow = false;
+      for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+        std::int64_t product;
+        overflow |= __builtin_mul_overflow(
+            nz_value64_[e], path_start64_[nz_index_[e]], &product);
+        overflow |= __builtin_add_overflow(sum, product, &sum);
+      }
+      if (!overflow) return sum;
+    }
+  }
+  return point_dot(i, idx, k, path_start_.data());
 }
 
 }  // namespace

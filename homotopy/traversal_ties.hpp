@@ -60,16 +60,14 @@ int Traversal<T>::coefficients(int i, int c, const Node& node, Acc* coef,
   return count;
 }
 
-// Whether the event of `first` comes strictly before that of `second`. Both
-// slacks fall (s1 has the sign of -D for both), t = -s0 / s1: t_first <
-// t_second iff s0_second s1_first < s0_first s1_second, and on equality the
-// first priority where the eps coefficients differ decides the same way.
+// Whether the event of `first` comes strictly before that of `second` when
+// their times are equal. Both slacks fall (s1 has the sign of -D for both),
+// t = -s0 / s1: t_first < t_second iff s0_second s1_first < s0_first
+// s1_second (consider() decides that), and on equality the first priority
+// where the eps coefficients differ decides the same way.
 template <class T>
-bool Traversal<T>::earlier(const Event& first, const Event& second,
-                           const Node& node) {
-  const int order_of_times =
-      compare_products(second.s0, first.s1, first.s0, second.s1);
-  if (order_of_times != 0) return order_of_times < 0;
+__attribute__((noinline)) bool Traversal<T>::earlier_at_equal_times(
+    const Event& first, const Event& second, const Node& node) {
   ++stats_.perturbation_ties;
   const int count_first =
       coefficients(first.support, first.point, node, expansion_first_.data(),

@@ -232,6 +232,32 @@ TEST(CheckedInteger, EveryPrimitiveAtTheEdgesOfItsTiers) {
        "-18446744073709551616"},
       {"-2^127 / -2^64", [] { return text(exact_quotient(kWideMin, -kTwo64)); },
        "9223372036854775808"},
+      // ... and the 128-by-64-bit division: a past 64 bits, b and the
+      // quotient inside.
+      {"5 INT64_MAX / 5", [] { return text(exact_quotient(kMax64 * 5, 5)); },
+       "9223372036854775807"},
+      {"5 INT64_MAX / -5", [] { return text(exact_quotient(kMax64 * 5, -5)); },
+       "-9223372036854775807"},
+      {"-5 INT64_MAX / INT64_MAX",
+       [] { return text(exact_quotient(-kMax64 * 5, kMax64)); }, "-5"},
+      {"INT64_MAX^2 / INT64_MAX",
+       [] { return text(exact_quotient(kMax64 * kMax64, kMax64)); },
+       "9223372036854775807"},
+      {"INT64_MAX^2 / -INT64_MAX",
+       [] { return text(exact_quotient(kMax64 * kMax64, -kMax64)); },
+       "-9223372036854775807"},
+      {"-3 2^63 / 3 (quotient -2^63)",
+       [] { return text(exact_quotient(kMin64 * 3, 3)); },
+       "-9223372036854775808"},
+      {"3 2^63 / -3 (quotient -2^63)",
+       [] { return text(exact_quotient(-kMin64 * 3, -3)); },
+       "-9223372036854775808"},
+      {"2^126 / INT64_MIN (quotient -2^63)",
+       [] { return text(exact_quotient(kMin64 * kMin64, kMin64)); },
+       "-9223372036854775808"},
+      {"2^126 / 2 (quotient past 64 bits)",
+       [] { return text(exact_quotient(kMin64 * kMin64, 2)); },
+       "42535295865117307932921825928971026432"},
       {"GMP -2^127 / -1",
        [] { return text(exact_quotient(widen<Big>(kWideMin), Big(-1))); },
        "170141183460469231731687303715884105728"},
@@ -352,6 +378,8 @@ TEST(CheckedInteger, AnInexactQuotientIsAnInternalError) {
   EXPECT_THROW(exact_quotient(Wide(7), Wide(2)), Error);
   EXPECT_THROW(exact_quotient(kMin64 - 1, Wide(2)), Error);
   EXPECT_THROW(exact_quotient(kWideMax, kTwo64), Error);
+  EXPECT_THROW(exact_quotient(kMax64 * 5 + 1, Wide(5)), Error);
+  EXPECT_THROW(exact_quotient(-kMax64 * 5 - 4, Wide(-5)), Error);
   EXPECT_THROW(exact_quotient(Big(7), Big(-2)), Error);
 }
 

@@ -163,6 +163,25 @@ TEST(HomotopyWideArithmetic, WiderTiersMakeTheSameDecisions) {
     const System system = random_system(rng, 2 + trial % 5, kinds[trial % 3]);
     cases.push_back({system_source(system), system, HomotopyTier::kInt64});
   }
+  // Dense supports: the scan forms <c, X1> of all points at once where the
+  // magnitudes allow it; with larger coordinates only some nodes do.
+  const auto dense = [&rng](int n, int points, int range) {
+    System system(static_cast<std::size_t>(n));
+    for (Support& support : system) {
+      for (int q = 0; q < points; ++q) {
+        Point p(static_cast<std::size_t>(n));
+        for (int& a : p) a = static_cast<int>(rng() % (range + 1));
+        support.push_back(p);
+      }
+    }
+    return system;
+  };
+  cases.push_back(
+      {"dense 5 x 14 in [0, 12]", dense(5, 14, 12), HomotopyTier::kInt64});
+  cases.push_back(
+      {"dense 4 x 12 in [0, 300]", dense(4, 12, 300), HomotopyTier::kInt64});
+  cases.push_back(
+      {"dense 4 x 12 in [0, 4000]", dense(4, 12, 4000), HomotopyTier::kInt128});
   std::int64_t ties = 0;
   for (const Case& c : cases) {
     PipelineRun run;
