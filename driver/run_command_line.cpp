@@ -167,7 +167,15 @@ int run(const CommandLineOptions& options) {
   RunData run;
   const auto start = std::chrono::steady_clock::now();
   result.cells = compute_cells(result.supports, request, run);
-  if (options.stable) {
+  // With a start file, the affine start system's stable cells give the
+  // counts (one enumeration of the augmented supports).
+  AffineStartSystem affine;
+  if (options.stable && options.write_start) {
+    result.stable = true;
+    affine = affine_start_system(result.supports, result.seed, request.threads);
+    result.stable_mixed_volume = affine.cells.stable_mixed_volume;
+    result.shifted_mixed_volume = affine.cells.shifted_mixed_volume;
+  } else if (options.stable) {
     result.stable = true;
     affine_root_counts(result.supports, request.threads,
                        result.stable_mixed_volume, result.shifted_mixed_volume);
@@ -184,8 +192,8 @@ int run(const CommandLineOptions& options) {
     result.cell_file = options.cells_path;
   }
   if (options.write_start && options.stable) {
-    write_affine_start_solutions(options.start_path, result.supports,
-                                 result.seed, request.threads);
+    write_affine_start_solutions(options.start_path, result.supports, affine,
+                                 result.seed);
   } else if (options.write_start) {
     write_start_solutions(options.start_path, result.supports, result.cells,
                           result.seed);

@@ -125,9 +125,9 @@ void write_start_solutions(const std::string& path, const Supports& supports,
 }
 
 void write_affine_start_solutions(const std::string& path,
-                                  const Supports& supports, std::uint32_t seed,
-                                  int threads) {
-  const AffineStartSystem system = affine_start_system(supports, seed, threads);
+                                  const Supports& supports,
+                                  const AffineStartSystem& system,
+                                  std::uint32_t seed) {
   Output out(path);
   std::string& t = out.text();
   const std::size_t n = supports.size();

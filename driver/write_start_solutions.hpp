@@ -30,8 +30,8 @@ void write_start_solutions(const std::string& path, const Supports& supports,
                            const MixedCells& cells, std::uint32_t seed);
 
 // write_affine_start_solutions: as write_start_solutions, the affine start
-// system of `seed` (affine_start_system on `threads`) and every stable
-// cell's start solutions. Lines end in LF:
+// system `system` (affine_start_system of `seed` for `supports`) and every
+// stable cell's start solutions. Lines end in LF:
 //   brevanto affine start solutions
 //   n N
 //   seed S
@@ -50,7 +50,8 @@ void write_start_solutions(const std::string& path, const Supports& supports,
 //                                coordinates set to 0)
 //   end
 void write_affine_start_solutions(const std::string& path,
-                                  const Supports& supports, std::uint32_t seed,
-                                  int threads);
+                                  const Supports& supports,
+                                  const AffineStartSystem& system,
+                                  std::uint32_t seed);
 
 }  // namespace brevanto
