@@ -11,6 +11,11 @@
 #include "preprocess/screen_interior_points.hpp"
 
 namespace brevanto {
+namespace {
+
+bool fits_in_64(Int128 v) { return v >= INT64_MIN && v <= INT64_MAX; }
+
+}  // namespace
 
 ScreenHull::ScreenHull(int n, int m, CIMat points)
     : n_(n),
@@ -24,6 +29,7 @@ ScreenHull::ScreenHull(int n, int m, CIMat points)
           kScreenHullFacetCeiling))),
       plane_work_(n),
       normal_(static_cast<std::size_t>(n)),
+      rank_row_(static_cast<std::size_t>(n)),
       facet_points_(static_cast<std::size_t>(n)),
       normal_rank_(n) {}
 
@@ -54,7 +60,7 @@ bool ScreenHull::find_first_simplex() {
 }
 
 bool ScreenHull::add_facet(const int* v, Facet& f) {
-  Int128 b;
+  Int192 b;
   bool flat;
   if (!plane_through(n_, points_, v, reference_.data(), plane_work_,
                      normal_.data(), b, flat) ||
@@ -66,7 +72,10 @@ bool ScreenHull::add_facet(const int* v, Facet& f) {
     f = static_cast<Facet>(slot_count());
     vertices_.resize(vertices_.size() + n);
     normals_.resize(normals_.size() + n);
+    normals_high_.resize(normals_high_.size() + n);
     offsets_.push_back(0);
+    offsets_low_.push_back(0);
+    wide_.push_back(0);
     alive_.push_back(0);
     first_waiting_.push_back(0);
     neighbours_.resize(neighbours_.size() + n);
@@ -77,8 +86,19 @@ bool ScreenHull::add_facet(const int* v, Facet& f) {
     free_slots_.pop_back();
   }
   std::copy(v, v + n_, &vertices_[f * n]);
-  std::copy(normal_.begin(), normal_.end(), &normals_[f * n]);
-  offsets_[f] = b;
+  bool wide = false;
+  for (const Int128 x : normal_) wide = wide || !fits_in_64(x);
+  for (std::size_t c = 0; c < n; ++c) {
+    normals_[f * n + c] = static_cast<std::int64_t>(normal_[c]);
+    normals_high_[f * n + c] = static_cast<std::int64_t>(normal_[c] >> 64);
+  }
+  // A normal of 64-bit entries keeps |b| < n 2^94.
+  wide_[f] = wide ? 1 : 0;
+  offsets_[f] =
+      wide ? b.high
+           : static_cast<Int128>(
+                 (static_cast<unsigned __int128>(b.high) << 64) | b.low);
+  offsets_low_[f] = b.low;
   alive_[f] = 1;
   first_waiting_[f] = 0;
   seen_stamp_[f] = 0;
@@ -122,7 +142,7 @@ void ScreenHull::file_point(int q, const Facet* facets, std::size_t count) {
   const CIVec p = points_.col(q);
   for (std::size_t t = 0; t < count; ++t) {
     const Facet f = facets[t];
-    const Int128 e = excess(f, p);
+    const int e = excess_sign(f, p);
     if (e > 0) {
       state_[q] = kOutside;
       if (first_waiting_[f] == 0) with_waiting_.push_back(f);
@@ -171,10 +191,10 @@ ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
 
 int ScreenHull::farthest_outside_point(Facet f) const {
   int apex = 0;
-  Int128 farthest = -1;
+  Int192 farthest{0, 0};
   for (int q = first_waiting_[f]; q != 0; q = next_waiting_[q]) {
-    const Int128 e = excess(f, points_.col(q));
-    if (e > farthest) farthest = e, apex = q;
+    const Int192 e = excess_value(f, points_.col(q));
+    if (apex == 0 || farthest < e) farthest = e, apex = q;
   }
   return apex;
 }
@@ -192,7 +212,7 @@ void ScreenHull::collect_visible_facets(Facet f, CIVec apex_point) {
       const Facet h = neighbours_[g * n_ + i];
       if (seen_stamp_[h] == stamp_) continue;
       seen_stamp_[h] = stamp_;
-      if (excess(h, apex_point) > 0) {
+      if (excess_sign(h, apex_point) > 0) {
         visible_stamp_[h] = stamp_;
         visible_.push_back(h);
       }
@@ -358,7 +378,7 @@ void ScreenHull::index_incident_facets() {
 bool ScreenHull::strictly_inside_every_facet(int q) const {
   const CIVec p = points_.col(q);
   for (std::size_t f = 0; f < slot_count(); ++f) {
-    if (alive_[f] && excess(f, p) >= 0) return false;
+    if (alive_[f] && excess_sign(f, p) >= 0) return false;
   }
   return true;
 }
@@ -372,7 +392,8 @@ bool ScreenHull::corner_is_hull_vertex(int q) {
   normal_rank_.clear();
   for (std::size_t t = first_incident_[q];
        t < first_incident_[q + 1] && normal_rank_.rank() < n_; ++t) {
-    normal_rank_.add(&normals_[static_cast<std::size_t>(incident_[t]) * n_]);
+    for (int c = 0; c < n_; ++c) rank_row_[c] = normal_entry(incident_[t], c);
+    normal_rank_.add(rank_row_.data());
   }
   return normal_rank_.rank() == n_;
 }

@@ -56,8 +56,29 @@ class ScreenHull {
   bool add_facet(const int* v, Facet& f);
   void free_facet(Facet f);
   std::size_t slot_count() const { return offsets_.size(); }
-  Int128 excess(std::size_t f, CIVec p) const {
-    return plane_excess(n_, &normals_[f * n_], offsets_[f], p);
+  // The sign of nu . p - b for facet f, and its value.
+  int excess_sign(std::size_t f, CIVec p) const {
+    if (wide_[f]) return excess_value(f, p).sign();
+    const Int128 e = plane_excess(n_, &normals_[f * n_], offsets_[f], p);
+    return (e > 0) - (e < 0);
+  }
+  Int192 excess_value(std::size_t f, CIVec p) const {
+    if (wide_[f]) {
+      return wide_plane_excess(n_, &normals_high_[f * n_], &normals_[f * n_],
+                               offsets_[f], offsets_low_[f], p);
+    }
+    const Int128 e = plane_excess(n_, &normals_[f * n_], offsets_[f], p);
+    return Int192{e >> 64, static_cast<std::uint64_t>(e)};
+  }
+  // Entry c (0-based) of facet f's normal.
+  Int128 normal_entry(std::size_t f, int c) const {
+    const std::int64_t low = normals_[f * n_ + c];
+    if (!wide_[f]) return low;
+    return static_cast<Int128>(
+        (static_cast<unsigned __int128>(
+             static_cast<std::uint64_t>(normals_high_[f * n_ + c]))
+         << 64) |
+        static_cast<std::uint64_t>(low));
   }
   // Files point q under the first facet of facets[0..count-1] that it lies
   // strictly above; otherwise it is interior, or on a plane when it lies on
@@ -85,15 +106,21 @@ class ScreenHull {
   int n_, m_;
   CIMat points_;
   std::vector<int> simplex_;
-  std::vector<Int128> reference_;  // sum of the first simplex's points
+  std::vector<std::int64_t> reference_;  // sum of the first simplex's points
 
   std::vector<char> state_;        // (m + 1), by point
   std::vector<int> next_waiting_;  // (m + 1): next point of its outside set
 
   // Facets, by number in creation order.
-  std::vector<int> vertices_;          // n sorted point numbers each
-  std::vector<std::int64_t> normals_;  // n each
-  std::vector<Int128> offsets_;        // b
+  std::vector<int> vertices_;  // n sorted point numbers each
+  // Plane nu . x <= b. A normal of 64-bit entries (wide_ 0) is normals_,
+  // b is offsets_. Otherwise entry c is normals_high_ 2^64 + the unsigned
+  // bits of normals_, and b is offsets_ 2^64 + offsets_low_.
+  std::vector<std::int64_t> normals_;       // n each
+  std::vector<std::int64_t> normals_high_;  // n each
+  std::vector<Int128> offsets_;
+  std::vector<std::uint64_t> offsets_low_;
+  std::vector<char> wide_;
   std::vector<char> alive_;
   std::vector<int> first_waiting_;         // head of the outside set, 0: none
   std::vector<Facet> neighbours_;          // n each: across the ridge
@@ -108,7 +135,7 @@ class ScreenHull {
 
   // Scratch of one step.
   PlaneWork plane_work_;
-  std::vector<std::int64_t> normal_;
+  std::vector<Int128> normal_, rank_row_;
   std::vector<int> facet_points_;
   std::vector<Facet> visible_;
   std::vector<Facet> cone_;       // the cone facets of the step

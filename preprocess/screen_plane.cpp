@@ -1,5 +1,6 @@
 #include "preprocess/screen_plane.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,16 +33,18 @@ constexpr Wide kWideMax =
 
 constexpr double kMinorsFit64 = 4.0e18;  // < 2^62
 
-double row_length(Mat<std::int64_t> a, int i, int cols) {
+template <class S>
+double row_length(Mat<S> a, int i, int cols) {
   double sum = 0.0;
   for (int c = 1; c <= cols; ++c) {
     const double v = static_cast<double>(a(i, c));
     sum += v * v;
   }
-  return std::sqrt(sum) * (1.0 + 1e-12);
+  return std::max(1.0, std::sqrt(sum) * (1.0 + 1e-12));
 }
 
-bool minors_fit_64(Mat<std::int64_t> a, int rows, int cols) {
+template <class S>
+bool minors_fit_64(Mat<S> a, int rows, int cols) {
   double bound = 1.0;
   for (int i = 1; i <= rows; ++i) bound *= row_length(a, i, cols);
   return bound < kMinorsFit64;
@@ -62,13 +65,20 @@ auto in_tier_for(bool fits_64_bits, Attempt&& attempt) {
 }
 
 // a (rows x cols, 64-bit) copied into `to` (resized) in tier T.
-template <class T>
-Mat<T> copy_in_tier(Mat<std::int64_t> a, int rows, int cols,
-                    std::vector<T>& to) {
+// (A 128-bit entry goes to the 64-bit tier only under a bound that keeps
+// it below 2^62.)
+template <class T, class S>
+Mat<T> copy_in_tier(Mat<S> a, int rows, int cols, std::vector<T>& to) {
   to.resize(static_cast<std::size_t>(rows) * cols);
   const Mat<T> b{to.data(), rows};
   for (int c = 1; c <= cols; ++c) {
-    for (int i = 1; i <= rows; ++i) b(i, c) = widen<T>(a(i, c));
+    for (int i = 1; i <= rows; ++i) {
+      if constexpr (std::is_same_v<T, std::int64_t>) {
+        b(i, c) = static_cast<std::int64_t>(a(i, c));
+      } else {
+        b(i, c) = widen<T>(a(i, c));
+      }
+    }
   }
   return b;
 }
@@ -83,13 +93,13 @@ void reduce_row(Mat<std::int64_t> a, int i, int n) {
 }
 
 // The primitive integer vector orthogonal to the k = n - 1 rows of D (rank
-// k), in tier T, as 64-bit integers; false when it does not fit them.
+// k), in tier T; false when an entry passes 2^127.
 // Generic rows: the solution of D(:, 1..k) x = -D(:, n) scaled by the last
 // pivot, (D x, D). Otherwise the cofactors of D: entry c is (-1)^(c+1)
 // det(D without column c). Sets zero when D has rank below k.
 template <class T>
 bool primitive_normal(int n, Mat<std::int64_t> D, NormalWork<T>& work,
-                      std::int64_t* nu, bool& zero) {
+                      Int128* nu, bool& zero) {
   const int k = n - 1;
   std::vector<T>& normal = work.normal;
   std::vector<T>& minor = work.minor;
@@ -126,8 +136,12 @@ bool primitive_normal(int n, Mat<std::int64_t> D, NormalWork<T>& work,
       mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), v.get_mpz_t());
     for (int c = 0; c < n; ++c) {
       const Big r = normal[c] / g;
-      if (!r.fits_slong_p()) return false;
-      nu[c] = r.get_si();
+      if (mpz_sizeinbase(r.get_mpz_t(), 2) > 126) return false;
+      const Big high = r >> 64;  // floor
+      const Big low = r - (high << 64);
+      nu[c] = (static_cast<Int128>(high.get_si()) << 64) +
+              static_cast<Int128>((static_cast<unsigned __int128>(
+                  mpz_getlimbn(low.get_mpz_t(), 0))));
     }
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
     std::int64_t g = 0;
@@ -147,17 +161,13 @@ bool primitive_normal(int n, Mat<std::int64_t> D, NormalWork<T>& work,
         x = t;
       }
     }
-    for (int c = 0; c < n; ++c) {
-      const Wide r = normal[c] / g;
-      if (!fits_64(r)) return false;
-      nu[c] = static_cast<std::int64_t>(r);
-    }
+    for (int c = 0; c < n; ++c) nu[c] = normal[c] / g;
   }
   return true;
 }
 
 // The rank of the rows x n matrix a (64-bit entries), exact.
-int exact_rank(Mat<std::int64_t> a, int rows, int n, RankWork& work) {
+int exact_rank(Mat<Int128> a, int rows, int n, RankWork& work) {
   return in_tier_for(minors_fit_64(a, rows, n), [&](auto tier) {
     using T = typename decltype(tier)::Type;
     if constexpr (kBig<T>) {
@@ -177,10 +187,11 @@ int exact_rank(Mat<std::int64_t> a, int rows, int n, RankWork& work) {
 
 PlaneWork::PlaneWork(int n)
     : differences(static_cast<std::size_t>(n) * n),
-      normal(static_cast<std::size_t>(n)) {}
+      normal(static_cast<std::size_t>(n)),
+      to_reference(static_cast<std::size_t>(n)) {}
 
-bool plane_through(int n, CIMat points, const int* v, const Int128* G,
-                   PlaneWork& work, std::int64_t* nu, Int128& b, bool& flat) {
+bool plane_through(int n, CIMat points, const int* v, const std::int64_t* G,
+                   PlaneWork& work, Int128* nu, Int192& b, bool& flat) {
   const int k = n - 1;
   flat = false;
   const CIVec base = points.col(v[0]);
@@ -199,34 +210,30 @@ bool plane_through(int n, CIMat points, const int* v, const Int128* G,
     narrow = minors_fit_64(D, k, n);
   }
   bool zero = false;
+  Int128* normal = work.normal.data();
   const bool fits = in_tier_for(narrow, [&](auto tier) {
     using T = typename decltype(tier)::Type;
     if constexpr (kBig<T>) {
       NormalWork<Big> big;
-      return primitive_normal<T>(n, D, big, work.normal.data(), zero);
+      return primitive_normal<T>(n, D, big, normal, zero);
     } else if constexpr (std::is_same_v<T, Wide>) {
-      return primitive_normal<T>(n, D, work.wide, work.normal.data(), zero);
+      return primitive_normal<T>(n, D, work.wide, normal, zero);
     } else {
-      return primitive_normal<T>(n, D, work.narrow, work.normal.data(), zero);
+      return primitive_normal<T>(n, D, work.narrow, normal, zero);
     }
   });
   if (!fits) return false;
   if (zero) return flat = true, true;
-  // |nu_c p_c| < 2^94 and |nu_c G_c| < 2^95 (n + 1 < 2^32 points summed).
-  b = 0;
-  Int128 at_reference = 0;
+  // nu . G - (n + 1) b = nu . (G - (n + 1) p_(v[0])): its sign orients nu.
+  std::int64_t* to_reference = work.to_reference.data();
   for (int c = 1; c <= n; ++c) {
-    b += static_cast<Int128>(work.normal[c - 1]) * base(c);
-    at_reference += static_cast<Int128>(work.normal[c - 1]) * G[c - 1];
+    to_reference[c - 1] = G[c - 1] - static_cast<std::int64_t>(n + 1) * base(c);
   }
-  Int128 scaled_b;
-  if (__builtin_mul_overflow(b, static_cast<Int128>(n + 1), &scaled_b)) {
-    return false;
-  }
-  if (at_reference == scaled_b) return flat = true, true;
-  const std::int64_t sign = at_reference < scaled_b ? 1 : -1;
-  for (int c = 0; c < n; ++c) nu[c] = sign * work.normal[c];
-  b *= sign;
+  const int side = wide_dot(n, normal, to_reference).sign();
+  if (side == 0) return flat = true, true;
+  for (int c = 0; c < n; ++c) nu[c] = side < 0 ? normal[c] : -normal[c];
+  for (int c = 1; c <= n; ++c) to_reference[c - 1] = base(c);
+  b = wide_dot(n, nu, to_reference);
   return true;
 }
 
@@ -234,6 +241,7 @@ bool affinely_independent(int n, CIMat points, const std::vector<int>& v) {
   const int rows = static_cast<int>(v.size()) - 1;
   if (rows <= 0) return true;
   std::vector<std::int64_t> a(static_cast<std::size_t>(rows) * n);
+  std::vector<Int128> wide(a.size());
   const Mat<std::int64_t> A{a.data(), rows};
   for (int i = 1; i <= rows; ++i) {
     for (int c = 1; c <= n; ++c) {
@@ -241,16 +249,17 @@ bool affinely_independent(int n, CIMat points, const std::vector<int>& v) {
     }
     reduce_row(A, i, n);
   }
+  for (std::size_t t = 0; t < a.size(); ++t) wide[t] = a[t];
   RankWork work;
-  return exact_rank(A, rows, n, work) == rows;
+  return exact_rank(Mat<Int128>{wide.data(), rows}, rows, n, work) == rows;
 }
 
 NormalRank::NormalRank(int n)
     : n_(n), kept_(static_cast<std::size_t>(n + 1) * n) {}
 
-void NormalRank::add(const std::int64_t* nu) {
+void NormalRank::add(const Int128* nu) {
   const int rows = rank_ + 1;
-  const Mat<std::int64_t> K{kept_.data(), n_ + 1};
+  const Mat<Int128> K{kept_.data(), n_ + 1};
   for (int c = 1; c <= n_; ++c) K(rows, c) = nu[c - 1];
   if (exact_rank(K, rows, n_, work_) == rows) ++rank_;
 }

@@ -371,8 +371,9 @@ TEST(ScreenInteriorPoints, OverflowingPlanesNeverDecideAPoint) {
 // Larger supports, where the hull retires and reuses many facet slots:
 // dense small boxes (points on every face and edge, corners repeated) and
 // paraboloids over a small grid (every distinct point a vertex, many of
-// them cospherical). The hull completes, and the kept points are exactly
-// the copies of the vertices (the GMP simplex decides).
+// them cospherical), one of them with planes whose normals pass 64 bits.
+// The hull completes, and the kept points are exactly the copies of the
+// vertices (the GMP simplex decides).
 TEST(ScreenInteriorPoints, CompleteHullKeepsExactlyTheVerticesOfLargeSupports) {
   struct Case {
     const char* name;
@@ -384,6 +385,8 @@ TEST(ScreenInteriorPoints, CompleteHullKeepsExactlyTheVerticesOfLargeSupports) {
       {"box 4-d", 4, 250, 2, false},
       {"paraboloid 3-d", 3, 250, 6, true},
       {"paraboloid 4-d", 4, 200, 4, true},
+      // Facet normals past 64 bits (minors near 2^75).
+      {"paraboloid 6-d over a wide grid", 6, 60, 3000, true},
   };
   std::mt19937 gen(777);
   for (const Case& c : cases) {
