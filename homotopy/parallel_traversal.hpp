@@ -206,7 +206,6 @@ void run_in_pieces(const HomotopyProblem& problem, int threads,
 struct PiecesBase {
   virtual ~PiecesBase() = default;
   virtual std::int64_t count() const = 0;
-  virtual void run(std::int64_t k, PieceCells& out) = 0;
   virtual void run_share(const ShareRun& share) = 0;
   HomotopyStats stats;
 };
@@ -216,27 +215,11 @@ namespace {
 template <class T>
 struct PiecesOf : PiecesBase {
   std::vector<PieceEntry<T>> entries;
-  CellStore unused;
-  std::int32_t unused_count = 0;
-  std::unique_ptr<Traversal<T>> traversal;
   int n = 0;
   const HomotopyProblem* problem = nullptr;
 
   std::int64_t count() const override {
     return static_cast<std::int64_t>(entries.size());
-  }
-  void run(std::int64_t k, PieceCells& out) override {
-    PieceEntry<T>& e = entries[static_cast<std::size_t>(k)];
-    if (!e.pending) {
-      out = std::move(e.cells);
-      return;
-    }
-    start_piece_cells(out, n);
-    traversal->bind_cells(out.store, out.count);
-    traversal->clear_stack();
-    traversal->push_slot(e.slot);
-    traversal->finish();
-    e.slot = typename Traversal<T>::Slot{};
   }
   // homotopy/process_share.hpp
   void run_share(const ShareRun& share) override;
@@ -250,11 +233,6 @@ std::unique_ptr<PiecesBase> make_pieces(const HomotopyProblem& problem,
   pieces->problem = &problem;
   pieces->stats = stats_of_tier<T>();
   open_pieces<T>(problem, wanted, pieces->stats, pieces->entries);
-  pieces->traversal.reset(new Traversal<T>(problem, pieces->unused,
-                                           pieces->unused_count, pieces->stats,
-                                           nullptr, nullptr));
-  pieces->traversal->start();
-  pieces->traversal->clear_stack();
   return std::unique_ptr<PiecesBase>(pieces.release());
 }
 

@@ -239,16 +239,6 @@ std::int64_t homotopy_piece_count(const HomotopyPieces& pieces) {
   return pieces.impl ? pieces.impl->count() : 0;
 }
 
-bool run_homotopy_piece(HomotopyPieces& pieces, std::int64_t k,
-                        PieceCells& out) {
-  try {
-    pieces.impl->run(k, out);
-  } catch (const ArithmeticOverflow&) {
-    return false;
-  }
-  return true;
-}
-
 bool run_homotopy_share(HomotopyPieces& pieces, const ShareRun& share) {
   try {
     pieces.impl->run_share(share);

@@ -176,8 +176,9 @@ void make_wide_weighted_homotopy_input(int n, int point_count,
 // The traversal cut into pieces for processes that share nothing: every
 // process opens the same pieces from the same problem (the opening is
 // deterministic), and the cells of pieces 0, 1, .. appended in that order
-// are the cells of track_cells in its order. The pieces' statistics,
-// opening included, add up to those of track_cells.
+// are the cells of track_cells in its order (run_homotopy_share below). The
+// counts of the opening and of every piece and part run add up to those of
+// track_cells.
 struct PiecesBase;
 struct HomotopyPieces {
   HomotopyPieces();
@@ -193,11 +194,8 @@ struct HomotopyPieces {
 bool open_homotopy_pieces(const HomotopyProblem& problem, HomotopyTier tier,
                           std::int64_t wanted, HomotopyPieces& pieces);
 std::int64_t homotopy_piece_count(const HomotopyPieces& pieces);
-// The cells of piece k (0-based) into `out`, each piece once. Returns false
-// when the arithmetic overflows (never in the GMP tier).
-bool run_homotopy_piece(HomotopyPieces& pieces, std::int64_t k,
-                        PieceCells& out);
-// The counts of the opening and of every piece run so far.
+// The counts of the opening and of every piece and part run so far in
+// these pieces (run_homotopy_share).
 const HomotopyStats& homotopy_piece_stats(const HomotopyPieces& pieces);
 
 // A process's share of the pieces, run on threads, whose parts may go to

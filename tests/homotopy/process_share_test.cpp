@@ -23,11 +23,12 @@ namespace {
 
 using brevanto::HomotopyTier;
 
-std::vector<std::int32_t> one_thread_cells(const FlatProblem& f) {
+std::vector<std::int32_t> one_thread_cells(const FlatProblem& f,
+                                           brevanto::HomotopyStats& stats) {
   brevanto::CellStore store;
   brevanto::create_cell_store(store, f.n);
   std::int32_t count = -1;
-  brevanto::track_cells(f.view(), store, count, nullptr);
+  brevanto::track_cells(f.view(), store, count, &stats);
   return std::vector<std::int32_t>(
       store.data.data(),
       store.data.data() + static_cast<std::size_t>(count) * 2 * f.n);
@@ -35,11 +36,24 @@ std::vector<std::int32_t> one_thread_cells(const FlatProblem& f) {
 
 // A job of `processes` simulated processes of `threads` threads each that
 // asks every process for a part at every tick: the cells in output order,
-// and the number of parts given.
+// the number of parts given, and the counts of every process's pieces added
+// up, the opening (which every process does) once.
 struct Job {
   std::vector<std::int32_t> cells;
   int parts = 0;
+  brevanto::HomotopyStats stats;
 };
+
+void add_counts(brevanto::HomotopyStats& into,
+                const brevanto::HomotopyStats& from, int times) {
+  into.nodes += times * from.nodes;
+  into.splits += times * from.splits;
+  into.merges_followed += times * from.merges_followed;
+  into.merges_cut += times * from.merges_cut;
+  into.diverged += times * from.diverged;
+  into.stage_cells += times * from.stage_cells;
+  into.perturbation_ties += times * from.perturbation_ties;
+}
 
 Job run_job(const FlatProblem& f, HomotopyTier tier, int processes,
             int threads) {
@@ -49,12 +63,14 @@ Job run_job(const FlatProblem& f, HomotopyTier tier, int processes,
     pieces.emplace_back(new brevanto::HomotopyPieces);
     EXPECT_TRUE(brevanto::open_homotopy_pieces(problem, tier, 5, *pieces[p]));
   }
+  Job job;
+  add_counts(job.stats, brevanto::homotopy_piece_stats(*pieces[0]),
+             1 - processes);
   const std::int64_t count = brevanto::homotopy_piece_count(*pieces[0]);
   // Outputs per piece (a process's share), per part (its run).
   std::map<std::int64_t, std::vector<brevanto::ShareOutput>> of_piece;
   std::map<std::int64_t, std::vector<brevanto::ShareOutput>> of_part;
   std::vector<std::pair<std::int64_t, std::vector<unsigned char>>> parts;
-  Job job;
   std::int64_t runs = 0;
   const auto run_share = [&](int p, const std::vector<unsigned char>* part,
                              std::int64_t part_id) {
@@ -99,6 +115,9 @@ Job run_job(const FlatProblem& f, HomotopyTier tier, int processes,
     for (auto it = outs.rbegin(); it != outs.rend(); ++it)
       stack.push_back(&*it);
   };
+  for (int p = 0; p < processes; ++p) {
+    add_counts(job.stats, brevanto::homotopy_piece_stats(*pieces[p]), 1);
+  }
   for (std::int64_t k = count; k-- > 0;) push_all(of_piece[k]);
   while (!stack.empty()) {
     const brevanto::ShareOutput* out = stack.back();
@@ -131,7 +150,8 @@ TEST(HomotopyProcessShare, PartsPutBackListTheOneThreadCellsInItsOrder) {
     PipelineRun run;
     run_pipeline(c.system, ClockPins{}, run);
     const FlatProblem f = problem_of_run(run, rng, 1000000);
-    const std::vector<std::int32_t> expected = one_thread_cells(f);
+    brevanto::HomotopyStats one;
+    const std::vector<std::int32_t> expected = one_thread_cells(f, one);
     ASSERT_GT(expected.size(), 0u) << c.name;
     for (HomotopyTier tier :
          {HomotopyTier::kInt64, HomotopyTier::kInt128, HomotopyTier::kGmp}) {
@@ -143,6 +163,14 @@ TEST(HomotopyProcessShare, PartsPutBackListTheOneThreadCellsInItsOrder) {
                                  std::to_string(layout.second);
         const Job job = run_job(f, tier, layout.first, layout.second);
         EXPECT_EQ(job.cells, expected) << what;
+        // Every node analysed once, by one process.
+        EXPECT_EQ(job.stats.nodes, one.nodes) << what;
+        EXPECT_EQ(job.stats.splits, one.splits) << what;
+        EXPECT_EQ(job.stats.merges_followed, one.merges_followed) << what;
+        EXPECT_EQ(job.stats.merges_cut, one.merges_cut) << what;
+        EXPECT_EQ(job.stats.diverged, one.diverged) << what;
+        EXPECT_EQ(job.stats.stage_cells, one.stage_cells) << what;
+        EXPECT_EQ(job.stats.perturbation_ties, one.perturbation_ties) << what;
         // Machine-integer slots move; GMP slots stay with their process.
         if (tier == HomotopyTier::kGmp) {
           EXPECT_EQ(job.parts, 0) << what;
