@@ -140,6 +140,23 @@ TEST(AffineStartSystem, StartPointsOfEveryStableCell) {
           }
         }
         EXPECT_EQ(live, kept);
+        // The lifted normal: <a_i - b_i, v> = w(b_i) - w(a_i), in doubles.
+        ASSERT_EQ(a.lifted_normal.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+          const auto at = [&](std::int64_t p) {
+            const std::size_t j =
+                p == kAddedOrigin ? s[i].size() : static_cast<std::size_t>(p);
+            long double value = system.lifting[i][j];
+            if (p != kAddedOrigin)
+              for (std::size_t m = 0; m < n; ++m)
+                value +=
+                    static_cast<long double>(s[i][j][m]) * a.lifted_normal[m];
+            return value;
+          };
+          const long double u = at(cell.points[i][0]);
+          const long double v = at(cell.points[i][1]);
+          EXPECT_LE(std::abs(u - v), 1e-12L * std::max(std::abs(u), 1.0L));
+        }
         for (std::size_t r = 0; r < y.count(); ++r)
           for (std::size_t m = 0; m < n; ++m)
             EXPECT_EQ(a.affine_points[r * n + m],
