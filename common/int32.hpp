@@ -1,9 +1,10 @@
 // 32-bit two's-complement arithmetic with wrap-around.
 //
-// Several kernels are specified on signed 32-bit integers that wrap on
-// overflow. Signed overflow is undefined in C++, so every operation that may
-// wrap goes through uint32_t here; the conversion back to int32_t is
-// modular (guaranteed since C++20, and what every supported compiler does).
+// The random source and the rebased columns of the reference search compute
+// on signed 32-bit integers that wrap on overflow. Signed overflow is undefined
+// in C++, so every operation that may wrap goes through uint32_t here; the
+// conversion back to int32_t is modular (guaranteed since C++20, and what every
+// supported compiler does).
 #pragma once
 
 #include <cstdint>
@@ -23,25 +24,6 @@ inline std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
 inline std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) *
                                    static_cast<std::uint32_t>(b));
-}
-
-inline std::int32_t wrap_neg(std::int32_t a) {
-  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
-}
-
-// |a| with wrap-around: |INT32_MIN| is INT32_MIN again.
-inline std::int32_t wrap_abs(std::int32_t a) { return a < 0 ? wrap_neg(a) : a; }
-
-// Truncating division and remainder (sign of the dividend). The one case
-// that overflows, INT32_MIN / -1, wraps to INT32_MIN with remainder 0.
-inline std::int32_t wrap_div(std::int32_t a, std::int32_t b) {
-  if (b == -1) return wrap_neg(a);
-  return a / b;
-}
-
-inline std::int32_t wrap_rem(std::int32_t a, std::int32_t b) {
-  if (b == -1) return 0;
-  return a % b;
 }
 
 // Arithmetic right shift on 32 bits (the sign bit copied in), s in 0..31.

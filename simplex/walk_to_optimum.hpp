@@ -55,7 +55,7 @@ void copy_point_rows(int N, int M, CDMat A, const WalkWork& work);
 //   point_rows, row_kinds: A by rows and its row kinds (copy_point_rows).
 //   work.slopes and work.heights receive W(:, i) . a_l and y . a_l of every
 //   point l = 1..M. Points that provably cannot replace the minimum are
-//   passed over without a division (see the ratio screen in the source).
+//   passed over without a division (the ratio screen of walk_to_optimum.cpp).
 // With a certificate in work the result is certified: every blocking
 // decision of a free point and the winner's least ratio (in the sense of
 // the tie rule) must be certain under the basis's error bound; where one is
