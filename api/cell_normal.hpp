@@ -11,11 +11,12 @@
 
 namespace brevanto {
 
-// Work space of cell_normal: n x (n + 1) and n GMP integers, and the
-// support of every label.
+// Work space of cell_normal: n x (n + 1) GMP integers, n pivot columns, and
+// the support of every label.
 struct CellNormalWork {
-  std::vector<mpz_class> matrix;  // n x (n + 1), row-major: [E | r]
-  std::vector<mpz_class> x;       // n: X = D v
+  // n x (n + 1), column-major: [E | r], then its fraction-free solution.
+  std::vector<mpz_class> matrix;
+  std::vector<int> pivots;  // n: the elimination's pivot columns
   mpz_class slack;
   std::vector<int> support_of;  // point_count: the support of label j
 };
@@ -31,7 +32,7 @@ enum class CellFit {
 // (a, b) of cell k (1-based) of the run's cell store, w the lifting `w`
 // (exact integers: w = weights / 2^shift), so that the lifted values
 // <p, v> + w(p) of the two points of each row are equal. Solved exactly
-// (fraction-free elimination in GMP integers, D = det of the rows' edges,
+// (fraction-free elimination in GMP integers, D = +-det of the rows' edges,
 // X = D v), each entry rounded to the nearest double (ties to even;
 // +-infinity past the double range). Compares every other point c of each row's
 // support with the row's first point a exactly: D (w(c) - w(a)) + <c - a, X>
