@@ -194,8 +194,8 @@ Int128 ceiling_root(Int128 v) {
 // and an adjugate entry then stay in 64 bits), but at least kLeastRange
 // where the weights stay within 2^62 (the adjugates met are far below the
 // Hadamard bound; should a product pass 64 bits after all, the engine
-// moves to 128-bit arithmetic, with the same cells). R = 0 (L beyond
-// 2^62) leaves the symbolic perturbation alone to refine w0. The slot
+// moves to 128-bit arithmetic, with the same cells). Where L passes 2^62
+// the weights are GMP integers (wide_engine_weights). The slot
 // liftings go far below r (kSlotShift, and below R / kSlotRangeShare):
 // the traversal takes about half the steps on weights of this shape.
 //
@@ -208,6 +208,37 @@ constexpr std::int64_t kLeastRange = std::int64_t{1} << 20;
 constexpr int kSlotShift = 20;
 constexpr std::int64_t kSlotRangeShare = 16;
 constexpr std::int64_t kWeightCeiling = std::int64_t{1} << 62;
+
+// The weights past 2^62: M w0 + r in GMP integers, with the bound L taken
+// exactly (2 (n + 1) ceil(N^n), N^2 = `longest`) and R = kLeastRange, for
+// the engine's GMP tier. A traversal in GMP integers costs some 7 times one
+// in 64 bits, the symbolic perturbation alone on w0 10 to 20 times (it
+// ties at nearly every step). `weights` keeps w0, the coarse lifting that
+// the cells refine.
+void wide_engine_weights(AugmentedRun& a, Int128 longest,
+                         ShuffleSource& source) {
+  const int n = a.n;
+  mpz_class length;
+  const UInt128 squared = static_cast<UInt128>(longest);
+  const std::uint64_t halves[2] = {static_cast<std::uint64_t>(squared),
+                                   static_cast<std::uint64_t>(squared >> 64)};
+  mpz_import(length.get_mpz_t(), 2, -1, sizeof(std::uint64_t), 0, 0, halves);
+  mpz_class power, hadamard;
+  mpz_pow_ui(power.get_mpz_t(), length.get_mpz_t(),
+             static_cast<unsigned long>(n));
+  mpz_sqrt(hadamard.get_mpz_t(), power.get_mpz_t());
+  if (hadamard * hadamard < power) hadamard += 1;
+  const mpz_class bound = 2 * (n + 1) * hadamard;   // L
+  const mpz_class scale = bound * kLeastRange + 1;  // M
+  a.range = kLeastRange;
+  a.wide_weights.assign(a.heights.size(), mpz_class(0));
+  for (std::size_t t = 0; t < a.heights.size(); ++t) {
+    const unsigned long r = static_cast<unsigned long>(
+        source.next() % static_cast<std::uint64_t>(kLeastRange + 1));
+    a.wide_weights[t] = scale * static_cast<long>(a.heights[t]) + r;
+    a.weights[t] = a.heights[t];
+  }
+}
 
 void engine_weights(AugmentedRun& a, std::uint32_t seed, RunData& run) {
   const int n = a.n;
@@ -247,9 +278,13 @@ void engine_weights(AugmentedRun& a, std::uint32_t seed, RunData& run) {
   if (range < kLeastRange) {
     range = std::min<Int128>(kLeastRange, widest(ceiling));
   }
+  ShuffleSource source{0x5EED0000u ^ seed};
+  if (range == 0) {
+    wide_engine_weights(a, longest, source);
+    return;
+  }
   const std::int64_t scale = static_cast<std::int64_t>(range * bound + 1);
   a.range = static_cast<std::int64_t>(range);
-  ShuffleSource source{0x5EED0000u ^ seed};
   for (std::size_t t = 0; t < a.heights.size(); ++t) {
     const std::int64_t r = static_cast<std::int64_t>(
         source.next() % static_cast<std::uint64_t>(a.range + 1));
@@ -595,9 +630,15 @@ void enumerate_augmented_cells(AugmentedRun& a, int threads,
   create_cell_store(a.cells, a.n);
   a.cell_count = 0;
   HomotopyInput input;
-  make_weighted_homotopy_input(a.n, a.point_count, a.last_labels.vec(),
-                               a.first_labels.vec(), search_points(a),
-                               a.weights, StageOrder::kSearch, input);
+  if (a.wide_weights.empty()) {
+    make_weighted_homotopy_input(a.n, a.point_count, a.last_labels.vec(),
+                                 a.first_labels.vec(), search_points(a),
+                                 a.weights, StageOrder::kSearch, input);
+  } else {
+    make_wide_weighted_homotopy_input(
+        a.n, a.point_count, a.last_labels.vec(), a.first_labels.vec(),
+        search_points(a), a.wide_weights, StageOrder::kSearch, input);
+  }
   // Slot liftings far below the weights: the traversal takes about half
   // the steps on weights of this shape (any positive slot liftings give
   // the same cells).

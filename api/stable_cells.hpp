@@ -34,9 +34,13 @@ struct AugmentedRun {
   Table<std::int32_t> first_labels;   // n
   Table<std::int32_t> last_labels;    // n
   std::vector<std::int64_t> heights;  // per label: 1 added origin, else 0
-  std::vector<std::int64_t> weights;  // per label: the engine's lifting
-  bool lifted = false;                // an origin was added
-  std::int64_t range = 0;             // the secondary lifting's: 0 .. range
+  // Per label: the engine's lifting; when wide_weights is not empty the
+  // heights alone (the coarse lifting the cells refine) and the engine
+  // lifts by wide_weights, past 64 bits.
+  std::vector<std::int64_t> weights;
+  std::vector<mpz_class> wide_weights;
+  bool lifted = false;     // an origin was added
+  std::int64_t range = 0;  // the secondary lifting's: 0 .. range
   // The search's coordinates when they are not the points: the images of a
   // lattice map of the augmented supports (exact/lattice_map.hpp).
   bool reduced = false;

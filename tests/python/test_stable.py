@@ -143,19 +143,27 @@ def test_random_systems_against_brute_force(n, count):
     assert nonzero > count // 4  # the systems do have roots off the torus
 
 
-# Coordinates in the thousands: in three dimensions the perturbation of the
-# heights is then the engine's symbolic one alone.
-@pytest.mark.parametrize("n,count", [(2, 30), (3, 20)])
-def test_large_coordinates_against_brute_force(n, count):
-    rng = random.Random(77 + n)
+# Coordinates in the thousands, and in the millions: in three dimensions
+# the bound on the circuits then passes 2^62, and the search lifts by GMP
+# integers (the lifting reported for start systems is the heights alone).
+@pytest.mark.parametrize("n,count,top", [(2, 30, 3000), (3, 20, 3000),
+                                         (3, 12, 2000000)])
+def test_large_coordinates_against_brute_force(n, count, top):
+    rng = random.Random(77 + n + top)
+    wide = 0
     for _ in range(count):
-        supports = random_system(rng, n, top=3000)
+        supports = random_system(rng, n, top=top)
+        lifting = brevanto.affine_start_system(supports).lifting
+        wide += all(w in (0, 1) for row in lifting for w in row
+                    if w is not None)
         smv, shifted = stable_brute.stable_mv(supports,
                                               e=Fraction(1, 10 ** 60))
         counts = brevanto.root_counts(supports)
         assert (counts.affine, counts.shifted) == (smv, shifted), supports
         cells = brevanto.stable_cells(supports, seed=3)
         check_stable_cells(supports, cells)
+    if top > 10 ** 6:
+        assert wide > count // 2
 
 
 def test_origin_in_every_support_counts_the_torus():
