@@ -134,108 +134,98 @@ int parse_value(std::string_view token, std::int32_t& value) {
   return 0;
 }
 
-int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
-  gap = ReadGap{};
-  std::size_t p = cursor.line;
-  int filled = 0;           // positions taken, by values or null values
-  bool after_comma = true;  // a comma here stands for a null value
-  std::string token;        // the value being read
+namespace {
 
-  const auto leave_unset = [&](bool slash) {
+// The values of one read taken so far: positions 1..filled of `values`
+// are taken (by values or null values), `gap` names the first one unset.
+struct RecordValues {
+  IVec values;
+  int k;
+  ReadGap& gap;
+  int filled = 0;
+
+  void leave_unset(bool slash) {
     if (gap.position == 0) {
       gap.position = filled + 1;
       gap.slash = slash;
     }
-  };
-  // The end of the input: of the file, or a failed read of it.
-  const auto input_ended = [&]() {
-    cursor.line = cursor.bytes.size();
-    return cursor.source != nullptr && cursor.source->failed
-               ? static_cast<int>(kErrorRead)
-               : static_cast<int>(kErrorEndOfFile);
-  };
-
-  while (filled < k) {
-    // Blanks, tabs and line ends between values.
-    for (;;) {
-      if (available(cursor, p, 1) == 0) return input_ended();
-      const char c = cursor.bytes[p];
-      if (c == ' ' || c == '\t' || c == '\n') {
-        ++p;
-      } else if (c == '\r' && available(cursor, p, 2) == 2 &&
-                 cursor.bytes[p + 1] == '\n') {
-        p += 2;
-      } else {
-        break;
-      }
-    }
-    const char c = cursor.bytes[p];
-    if (c == ',') {
-      ++p;
-      if (after_comma) {
-        leave_unset(false);
-        ++filled;
-      }
-      after_comma = true;
-      continue;
-    }
-    if (c == '/') {
-      ++p;
-      leave_unset(true);
-      break;
-    }
-
-    // The token is kept up to kLongestValueBytes. A byte that no value can
-    // hold decides the token at once: what it gives (59, or 64 for a
-    // repetition count out of range) is what the token up to that byte
-    // gives, so the rest is never read (an endless file of NUL bytes stops
-    // here).
-    token.clear();
-    while (available(cursor, p, 1) != 0 && !ends_token(cursor, p)) {
-      const char byte = cursor.bytes[p];
-      token += byte;
-      ++p;
-      if (!is_value_byte(byte)) break;
-      if (token.size() > kLongestValueBytes) return kErrorSyntax;
-    }
-    after_comma = false;
-
-    const std::size_t star = token.find('*');
-    if (star == std::string::npos) {
-      std::int32_t v = 0;
-      const int error = parse_value(token, v);
-      if (error != 0) return error;
-      ++filled;
-      values(filled) = v;
-      continue;
-    }
-
-    // Repetition r*v or r*.
-    const std::string_view whole(token);
-    const std::string_view count = whole.substr(0, star);
-    const std::string_view repeated = whole.substr(star + 1);
-    if (count.empty()) return kErrorSyntax;
-    for (const char d : count) {
-      if (!is_digit(d)) return kErrorSyntax;
-    }
-    std::uint64_t r = 0;
-    if (!digits_within(count, 2147483647u, r)) return kErrorConversion;
-    if (r == 0) return kErrorSyntax;
-    const int copies = static_cast<std::uint64_t>(k - filled) < r
-                           ? k - filled
-                           : static_cast<int>(r);
-    if (repeated.empty()) {
-      leave_unset(false);
-      filled += copies;
-      continue;
-    }
-    std::int32_t v = 0;
-    const int error = parse_value(repeated, v);
-    if (error != 0) return error;
-    for (int c2 = 0; c2 < copies; ++c2) values(++filled) = v;
   }
+};
 
-  // The rest of the line where the read ended is discarded unread.
+// The end of the input: of the file, or a failed read of it.
+int input_ended(InputCursor& cursor) {
+  cursor.line = cursor.bytes.size();
+  return cursor.source != nullptr && cursor.source->failed
+             ? static_cast<int>(kErrorRead)
+             : static_cast<int>(kErrorEndOfFile);
+}
+
+// Passes over blanks, tabs and line ends between values; false at the end
+// of the input.
+bool skip_blanks(InputCursor& cursor, std::size_t& p) {
+  for (;;) {
+    if (available(cursor, p, 1) == 0) return false;
+    const char c = cursor.bytes[p];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      ++p;
+    } else if (c == '\r' && available(cursor, p, 2) == 2 &&
+               cursor.bytes[p + 1] == '\n') {
+      p += 2;
+    } else {
+      return true;
+    }
+  }
+}
+
+// The token from p, kept up to kLongestValueBytes (kErrorSyntax past that).
+// A byte that no value can hold decides the token at once: what it gives
+// (59, or 64 for a repetition count out of range) is what the token up to
+// that byte gives, so the rest is never read (an endless file of NUL bytes
+// stops here).
+int read_token(InputCursor& cursor, std::size_t& p, std::string& token) {
+  token.clear();
+  while (available(cursor, p, 1) != 0 && !ends_token(cursor, p)) {
+    const char byte = cursor.bytes[p];
+    token += byte;
+    ++p;
+    if (!is_value_byte(byte)) break;
+    if (token.size() > kLongestValueBytes) return kErrorSyntax;
+  }
+  return 0;
+}
+
+// The repetition r*v or r* of `token`, its star at `star`: r copies of v, or
+// r null values, as many as the read still takes.
+int take_repetition(const std::string& token, std::size_t star,
+                    RecordValues& read) {
+  const std::string_view whole(token);
+  const std::string_view count = whole.substr(0, star);
+  const std::string_view repeated = whole.substr(star + 1);
+  if (count.empty()) return kErrorSyntax;
+  for (const char d : count) {
+    if (!is_digit(d)) return kErrorSyntax;
+  }
+  std::uint64_t r = 0;
+  if (!digits_within(count, 2147483647u, r)) return kErrorConversion;
+  if (r == 0) return kErrorSyntax;
+  const int copies = static_cast<std::uint64_t>(read.k - read.filled) < r
+                         ? read.k - read.filled
+                         : static_cast<int>(r);
+  if (repeated.empty()) {
+    read.leave_unset(false);
+    read.filled += copies;
+    return 0;
+  }
+  std::int32_t v = 0;
+  const int error = parse_value(repeated, v);
+  if (error != 0) return error;
+  for (int c = 0; c < copies; ++c) read.values(++read.filled) = v;
+  return 0;
+}
+
+// The rest of the line where the read ended is discarded unread; the cursor
+// moves to the next line.
+void discard_rest_of_line(InputCursor& cursor, std::size_t p) {
   while (available(cursor, p, 1) != 0) {
     const std::string_view rest = cursor.bytes.substr(p);
     const void* lf = std::memchr(rest.data(), '\n', rest.size());
@@ -244,11 +234,50 @@ int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
           static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data()) +
           1;
       cursor.line = p;
-      return 0;
+      return;
     }
     p = cursor.bytes.size();
   }
   cursor.line = cursor.bytes.size();
+}
+
+}  // namespace
+
+int read_record(InputCursor& cursor, IVec values, int k, ReadGap& gap) {
+  gap = ReadGap{};
+  RecordValues read{values, k, gap};
+  std::size_t p = cursor.line;
+  bool after_comma = true;  // a comma here stands for a null value
+  std::string token;        // the value being read
+  while (read.filled < k) {
+    if (!skip_blanks(cursor, p)) return input_ended(cursor);
+    const char c = cursor.bytes[p];
+    if (c == ',') {
+      ++p;
+      if (after_comma) {
+        read.leave_unset(false);
+        ++read.filled;
+      }
+      after_comma = true;
+      continue;
+    }
+    if (c == '/') {
+      ++p;
+      read.leave_unset(true);
+      break;
+    }
+    if (const int error = read_token(cursor, p, token)) return error;
+    after_comma = false;
+    const std::size_t star = token.find('*');
+    if (star != std::string::npos) {
+      if (const int error = take_repetition(token, star, read)) return error;
+      continue;
+    }
+    std::int32_t v = 0;
+    if (const int error = parse_value(token, v)) return error;
+    values(++read.filled) = v;
+  }
+  discard_rest_of_line(cursor, p);
   return 0;
 }
 
