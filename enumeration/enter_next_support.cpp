@@ -10,33 +10,16 @@ namespace {
 // (a fixed buffer; larger programs form a full residual instead).
 constexpr int kMaxBaseChange = 64;
 
-}  // namespace
-
-// Base-point substitution. The base row passes from the previous base point
-// to b, whose plain column (p_b, -1) must give 0 with every other column of
-// W; only the last entry of those columns changes:
-//   W(N, rho) := p_b(1) W(1, rho) + .. + p_b(n) W(n, rho)  (rho != base row).
-// The rebased columns of earlier levels have a zero last entry, so their
-// products with W are unchanged.
-void enter_next_support(SearchData& s, int L, std::int32_t b) {
+// Plain constraints (p_t, -1) and point states of level M, whose labels
+// start after `off`; b takes the base row (state 0).
+void set_plain_constraints(SearchData& s, int M, int off, std::int32_t b) {
   const int n = s.n;
   const int N = s.N;
-  const int T = s.T;
-  const int M = L + 1;
-  const int first = s.level_first.vec()(M);
-  const int last = s.level_last.vec()(M);
-  const int off = level_offset(s, M);
   const IMat c = s.columns.mat(N);
   const DVec r = s.rhs.vec();
   const IVec states = s.states.vec();
   const IVec mask = s.mask.vec();
-  const DMat W = s.inverse.mat(N);
-  const IVec basis = s.basis.vec();
-  const PairTable pending = pair_table(s);
-  const IMat relation = s.relation.mat(T);
-
-  // Plain constraints and point states of the new level.
-  for (int t = first; t <= last; ++t) {
+  for (int t = s.level_first.vec()(M); t <= s.level_last.vec()(M); ++t) {
     const std::int32_t* p = &s.points(1, t + off);
     std::int32_t* ct = &c(1, t);
     for (int a = 0; a < n; ++a) ct[a] = p[a];
@@ -47,7 +30,16 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
     states(t) = mask(t + off) == 1 ? t : -1;
   }
   states(b) = 0;
+}
 
+// The base row passes to b: W(N, rho) = p_b . W(1..n, rho) for every other
+// row, four columns at a time (each sum over a = 1..n in order), and the
+// residual bound of W carried over the change where it is known.
+void substitute_base_point(SearchData& s, int off, std::int32_t b) {
+  const int n = s.n;
+  const int N = s.N;
+  const DMat W = s.inverse.mat(N);
+  const IVec basis = s.basis.vec();
   // The change of the base column, for the residual bound of W.
   double change[kMaxBaseChange];
   const bool tracked = s.exact.has_residual && N <= kMaxBaseChange;
@@ -59,22 +51,18 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
       change[a - 1] = previous > 0 ? creal(a, b) - creal(a, previous) : 0.0;
     s.exact.has_residual = previous > 0;
   }
-
-  // Four columns at a time; each sum runs over a = 1..n in order.
   const double* pb = &s.points_real.mat(n)(1, b + off);
-  {
-    int rows[4];
-    int filled = 0;
-    for (int rho = 1; rho <= N; ++rho) {
-      if (rho != s.base_row) rows[filled++] = rho;
-      if (filled == 4 || (rho == N && filled > 0)) {
-        const double* v[4];
-        for (int q = 0; q < 4; ++q) v[q] = &W(1, rows[q < filled ? q : 0]);
-        double out[4];
-        real_dot4(pb, v, n, out);
-        for (int q = 0; q < filled; ++q) W(N, rows[q]) = out[q];
-        filled = 0;
-      }
+  int rows[4];
+  int filled = 0;
+  for (int rho = 1; rho <= N; ++rho) {
+    if (rho != s.base_row) rows[filled++] = rho;
+    if (filled == 4 || (rho == N && filled > 0)) {
+      const double* v[4];
+      for (int q = 0; q < 4; ++q) v[q] = &W(1, rows[q < filled ? q : 0]);
+      double out[4];
+      real_dot4(pb, v, n, out);
+      for (int q = 0; q < filled; ++q) W(N, rows[q]) = out[q];
+      filled = 0;
     }
   }
   basis(s.base_row) = b;
@@ -83,19 +71,26 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
   } else {
     forget_search_basis(s);
   }
+}
 
-  const std::int32_t pivots = complete_basis(s, L);
-
-  // Pending pairs of the new level: -1 for a related pair of points that
-  // are both not excluded, else 0; an excluded point also gets state -1 and
-  // a zero diagonal entry.
+// Pending pairs of level M: -1 for a related pair of points that are both
+// not excluded, else 0; an excluded point also gets state -1 and a zero
+// diagonal entry. At level 2 a point is excluded when it is unrelated to
+// one of the chosen edge's points, further down when its mask is 0.
+void mark_pending_pairs(SearchData& s, int M, int off) {
+  const int first = s.level_first.vec()(M);
+  const int last = s.level_last.vec()(M);
+  const IVec states = s.states.vec();
+  const IVec mask = s.mask.vec();
+  const PairTable pending = pair_table(s);
+  const IMat relation = s.relation.mat(s.T);
   if (M == 2) {
     std::int32_t* all = s.pending.data();
-    const std::int64_t count = static_cast<std::int64_t>(T) * T;
+    const std::int64_t count = static_cast<std::int64_t>(s.T) * s.T;
     for (std::int64_t a = 0; a < count; ++a) all[a] = 0;
   }
-  const int i = s.chosen.mat(n)(1, 1);
-  const int j = s.chosen.mat(n)(1, 2);
+  const int i = s.chosen.mat(s.n)(1, 1);
+  const int j = s.chosen.mat(s.n)(1, 2);
   const IVec excluded = s.entry_work.excluded.vec();
   for (int t = first; t <= last; ++t) {
     const bool out =
@@ -115,24 +110,47 @@ void enter_next_support(SearchData& s, int L, std::int32_t b) {
           !u_out && excluded(t) == 0 && rel[t + off - 1] == 1 ? -1 : 0;
     }
   }
+}
 
-  // Node 1: the pairs that the completed basis already makes tight.
-  s.node_counter = 0;
-  if (pivots > 0) {
-    s.node_counter = 1;
-    bool saved = false;
-    for (int t = first; t < last; ++t) {
-      if (states(t) != 0) continue;
-      for (int u = t + 1; u <= last; ++u) {
-        if (states(u) != 0 || pending(t, u) != -1) continue;
-        pending(t, u) = 1;
-        if (!saved) {
-          save_node(s, M, 1);
-          saved = true;
-        }
+// Node 1 of level M: the pairs that the completed basis already makes
+// tight (both points in the basis), saved when there is one.
+void save_first_node(SearchData& s, int M) {
+  const int first = s.level_first.vec()(M);
+  const int last = s.level_last.vec()(M);
+  const IVec states = s.states.vec();
+  const PairTable pending = pair_table(s);
+  s.node_counter = 1;
+  bool saved = false;
+  for (int t = first; t < last; ++t) {
+    if (states(t) != 0) continue;
+    for (int u = t + 1; u <= last; ++u) {
+      if (states(u) != 0 || pending(t, u) != -1) continue;
+      pending(t, u) = 1;
+      if (!saved) {
+        save_node(s, M, 1);
+        saved = true;
       }
     }
   }
+}
+
+}  // namespace
+
+// Base-point substitution. The base row passes from the previous base point
+// to b, whose plain column (p_b, -1) must give 0 with every other column of
+// W; only the last entry of those columns changes:
+//   W(N, rho) := p_b(1) W(1, rho) + .. + p_b(n) W(n, rho)  (rho != base row).
+// The rebased columns of earlier levels have a zero last entry, so their
+// products with W are unchanged.
+void enter_next_support(SearchData& s, int L, std::int32_t b) {
+  const int M = L + 1;
+  const int off = level_offset(s, M);
+  set_plain_constraints(s, M, off, b);
+  substitute_base_point(s, off, b);
+  const std::int32_t pivots = complete_basis(s, L);
+  mark_pending_pairs(s, M, off);
+  s.node_counter = 0;
+  if (pivots > 0) save_first_node(s, M);
 }
 
 }  // namespace brevanto
