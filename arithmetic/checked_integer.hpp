@@ -212,6 +212,34 @@ inline Wide exact_quotient(Wide a, Wide b) {
 
 inline int sign_of(Wide v) { return (v > 0) - (v < 0); }
 
+// Exact division by one 64-bit divisor b != 0 without a division: b =
+// 2^shift odd with odd inverted modulo 2^64, so for a = q b the quotient is
+// (a >> shift) inverse modulo 2^64. quotient(a, q) is true, with q, only when
+// that candidate times b is a (so q is the exact quotient and fits in 64
+// bits); else false, and the caller divides in full (which reports a
+// remainder, or a quotient past 64 bits, as exact_quotient does).
+struct ExactDivisor {
+  explicit ExactDivisor(std::int64_t b) : divisor(b) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(b);
+    shift = __builtin_ctzll(bits);
+    const std::uint64_t odd = static_cast<std::uint64_t>(b >> shift);
+    std::uint64_t x = odd;  // right modulo 2^3; each step doubles the bits
+    for (int step = 0; step < 5; ++step) x *= 2 - odd * x;
+    inverse = x;
+  }
+  bool quotient(Wide a, std::int64_t& q) const {
+    const std::uint64_t shifted =
+        static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) >> shift);
+    const std::int64_t candidate = static_cast<std::int64_t>(shifted * inverse);
+    if (static_cast<Wide>(candidate) * divisor != a) return false;
+    q = candidate;
+    return true;
+  }
+  std::int64_t divisor;
+  int shift;
+  std::uint64_t inverse;
+};
+
 inline Big exact_quotient(const Big& a, const Big& b) {
   Big q, r;
   mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());

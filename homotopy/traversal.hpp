@@ -122,6 +122,8 @@ class Traversal {
     T s1 = 0;
     int support = -1;
     int point = -1;
+    double s0_double = 0;  // s0 and s1 rounded (machine tiers)
+    double s1_double = 0;
   };
 
   // Point tables (traversal_tables.hpp).
@@ -164,6 +166,8 @@ class Traversal {
   void scan_support(const Node& node, int i, Event& best);
   bool scan_points_fast(const Node& node, int i, AccArg rate, AccArg a0,
                         Event& best);
+  bool surely_later(int i, int c, double sigma1, double a0_double,
+                    const Event& best) const;
   void consider(const Node& node, int i, int c, AccArg rate, TArg dot1,
                 AccArg a0, Event& best);
   void end_path(const Node& node);
@@ -213,6 +217,7 @@ class Traversal {
   std::vector<double> scan_norm_;
   std::vector<char> scan_dense_;  // n: most coordinates of support i nonzero
   std::vector<std::int64_t> point_coord64_;  // the same points, row-major
+  std::vector<double> lift_double_;          // lift_ rounded
   std::vector<std::int64_t> nz_value64_;
 
   // Stack.
@@ -236,6 +241,9 @@ class Traversal {
   std::vector<std::int64_t> path_start64_;
   bool path_start_fits_ = false;
   std::vector<char> start_unchecked_;      // n: <c, X0> of support i < 2^62
+  std::vector<double> path_start_double_;  // n: X0 rounded
+  double path_start_max_ = 0;              // its largest magnitude
+  double det_double_ = 0;                  // D rounded
   std::vector<std::int64_t> path_rate64_;  // n: X1 when path_rate_small_
   std::vector<double> scan_value_;         // largest m_i: <c, X1> of a support
   std::vector<int> scan_chosen_;           // largest m_i: its candidate points

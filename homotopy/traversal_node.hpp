@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -67,8 +68,11 @@ inline void Traversal<T>::form_path(const Node& node) {
       path_start_fits_ = path_start_fits_ && fits_64(path_start_[r]);
       path_start64_[r] = static_cast<std::int64_t>(path_start_[r]);
       const double value = static_cast<double>(path_start_[r]);
+      path_start_double_[r] = value;
       largest = std::max(largest, value < 0 ? -value : value);
     }
+    path_start_max_ = largest;
+    det_double_ = static_cast<double>(node.det);
     // Rounded by at most a few units: below 2^61 computed, below 2^62 exact.
     constexpr double kUnchecked = 2305843009213693952.0;  // 2^61
     for (int i = 0; i < n; ++i) {
@@ -220,10 +224,12 @@ inline bool Traversal<T>::scan_points_fast(const Node& node, int i, AccArg rate,
     constexpr T kSmall = T(1) << 52;
     int* chosen = scan_chosen_.data();
     int count = 0;
-    if (rate < Acc(kSmall) && rate > Acc(-kSmall)) {
+    const bool rate_small = rate < Acc(kSmall) && rate > Acc(-kSmall);
+    const double rate_double =
+        rate_small ? static_cast<double>(static_cast<std::int64_t>(rate)) : 0;
+    const double a0_double = static_cast<double>(a0);
+    if (rate_small) {
       // Sigma1 D < 0, written without a branch per point.
-      const double rate_double =
-          static_cast<double>(static_cast<std::int64_t>(rate));
       const double sign = node.det_sign > 0 ? 1.0 : -1.0;
       for (int c = 0; c < m; ++c) {
         chosen[count] = c;
@@ -235,11 +241,48 @@ inline bool Traversal<T>::scan_points_fast(const Node& node, int i, AccArg rate,
     for (int x = 0; x < count; ++x) {
       const int c = chosen[x];
       if (c == a || c == b) continue;
+      if (best.found && rate_small &&
+          surely_later(i, c, rate_double + value[c], a0_double, best)) {
+        continue;
+      }
       consider(node, i, c, rate, T(static_cast<std::int64_t>(value[c])), a0,
                best);
     }
     return true;
   }
+}
+
+// Whether the event of candidate point c of support i (i <= k; Sigma1 =
+// `sigma1`, exact) comes surely after that of `best`, judged in doubles:
+// t_c > t_best iff F = s0_best s1_c - s0_c s1_best > 0. s0_c = D w(c) +
+// <c, X0> - a0 is formed in doubles with an error below E = 4 (n + 8) u
+// (|D w(c)| + |c|_1 |X0|_max + |a0|), u = 2^-53 (each of its n + 4
+// roundings, and those of D, w(c), X0 and a0, costs at most u of one of
+// these terms); F in doubles then errs by at most 3u (|s0_best s1_c| +
+// |s0_c s1_best|) + E |s1_best| (1 + 3u), which the bound below exceeds.
+// False when in doubt: consider() decides exactly.
+template <class T>
+inline bool Traversal<T>::surely_later(int i, int c, double sigma1,
+                                       double a0_double,
+                                       const Event& best) const {
+  const int n = n_;
+  const int m = m_[i];
+  const double* block = &scan_coord_[scan_base_[i]];
+  double dot0 = 0;
+  for (int r = 0; r < n; ++r) {
+    dot0 += block[static_cast<std::size_t>(r) * m + c] * path_start_double_[r];
+  }
+  const double lifted = det_double_ * lift_double_[base_[i] + c];
+  const double s0 = (lifted + dot0) - a0_double;
+  const double u = 1.1102230246251565e-16;  // 2^-53
+  const double error0 = 4.0 * (n + 8) * u *
+                        (std::fabs(lifted) + scan_norm_[i] * path_start_max_ +
+                         std::fabs(a0_double));
+  const double left = best.s0_double * sigma1;
+  const double right = s0 * best.s1_double;
+  const double bound = 16.0 * u * (std::fabs(left) + std::fabs(right)) +
+                       error0 * std::fabs(best.s1_double) * (1.0 + 16.0 * u);
+  return left - right > bound;
 }
 
 // Point c of support i with <c, X1> = dot1 and slack rate constant `rate`
@@ -277,6 +320,10 @@ inline void Traversal<T>::consider(const Node& node, int i, int c, AccArg rate,
   best.s1 = s1;
   best.support = i;
   best.point = c;
+  if constexpr (!kBig<T>) {
+    best.s0_double = static_cast<double>(s0);
+    best.s1_double = static_cast<double>(s1);
+  }
 }
 
 // No slack falls: the path runs to t = infinity. With both ends of support

@@ -72,12 +72,24 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
         l == i ? Acc(0) : Acc(dot(edge_change_.data(), &adj[l * n], n));
   }
   const bool unit = det == T(1) || det == T(-1);  // no division needed
+  // Otherwise by multiplication with the inverse of D where D and the
+  // quotient fit in 64 bits (checked by the product), else in full.
+  bool by_inverse = false;
+  if constexpr (!kBig<T>) by_inverse = !unit && fits_64(det);
+  const ExactDivisor divisor(by_inverse ? to_64(det) : 1);
   for (int l = 0; l < n; ++l) {
     if (l == i) continue;
     const T change_l = narrow<T>(change_adj_[l]);
     for (int r = 0; r < n; ++r) {
       const Acc num =
           wsub(wmul(new_det, adj[r + l * n]), wmul(adj[r + i * n], change_l));
+      if constexpr (!kBig<T>) {
+        std::int64_t quotient;
+        if (by_inverse && divisor.quotient(num, quotient)) {
+          adj[r + l * n] = quotient;
+          continue;
+        }
+      }
       adj[r + l * n] = narrow<T>(unit ? (det > 0 ? num : wsub(0, num))
                                       : exact_quotient(num, det));
     }

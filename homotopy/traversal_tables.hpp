@@ -153,6 +153,11 @@ void Traversal<T>::index_scan_table() {
     }
     scan_coord_.assign(size, 0.0);
     point_coord64_.assign(size, 0);
+    lift_double_.assign(lift_.size(), 0.0);
+    for (std::size_t row = 0; row < lift_.size(); ++row) {
+      lift_double_[row] = static_cast<double>(lift_[row]);
+    }
+    path_start_double_.assign(n, 0.0);
     start_unchecked_.assign(n, 0);
     scan_value_.assign(static_cast<std::size_t>(largest), 0.0);
     scan_chosen_.assign(static_cast<std::size_t>(largest), 0);

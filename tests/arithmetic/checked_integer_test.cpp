@@ -372,6 +372,50 @@ TEST(CheckedInteger, EveryPrimitiveAtTheEdgesOfItsTiers) {
   }
 }
 
+// Division by multiplication with the inverse: the exact quotient when it
+// fits in 64 bits, else no answer (a remainder, or a quotient past 64
+// bits), at the edges of the divisor and of the quotient.
+TEST(CheckedInteger, ExactDivisorAnswersOnlyExactSixtyFourBitQuotients) {
+  struct DivisorCase {
+    Wide a;
+    std::int64_t b;
+    bool answers;
+    std::int64_t q;
+  };
+  const std::vector<DivisorCase> cases{
+      {kMax64 * 3, 3, true, INT64_MAX},
+      {kMax64 * 3, -3, true, -INT64_MAX},
+      {kMin64 * 3, 3, true, INT64_MIN},
+      {kMin64 * 3, -3, false, 0},  // 2^63
+      {kMax64 * 3 + 1, 3, false, 0},
+      {kMin64 * kMin64, INT64_MIN, true, INT64_MIN},
+      {kMin64 * kMin64, INT64_MAX, false, 0},
+      {kMax64 * kMax64, INT64_MAX, true, INT64_MAX},
+      {kMax64 * kMax64, -INT64_MAX, true, -INT64_MAX},
+      {kMin64, INT64_MIN, true, 1},
+      {kMin64, -1, false, 0},  // 2^63
+      {kMin64 + 1, -1, true, INT64_MAX},
+      {kTwo64 * 12, 12, false, 0},  // 2^64
+      {kTwo64 * 6, 12, false, 0},   // 2^63
+      {-kTwo64 * 6, 12, true, INT64_MIN},
+      {kTwo64 * 3, std::int64_t{1} << 62, true, 12},
+      {kTwo64 * 3 + 2, std::int64_t{1} << 62, false, 0},
+      {Wide(0), 7, true, 0},
+      {Wide(14), 4, false, 0},
+      {kWideMax, 1, false, 0},
+      {kWideMin, 2, false, 0},
+  };
+  for (const DivisorCase& c : cases) {
+    const ExactDivisor divisor(c.b);
+    std::int64_t q = 12345;
+    const bool answers = divisor.quotient(c.a, q);
+    EXPECT_EQ(answers, c.answers) << text(c.a) << " / " << c.b;
+    if (answers && c.answers) {
+      EXPECT_EQ(q, c.q) << text(c.a) << " / " << c.b;
+    }
+  }
+}
+
 // A remainder in an exact quotient is an internal error, in either machine
 // division and in GMP.
 TEST(CheckedInteger, AnInexactQuotientIsAnInternalError) {
