@@ -21,6 +21,7 @@
 
 #include "api/run_data.hpp"
 #include "api/search_engine.hpp"
+#include "api/stream_cells.hpp"
 #include "common/fatal.hpp"
 #include "common/platform.hpp"
 #include "driver/run_program.hpp"
@@ -716,6 +717,12 @@ void widen_default_binding(int asked) {
 int run_job(int rank, int size, const RunSettings& settings) {
   static RunData run;
   run.settings = settings;
+  // Process 0: the cell file's records go into its replacement as the
+  // cells come in, in order (as in brevanto); where it cannot be made, the
+  // cells stay in memory and the file is written whole at the end.
+  CellFileStream file;
+  bool streaming = false;
+  RunCellStream stream(run, &file);
 
   // Process 0: the setting, the input and everything before the search.
   std::int32_t header[kHeader] = {1, 0, 0, 0, 1};
@@ -727,10 +734,12 @@ int run_job(int rank, int size, const RunSettings& settings) {
                          setting);
     header[4] = setting > kMaxThreads ? 0 : run.threads;
     read_run_input(run);
+    streaming = file.open();
     filter_run_supports(run);
     lift_from_clock(run);
     order_run_supports(run);
     create_run_cell_store(run);
+    if (streaming) run.cells.sink = &stream;
     header[1] = run.n;
     header[2] = run.point_count;
     header[3] = size > 1 && homotopy_applies(run) ? 1 : 0;
@@ -772,6 +781,18 @@ int run_job(int rank, int size, const RunSettings& settings) {
     int threads = header[4] > 0 ? header[4] : available_processors();
     if (threads > kMaxThreads) threads = kMaxThreads;
     search_over_processes(run, rank, size, threads);
+    // After the search only process 0 works: the volumes and the cell file
+    // take the threads of every process on its machine.
+    MPI_Comm machine;
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL,
+                        &machine);
+    int machine_threads = 0;
+    MPI_Reduce(&threads, &machine_threads, 1, MPI_INT, MPI_SUM, 0, machine);
+    MPI_Comm_free(&machine);
+    if (rank == 0) {
+      run.threads =
+          machine_threads < kMaxThreads ? machine_threads : kMaxThreads;
+    }
     double own = rank == 0 ? 0.0 : platform_cpu_seconds() - cpu_start;
     double others = 0.0;
     MPI_Reduce(&own, &others, 1, MPI_DOUBLE, MPI_SUM, 0, MPI_COMM_WORLD);
@@ -781,6 +802,7 @@ int run_job(int rank, int size, const RunSettings& settings) {
     }
     g_phase = Phase::kAfter;
     run.cpu_second = platform_cpu_seconds() + others;
+    hand_on_cells(run.cells, run.cell_count);
     leave_search_coordinates(run);
   }
   g_phase = Phase::kAfter;
@@ -790,9 +812,14 @@ int run_job(int rank, int size, const RunSettings& settings) {
   sum_run_volumes(run);
   confirm_reference_volume(run);
   write_report_head(run.cell_count, run.mixed_volume, running_time(run));
-  write_cell_file(run.n, run.cell_count, run.mixed_volume,
-                  cell_store_view(run.cells), run.point_count,
-                  run.points.mat(run.n), run.threads);
+  if (streaming) {
+    file.finish(run.n, run.cell_count, run.mixed_volume, run.point_count,
+                run.points.mat(run.n));
+  } else {
+    write_cell_file(run.n, run.cell_count, run.mixed_volume,
+                    cell_store_view(run.cells), run.point_count,
+                    run.points.mat(run.n), run.threads);
+  }
   write_report_tail();
   MPI_Finalize();
   return 0;
