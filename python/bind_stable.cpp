@@ -151,8 +151,9 @@ void bind_stable(py::module_& m) {
       py::arg("supports"), py::arg("threads") = 1, py::kw_only(),
       py::arg("progress") = py::none(),
       "The stable mixed volume of n supports in N^n (an exact int): the "
-      "number of isolated roots in C^n of a system with these supports and "
-      "generic coefficients. threads: 1, 0 for one per processor, or up to "
+      "number of roots in C^n of a system with these supports and generic "
+      "coefficients when it has finitely many (else a bound on the isolated "
+      "ones). threads: 1, 0 for one per processor, or up to "
       "1024. progress(cells, volume), when given, is called about 20 times "
       "a second with the stable cells found so far and the sum of their "
       "volumes, and once at the end with the result's. Ctrl-C raises "

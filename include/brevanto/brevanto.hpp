@@ -401,8 +401,10 @@ BREVANTO_API BinomialSolutions start_solutions(const Supports& supports,
 // g (<a, g> + height of a is least over each support at the cell's two
 // points, for the heights before the perturbation) has no negative
 // coordinate; the stable mixed volume is the sum of the stable cells'
-// volumes: the number of isolated roots in C^n, with multiplicity, of a
-// system with these supports and generic coefficients. Every decision is
+// volumes: the number of roots in C^n, with multiplicity, of a system with
+// these supports and generic coefficients when it has finitely many (where a
+// coordinate subspace is a set of roots for every choice of coefficients, it
+// bounds the isolated ones and may exceed them). Every decision is
 // exact (integers of any size). Only the hull vertices of each support and
 // the added origin take part. `threads`: 1 (the default) runs on the
 // calling thread, 0 on one thread per processor, more on that many (up to

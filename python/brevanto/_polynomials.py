@@ -192,8 +192,9 @@ def stable_mixed_volume(system: Any, threads: int = 1, *,
                         progress: Optional[Progress] = None) -> int:
     """stable_mixed_volume(system, threads=1, *, progress=None) -> int
 
-    The number of isolated roots in C^n of a generic system with these
-    supports (nonnegative exponents). ``system``: supports, or a polynomial
+    The number of roots in C^n of a generic system with these supports
+    (nonnegative exponents) when it has finitely many; else a bound on its
+    isolated roots. ``system``: supports, or a polynomial
     system in any form that mixed_volume takes. progress(cells, volume):
     the stable cells found so far and the sum of their volumes."""
     return _brevanto.stable_mixed_volume(as_supports(system), threads=threads,
