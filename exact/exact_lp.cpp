@@ -39,6 +39,28 @@ struct Tableau {
     basis[r] = k;
   }
 
+  // The first phase, on a tableau whose first `real` columns and right-hand
+  // side are filled: rows with a negative right-hand side are negated, the
+  // columns real..real + rows - 1 take one artificial per row as the first
+  // basis, and minus the sum of the artificials is maximised. Returns
+  // whether the rows have a feasible point (no artificial left above 0).
+  bool phase_one(int real) {
+    for (int r = 0; r < rows; ++r) {
+      if (rhs(r) < 0) {
+        for (int k = 0; k < real; ++k) at(r, k) = -at(r, k);
+        rhs(r) = -rhs(r);
+      }
+      at(r, real + r) = 1;
+      basis[r] = real + r;
+    }
+    std::vector<mpq_class> cost(cols, 0);
+    for (int r = 0; r < rows; ++r) cost[real + r] = -1;
+    maximise(cost, std::vector<bool>(cols, true));
+    for (int r = 0; r < rows; ++r)
+      if (basis[r] >= real && rhs(r) != 0) return false;
+    return true;
+  }
+
   // Maximises cost . x over the columns with allowed[k], from the current
   // feasible basis, by Bland's rule (lowest entering column, lowest basic
   // column among tied leaving rows). Returns false when unbounded.
@@ -77,25 +99,14 @@ bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
   // Columns 0..M-1: lambda_l; columns M..M+N-1: one artificial per row.
   Tableau t(N, M + N);
   for (int r = 0; r < N; ++r) {
-    const mpq_class g_r =
-        exact_value(A[static_cast<std::size_t>(i - 1) * N + r]) +
-        exact_value(A[static_cast<std::size_t>(j - 1) * N + r]);
-    const int sign = g_r < 0 ? -1 : 1;
     for (int l = 0; l < M; ++l) {
       const double v = A[static_cast<std::size_t>(l) * N + r];
-      if (v != 0.0) t.at(r, l) = sign * exact_value(v);
+      if (v != 0.0) t.at(r, l) = exact_value(v);
     }
-    t.at(r, M + r) = 1;
-    t.rhs(r) = sign * g_r;
-    t.basis[r] = M + r;
+    t.rhs(r) = exact_value(A[static_cast<std::size_t>(i - 1) * N + r]) +
+               exact_value(A[static_cast<std::size_t>(j - 1) * N + r]);
   }
-  // Phase 1: maximise minus the sum of the artificials.
-  std::vector<mpq_class> cost(t.cols, 0);
-  for (int r = 0; r < N; ++r) cost[M + r] = -1;
-  std::vector<bool> allowed(t.cols, true);
-  t.maximise(cost, allowed);
-  for (int r = 0; r < N; ++r)
-    if (t.basis[r] >= M && t.rhs(r) != 0) return false;
+  if (!t.phase_one(M)) return false;
   // Artificials left in the basis at zero: pivot them out where a real
   // column can take the row; a row where none can is redundant and stays.
   for (int r = 0; r < N; ++r) {
@@ -108,6 +119,8 @@ bool exact_pair_slack_within(int N, int M, const double* A, const double* c,
     }
   }
   // Phase 2: maximise c . lambda over the real columns.
+  std::vector<mpq_class> cost(t.cols);
+  std::vector<bool> allowed(t.cols);
   for (int k = 0; k < t.cols; ++k) {
     allowed[k] = k < M;
     cost[k] = k < M ? exact_value(c[k]) : mpq_class(0);
@@ -128,25 +141,15 @@ bool exact_in_convex_hull(int n, int m, const std::int32_t* points,
   const int rows = n + 1;
   Tableau t(rows, m + rows);
   for (int r = 0; r < rows; ++r) {
-    const long target = r < n ? static_cast<long>(p[r]) : 1L;
-    const int sign = target < 0 ? -1 : 1;
     for (int l = 0; l < m; ++l) {
       const long v =
           r < n ? static_cast<long>(points[static_cast<std::size_t>(l) * n + r])
                 : 1L;
-      if (v != 0) t.at(r, l) = sign * v;
+      if (v != 0) t.at(r, l) = v;
     }
-    t.at(r, m + r) = 1;
-    t.rhs(r) = sign * target;
-    t.basis[r] = m + r;
+    t.rhs(r) = r < n ? static_cast<long>(p[r]) : 1L;
   }
-  std::vector<mpq_class> cost(t.cols, 0);
-  for (int r = 0; r < rows; ++r) cost[m + r] = -1;
-  const std::vector<bool> allowed(t.cols, true);
-  t.maximise(cost, allowed);
-  for (int r = 0; r < rows; ++r)
-    if (t.basis[r] >= m && t.rhs(r) != 0) return false;
-  return true;
+  return t.phase_one(m);
 }
 
 }  // namespace brevanto
