@@ -31,6 +31,7 @@ namespace {
 struct ArithmeticOverflow {};
 
 using Wide = __int128;
+using Unsigned = unsigned __int128;
 
 // The third tier: GMP integers, which never overflow. Its values allocate
 // (a computation that passes 128 bits is rare, and slow anyway); the 64-bit
@@ -133,10 +134,23 @@ template <>
 inline Big narrow<Big>(Wide v) {
   return widen<Big>(v);
 }
+// A GMP integer in type T: itself in the GMP tier; in a machine tier when
+// it fits there (ArithmeticOverflow otherwise).
 template <class T>
 inline T narrow(const Big& v) {
-  static_assert(kBig<T>, "a GMP integer narrows only to itself");
-  return v;
+  if constexpr (kBig<T>) {
+    return v;
+  } else {
+    static_assert(GMP_NUMB_BITS == 64, "two limbs hold 128 bits");
+    if (mpz_sizeinbase(v.get_mpz_t(), 2) > 128) throw ArithmeticOverflow{};
+    const Unsigned m =
+        static_cast<Unsigned>(mpz_getlimbn(v.get_mpz_t(), 0)) |
+        (static_cast<Unsigned>(mpz_getlimbn(v.get_mpz_t(), 1)) << 64);
+    const Unsigned largest =
+        static_cast<Unsigned>(std::numeric_limits<Wide>::max());  // 2^127 - 1
+    if (m > largest + (sgn(v) < 0 ? 1 : 0)) throw ArithmeticOverflow{};
+    return narrow<T>(static_cast<Wide>(sgn(v) < 0 ? Unsigned(0) - m : m));
+  }
 }
 
 // A sum of products whose first factors are coordinates or coordinate
@@ -250,8 +264,6 @@ inline Big exact_quotient(const Big& a, const Big& b) {
 inline int sign_of(const Big& v) { return sgn(v); }
 
 inline bool fits_64(Wide v) { return v >= INT64_MIN && v <= INT64_MAX; }
-
-using Unsigned = unsigned __int128;
 
 // The 256-bit product x y of two unsigned 128-bit numbers as (high, low).
 inline void multiply_256(Unsigned x, Unsigned y, Unsigned& high,

@@ -19,14 +19,12 @@ Big abs_determinant(int n, const std::int64_t* m) {
 }  // namespace
 
 bool abs_determinant_gmp(int n, const std::int64_t* m, __int128& out) {
-  const Big d = abs_determinant(n, m);
-  if (mpz_sizeinbase(d.get_mpz_t(), 2) > 127) return false;
-  // Two 63-bit halves.
-  const Big high = d >> 63;
-  const Big low = d - (high << 63);
-  out = (static_cast<__int128>(high.get_ui()) << 63) +
-        static_cast<__int128>(low.get_ui());
-  return true;
+  try {
+    out = narrow<Wide>(abs_determinant(n, m));
+    return true;
+  } catch (const ArithmeticOverflow&) {
+    return false;
+  }
 }
 
 void abs_determinant_gmp(int n, const std::int64_t* m,

@@ -8,6 +8,7 @@
 
 #include "arithmetic/checked_integer.hpp"
 #include "arithmetic/rational_solve.hpp"
+#include "arithmetic/tiers.hpp"
 #include "common/constants.hpp"
 #include "common/fatal.hpp"
 
@@ -18,46 +19,11 @@ namespace {
 using ZVec = std::vector<mpz_class>;
 using QVec = std::vector<mpq_class>;
 
+// The reduced coordinates are kept below 2^62 in magnitude.
+constexpr std::int64_t kReducedLimit = std::int64_t{1} << 62;
+
 bool fits_int64(const mpz_class& z) {
   return mpz_sizeinbase(z.get_mpz_t(), 2) <= 62;
-}
-
-// Adds v to the lattice basis held in echelon form: basis[i] is empty or a
-// vector whose first nonzero entry is entry i. Extended gcd steps on the
-// pivot entry keep the lattice spanned by the old basis and v.
-void add_to_echelon(std::vector<ZVec>& basis, std::vector<bool>& held, ZVec v,
-                    int n) {
-  for (int i = 0; i < n; ++i) {
-    if (v[i] == 0) continue;
-    if (!held[i]) {
-      if (v[i] < 0)
-        for (int a = i; a < n; ++a) v[a] = -v[a];
-      basis[i] = v;
-      held[i] = true;
-      return;
-    }
-    ZVec& b = basis[i];
-    mpz_class g, s, t;
-    mpz_gcdext(g.get_mpz_t(), s.get_mpz_t(), t.get_mpz_t(), b[i].get_mpz_t(),
-               v[i].get_mpz_t());
-    const mpz_class bi = b[i] / g;
-    const mpz_class vi = v[i] / g;
-    ZVec nb(n), nv(n);
-    for (int a = i; a < n; ++a) {
-      nb[a] = s * b[a] + t * v[a];
-      nv[a] = bi * v[a] - vi * b[a];
-    }
-    b = nb;
-    v = nv;
-    // Keep the entries right of the pivot small relative to later pivots.
-    for (int a = i + 1; a < n; ++a) {
-      if (!held[a] || basis[a][a] == 0) continue;
-      mpz_class q;
-      mpz_fdiv_q(q.get_mpz_t(), b[a].get_mpz_t(), basis[a][a].get_mpz_t());
-      if (q != 0)
-        for (int c = a; c < n; ++c) b[c] -= q * basis[a][c];
-    }
-  }
 }
 
 mpz_class round_nearest(const mpq_class& q) {
@@ -67,82 +33,107 @@ mpz_class round_nearest(const mpq_class& q) {
   return f;
 }
 
-// The same steps as add_to_echelon in 64-bit entries (intermediate values in
-// 128 bits), for the common case of small bases: basis is n x n row-major,
-// row i the vector held for pivot i. Returns false, leaving basis and held
-// as they were, when an entry would leave kFastLimit; the caller then takes
-// the GMP steps. The Bezout coefficients are those mpz_gcdext gives, so both
-// versions build the same basis.
-constexpr std::int64_t kFastLimit = std::int64_t{1} << 62;
-
-bool fits_fast(__int128 x) { return x < kFastLimit && x > -kFastLimit; }
-
-// undo (n x n) and touched (n) are scratch room: the rows changed so far,
-// put back when an entry leaves the range.
-bool add_to_echelon_fast(std::vector<std::int64_t>& basis,
-                         std::vector<char>& held, std::int64_t* v,
-                         std::vector<std::int64_t>& undo,
-                         std::vector<int>& touched, int n) {
-  int changed = 0;
-  std::int64_t* rows = basis.data();
-  const auto fail = [&]() {
-    for (int k = 0; k < changed; ++k) {
-      const int i = touched[k];
-      for (int a = 0; a < n; ++a) rows[i * n + a] = undo[i * n + a];
+// Bezout coefficients s b + t v = g = gcd(b, v) for b > 0, v != 0, as
+// mpz_gcdext gives them; without GMP where b divides v (then s = 0,
+// t = sign(v) when |v| = b, and s = 1, t = 0 otherwise).
+template <class T>
+void bezout(const T& b, const T& v, T& g, T& s, T& t) {
+  if constexpr (!kBig<T>) {
+    if (v % b == 0) {
+      const bool same = v == b || v == -b;
+      g = b;
+      s = T(same ? 0 : 1);
+      t = T(same ? (v < 0 ? -1 : 1) : 0);
+      return;
     }
-    return false;
+  }
+  Big zg, zs, zt;
+  mpz_gcdext(zg.get_mpz_t(), zs.get_mpz_t(), zt.get_mpz_t(),
+             Big(widen<Big>(b)).get_mpz_t(), Big(widen<Big>(v)).get_mpz_t());
+  g = narrow<T>(zg);
+  s = narrow<T>(zs);
+  t = narrow<T>(zt);
+}
+template <>
+void bezout<Big>(const Big& b, const Big& v, Big& g, Big& s, Big& t) {
+  mpz_gcdext(g.get_mpz_t(), s.get_mpz_t(), t.get_mpz_t(), b.get_mpz_t(),
+             v.get_mpz_t());
+}
+
+// Adds v (n entries, overwritten) to the lattice basis held in echelon form
+// in tier T: basis is n x n row-major, row i (when held[i]) a vector whose
+// first nonzero entry, entry i, is positive. Extended gcd steps on the
+// pivot entry keep the lattice spanned by the old basis and v; the entries
+// right of a pivot are then reduced by the later pivots.
+template <class T>
+void add_to_echelon(std::vector<T>& basis, std::vector<char>& held, T* v,
+                    int n) {
+  const auto row = [&](int i) {
+    return basis.data() + static_cast<std::ptrdiff_t>(i) * n;
   };
   for (int i = 0; i < n; ++i) {
     if (v[i] == 0) continue;
+    T* b = row(i);
     if (!held[i]) {
-      if (v[i] < 0)
-        for (int a = i; a < n; ++a) v[a] = -v[a];
-      for (int a = 0; a < n; ++a) rows[i * n + a] = v[a];
+      const bool negative = v[i] < 0;
+      for (int a = 0; a < n; ++a) b[a] = negative ? negated<T>(v[a]) : v[a];
       held[i] = 1;
-      return true;
+      return;
     }
-    std::int64_t* b = rows + static_cast<std::ptrdiff_t>(i) * n;
-    for (int a = 0; a < n; ++a) undo[i * n + a] = b[a];
-    touched[changed++] = i;
-    const std::int64_t bi0 = b[i];
-    const std::int64_t vi0 = v[i];
-    std::int64_t g, s, t;
-    if (bi0 == 1 || vi0 % bi0 == 0) {
-      // b[i] > 0 divides v[i]: mpz_gcdext gives s = 0, t = sign(v[i]) when
-      // |v[i]| = b[i], and s = 1, t = 0 otherwise.
-      g = bi0;
-      const bool same = vi0 == bi0 || vi0 == -bi0;
-      s = same ? 0 : 1;
-      t = same ? (vi0 < 0 ? -1 : 1) : 0;
-    } else {
-      mpz_class zg, zs, zt;
-      const mpz_class za(static_cast<long>(bi0)), zv(static_cast<long>(vi0));
-      mpz_gcdext(zg.get_mpz_t(), zs.get_mpz_t(), zt.get_mpz_t(), za.get_mpz_t(),
-                 zv.get_mpz_t());
-      g = zg.get_si();
-      s = zs.get_si();
-      t = zt.get_si();
-    }
-    const std::int64_t bi = g == 1 ? bi0 : bi0 / g;
-    const std::int64_t vi = g == 1 ? vi0 : vi0 / g;
+    T g, s, t;
+    bezout<T>(b[i], v[i], g, s, t);
+    const T bi = quotient<T>(b[i], g);
+    const T vi = quotient<T>(v[i], g);
     for (int a = i; a < n; ++a) {
-      const __int128 nb =
-          static_cast<__int128>(s) * b[a] + static_cast<__int128>(t) * v[a];
-      const __int128 nv =
-          static_cast<__int128>(bi) * v[a] - static_cast<__int128>(vi) * b[a];
-      if (!fits_fast(nb) || !fits_fast(nv)) return fail();
-      b[a] = static_cast<std::int64_t>(nb);
-      v[a] = static_cast<std::int64_t>(nv);
+      const T nb = narrow<T>(wadd(wmul(s, b[a]), wmul(t, v[a])));
+      v[a] = narrow<T>(wsub(wmul(bi, v[a]), wmul(vi, b[a])));
+      b[a] = nb;
     }
     for (int a = i + 1; a < n; ++a) {
-      const std::int64_t pivot = rows[a * n + a];
-      if (!held[a] || pivot == 0) continue;
-      const std::int64_t q = floor_quotient<std::int64_t>(b[a], pivot);
+      const T* pivot_row = row(a);
+      if (!held[a] || pivot_row[a] == 0) continue;
+      const T q = floor_quotient<T>(b[a], pivot_row[a]);
       if (q == 0) continue;
-      for (int c = a; c < n; ++c) {
-        const __int128 x = b[c] - static_cast<__int128>(q) * rows[a * n + c];
-        if (!fits_fast(x)) return fail();
-        b[c] = static_cast<std::int64_t>(x);
+      for (int c = a; c < n; ++c)
+        b[c] = narrow<T>(wsub(b[c], wmul(q, pivot_row[c])));
+    }
+  }
+}
+
+// The lattice of the differences p - o_k of every support k in echelon form
+// (basis[i]: the vector of pivot i), in tier T; false when its rank is
+// below n. `control` (may be null) is polled every 1024 differences.
+template <class T>
+bool echelon_of_differences(int n, CIVec counts, CIMat points,
+                            SearchControl* control, std::vector<ZVec>& basis) {
+  std::vector<T> rows(static_cast<std::size_t>(n) * n, T(0));
+  std::vector<char> held(static_cast<std::size_t>(n), 0);
+  std::vector<T> d(static_cast<std::size_t>(n));
+  std::int64_t taken = 0;
+  int first = 1;
+  for (int k = 1; k <= n; ++k) {
+    for (int j = first; j < first + counts(k); ++j) {
+      bool zero = true;
+      for (int a = 1; a <= n; ++a) {
+        d[a - 1] = widen<T>(static_cast<std::int64_t>(points(a, j)) -
+                            points(a, first));
+        zero = zero && d[a - 1] == 0;
+      }
+      if (zero) continue;
+      if (control != nullptr && (taken & 1023) == 0) control->poll_idle();
+      ++taken;
+      add_to_echelon(rows, held, d.data(), n);
+    }
+    first += counts(k);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!held[i]) return false;
+    for (int a = 0; a < n; ++a) {
+      const T& x = rows[static_cast<std::size_t>(i) * n + a];
+      if constexpr (kBig<T>) {
+        basis[i][a] = x;
+      } else {
+        basis[i][a] = widen<Big>(x);
       }
     }
   }
@@ -269,10 +260,7 @@ bool image_exact(const LatticeMap& map, const std::int64_t* d, __int128* out) {
     }
     if (s.get_den() != 1 || mpz_sizeinbase(s.get_num_mpz_t(), 2) > 120)
       return false;
-    const mpz_class a = abs(s.get_num());
-    __int128 x = static_cast<__int128>(mpz_class(a >> 64).get_ui()) << 64;
-    x += mpz_class(a & mpz_class(~0UL)).get_ui();
-    out[r] = sgn(s.get_num()) < 0 ? -x : x;
+    out[r] = narrow<Wide>(s.get_num());
   }
   return true;
 }
@@ -294,18 +282,19 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
   // Small inputs keep their coordinates; nothing more is needed.
   if (map.input_magnitude < kReduceMagnitudeFloor) return map;
 
-  // One pass over the differences p - o_k: their lattice L in echelon form,
-  // and their second moments sum d d^T (exact in 128 bits: |d(a)| < 2^32 and
-  // fewer than 2^31 points).
+  // The lattice L of the differences p - o_k in echelon form, in the
+  // narrowest tier that holds its steps (the same basis in every tier).
+  std::vector<ZVec> basis(n, ZVec(n));
+  const bool full_rank = in_narrowest_tier([&](auto tier) {
+    using T = typename decltype(tier)::Type;
+    return echelon_of_differences<T>(n, counts, points, control, basis);
+  });
+  if (!full_rank) return map;
+  // The second moments of the differences, sum d d^T (exact in 128 bits:
+  // |d(a)| < 2^32 and fewer than 2^31 points).
   const std::size_t nn = static_cast<std::size_t>(n) * n;
   std::vector<__int128> moments(nn, 0);
-  std::vector<std::int64_t> fast(nn, 0), undo(nn, 0);
-  std::vector<int> touched(n, 0);
-  std::vector<char> fast_held(n, 0);
-  bool in_fast = true;
-  std::vector<ZVec> basis(n, ZVec(n));
-  std::vector<bool> held(n, false);
-  std::vector<std::int64_t> d(n), probe(n);
+  std::vector<std::int64_t> d(n);
   std::int64_t taken = 0;
   int first = 1;
   for (int k = 1; k <= n; ++k) {
@@ -321,32 +310,9 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
       for (int a = 0; a < n; ++a)
         for (int b = a; b < n; ++b)
           moments[a * n + b] += static_cast<__int128>(d[a]) * d[b];
-      if (in_fast) {
-        probe = d;
-        if (add_to_echelon_fast(fast, fast_held, probe.data(), undo, touched,
-                                n))
-          continue;
-        in_fast = false;
-        for (int i = 0; i < n; ++i) {
-          held[i] = fast_held[i] != 0;
-          for (int a = 0; a < n; ++a)
-            basis[i][a] = mpz_class(static_cast<long>(fast[i * n + a]));
-        }
-      }
-      ZVec z(n);
-      for (int a = 0; a < n; ++a) z[a] = mpz_class(static_cast<long>(d[a]));
-      add_to_echelon(basis, held, z, n);
     }
     first += counts(k);
   }
-  if (in_fast)
-    for (int i = 0; i < n; ++i) {
-      held[i] = fast_held[i] != 0;
-      for (int a = 0; a < n; ++a)
-        basis[i][a] = mpz_class(static_cast<long>(fast[i * n + a]));
-    }
-  for (int i = 0; i < n; ++i)
-    if (!held[i]) return map;
 
   // B: column i = basis[i] (lower triangular, nonsingular). B^-1 by exact
   // elimination of [B | I].
@@ -419,7 +385,7 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
     }
     first += counts(k);
   }
-  if (largest >= kFastLimit) return map;
+  if (largest >= kReducedLimit) return map;
   map.reduced_magnitude = static_cast<std::int64_t>(largest);
   map.full_rank = true;
   return map;

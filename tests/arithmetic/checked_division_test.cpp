@@ -1,6 +1,8 @@
-// Negation and the two divisions of the checked integer at the edges of its
-// tiers: the least value of a machine tier has no negative and no quotient
-// by -1; floor and truncation differ exactly on negative inexact quotients.
+// Negation, the two divisions and the narrowing of GMP integers at the edges
+// of the checked integer's tiers: the least value of a machine tier has no
+// negative and no quotient by -1; floor and truncation differ exactly on
+// negative inexact quotients; a GMP integer narrows to a machine tier
+// exactly when it fits there.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,6 +85,49 @@ TEST(CheckedDivision, NegationAndQuotientsAtTheEdgesOfEachTier) {
       got = "overflow";
     }
     EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
+TEST(CheckedNarrowing, GmpIntegersIntoEachTier) {
+  const auto narrowed = [](const char* decimal, int tier) -> std::string {
+    const Big v(decimal);
+    try {
+      if (tier == 64) return text(narrow<std::int64_t>(v));
+      if (tier == 128) return text(narrow<Wide>(v));
+      return text(narrow<Big>(v));
+    } catch (const ArithmeticOverflow&) {
+      return "overflow";
+    }
+  };
+  const char* const max64 = "9223372036854775807";
+  const char* const min64 = "-9223372036854775808";
+  const char* const max128 = "170141183460469231731687303715884105727";
+  const char* const min128 = "-170141183460469231731687303715884105728";
+  const char* const two128 = "340282366920938463463374607431768211456";
+  struct Case {
+    const char* value;
+    const char* in64;
+    const char* in128;
+  };
+  const Case cases[] = {
+      {"0", "0", "0"},
+      {"-1", "-1", "-1"},
+      {max64, max64, max64},
+      {"9223372036854775808", "overflow", "9223372036854775808"},
+      {min64, min64, min64},
+      {"-9223372036854775809", "overflow", "-9223372036854775809"},
+      {"18446744073709551616", "overflow", "18446744073709551616"},
+      {max128, "overflow", max128},
+      {"170141183460469231731687303715884105728", "overflow", "overflow"},
+      {min128, "overflow", min128},
+      {"-170141183460469231731687303715884105729", "overflow", "overflow"},
+      {two128, "overflow", "overflow"},
+      {"-340282366920938463463374607431768211457", "overflow", "overflow"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(narrowed(c.value, 64), c.in64) << c.value;
+    EXPECT_EQ(narrowed(c.value, 128), c.in128) << c.value;
+    EXPECT_EQ(narrowed(c.value, 0), c.value) << c.value;
   }
 }
 
