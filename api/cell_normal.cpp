@@ -49,11 +49,10 @@ void map_labels_to_supports(const RunData& run, CellNormalWork& work) {
 // Row r of [E | rhs]: the edge p_a - p_b of row r of cell k; right side
 // w(b) - w(a). Solved by the fraction-free elimination: afterwards
 // D = m(n, n) = +-det E and m(r, n + 1) = X(r) = D v(r).
-Mat<mpz_class> solve_cell_normal(const RunData& run, int k,
-                                 const ExactLifting& w, CellNormalWork& work) {
+Mat<mpz_class> solve_cell_normal(const RunData& run, CIMat points, CIMat cells,
+                                 int k, const ExactLifting& w,
+                                 CellNormalWork& work) {
   const int n = run.n;
-  const CIMat points = run.points.mat(n);
-  const CIMat cells = cell_store_view(run.cells);
   work.matrix.resize(static_cast<std::size_t>(n) * (n + 1));
   work.pivots.resize(static_cast<std::size_t>(n));
   const Mat<mpz_class> m{work.matrix.data(), n};
@@ -94,11 +93,16 @@ void round_normal(int n, const Mat<mpz_class>& m, int shift,
 
 CellFit cell_normal(const RunData& run, int k, const ExactLifting& w,
                     CellNormalWork& work, std::vector<double>& normal) {
+  return cell_normal(run, run.points.mat(run.n), cell_store_view(run.cells), k,
+                     w, work, normal);
+}
+
+CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
+                    const ExactLifting& w, CellNormalWork& work,
+                    std::vector<double>& normal) {
   const int n = run.n;
-  const CIMat points = run.points.mat(n);
-  const CIMat cells = cell_store_view(run.cells);
   map_labels_to_supports(run, work);
-  const Mat<mpz_class> m = solve_cell_normal(run, k, w, work);
+  const Mat<mpz_class> m = solve_cell_normal(run, points, cells, k, w, work);
   round_normal(n, m, w.shift, normal);
 
   // Every other point of each row's support against the row's first point:

@@ -41,4 +41,11 @@ enum class CellFit {
 CellFit cell_normal(const RunData& run, int k, const ExactLifting& w,
                     CellNormalWork& work, std::vector<double>& normal);
 
+// The same for cell k of `cells` (n x 2 per cell) on `points` (the run's
+// points in search order, the user's coordinates), for cells that are not in
+// the run's store.
+CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
+                    const ExactLifting& w, CellNormalWork& work,
+                    std::vector<double>& normal);
+
 }  // namespace brevanto

@@ -19,6 +19,13 @@ struct CellsRequest {
   // Cancellation and progress (api/run_control.hpp), or null for none.
   const Options* options = nullptr;
   RunSettings settings;  // the run's engine and reduction (run.settings)
+  // Cells handed on as the search finds them instead of kept: the result's
+  // cells stay empty (its mixed volume and `generic` are set, and
+  // run.cell_count), the run's store holds a window of cells only, and its
+  // blocks go to `sink` (may be null; the cell file, say) as they are
+  // checked, restarts included.
+  bool stream = false;
+  CellSink* sink = nullptr;
 };
 
 // compute_cells: filter, lifting, search order (traced back to the

@@ -11,6 +11,7 @@
 #include "api/load_supports.hpp"
 #include "api/run_control.hpp"
 #include "api/run_data.hpp"
+#include "api/stream_cells.hpp"
 #include "api/trace_labels.hpp"
 #include "brevanto/brevanto.hpp"
 #include "common/fatal.hpp"
@@ -63,6 +64,87 @@ bool collect_cells(RunData& run, const std::vector<LabelOrigin>& origin,
   result.generic = generic;
   run.mixed_volume = sum;
   return true;
+}
+
+// The cells of a streaming computation as the search hands them on: each
+// checked as collect_cells checks it (on the user's points), then passed on
+// to the run's volume sum and the caller's sink.
+class CheckedCells : public CellSink {
+ public:
+  CheckedCells(RunData& run, const ExactLifting& w, CellSink* next)
+      : run_(run), w_(w), volumes_(run, next) {}
+  // On the worker that found the block: its volumes and checks.
+  void prepare(CIMat cells, std::int32_t count,
+               PreparedCells& out) const override {
+    volumes_.prepare(cells, count, out);
+    CellNormalWork work;
+    std::vector<double> normal;
+    check(cells, count, work, normal, out);
+  }
+  void take(CIMat cells, std::int64_t first, std::int32_t count,
+            const PreparedCells* prepared) override {
+    if (prepared != nullptr && prepared->ready) {
+      lowest_ = lowest_ && prepared->lowest;
+      generic_ = generic_ && prepared->generic;
+    } else {
+      PreparedCells here;
+      check(cells, count, work_, normal_, here);
+      lowest_ = lowest_ && here.lowest;
+      generic_ = generic_ && here.generic;
+    }
+    volumes_.take(cells, first, count, prepared);
+  }
+  void restart() override {
+    lowest_ = true;
+    generic_ = true;
+    volumes_.restart();
+  }
+  // Whether every cell so far is lowest under the lifting; generic there.
+  bool lowest() const { return lowest_; }
+  bool generic() const { return generic_; }
+
+ private:
+  void check(CIMat cells, std::int32_t count, CellNormalWork& work,
+             std::vector<double>& normal, PreparedCells& out) const {
+    const CIMat points =
+        run_.reduced ? run_.user_points.mat(run_.n) : run_.points.mat(run_.n);
+    for (int c = 1; c <= count; ++c) {
+      const CellFit fit = cell_normal(run_, points, cells, c, w_, work, normal);
+      if (fit == CellFit::kNotLowest) out.lowest = false;
+      if (fit == CellFit::kTied) out.generic = false;
+    }
+  }
+
+  RunData& run_;
+  const ExactLifting& w_;
+  RunCellStream volumes_;
+  CellNormalWork work_;
+  std::vector<double> normal_;
+  bool lowest_ = true;
+  bool generic_ = true;
+};
+
+// compute_cells with request.stream, from the search on: as compute_cells
+// decides, on the cells as they pass.
+void stream_cells(RunData& run, const ExactLifting& exact, bool draws,
+                  CellSink* sink, RunControl& control, MixedCells& result) {
+  CheckedCells checked(run, exact, sink);
+  run.cells.sink = &checked;
+  bool stand = false;  // the draws' cells stand
+  if (draws) {
+    enumerate_run_cells(run);
+    stand = checked.lowest() && checked.generic();
+  }
+  if (!stand) {
+    enumerate_run_cells_weighted(run, exact.weights);
+    if (!checked.lowest()) {
+      fatal_internal("a mixed cell is not lowest under its lifting");
+    }
+  }
+  result.generic = checked.generic();
+  result.mixed_volume = to_volume(run.mixed_volume);
+  control.finish();
+  run.cells.sink = nullptr;
 }
 
 }  // namespace
@@ -121,6 +203,10 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
   for (std::size_t j = 0; j < origin.size(); ++j) {
     result.lifting[origin[j].support][origin[j].index] =
         run.lifting.vec()(static_cast<int>(j) + 1);
+  }
+  if (request.stream) {
+    stream_cells(run, exact, draws, request.sink, control, result);
+    return result;
   }
   if (draws) {
     enumerate_run_cells(run);

@@ -41,16 +41,25 @@ void RunControl::report(const CellStore& cells, std::int32_t count) {
   // points) keep the cells, not their volumes.
   const CIMat points =
       run_.reduced ? run_.user_points.mat(n) : run_.points.mat(n);
-  const CIMat view = cell_store_view(cells);
-  MixedVolume added;
-  MixedVolume volume;
-  for (std::int32_t k = summed_ + 1; k <= count; ++k) {
-    cell_volume(n, points, view, k, work, volume);
-    added.add(volume);
-  }
-  if (count > summed_) {
-    volume_ += to_volume(added);
-    summed_ = count;
+  if (cells.sink != nullptr) {
+    // The cells go on as they are found, their volumes summed into the
+    // run's: the cells handed on so far.
+    if (cells.handed > summed_) {
+      volume_ = to_volume(run_.mixed_volume);
+      summed_ = static_cast<std::int32_t>(cells.handed);
+    }
+  } else {
+    const CIMat view = cell_store_view(cells);
+    MixedVolume added;
+    MixedVolume volume;
+    for (std::int32_t k = summed_ + 1; k <= count; ++k) {
+      cell_volume(n, points, view, k, work, volume);
+      added.add(volume);
+    }
+    if (count > summed_) {
+      volume_ += to_volume(added);
+      summed_ = count;
+    }
   }
   Progress progress;
   progress.cells = summed_;

@@ -59,13 +59,11 @@ void RunCellStream::take(CIMat cells, std::int64_t first, std::int32_t count,
                               run_.edge_matrix_wider.mat(n)};
     add_volumes(n, user_points(), cells, count, work, run_.mixed_volume);
   }
-  if (file_ != nullptr) file_->append_cells(n, cells, first, count);
   if (next_ != nullptr) next_->take(cells, first, count, prepared);
 }
 
 void RunCellStream::restart() {
   run_.mixed_volume = MixedVolume{};
-  if (file_ != nullptr) file_->restart();
   if (next_ != nullptr) next_->restart();
 }
 

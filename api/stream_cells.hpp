@@ -1,7 +1,7 @@
 // A run's cells handed on while the search finds them: the sink of the run's
 // cell store (run_phases), which then keeps a window of cells only. Their
 // volumes are summed into run.mixed_volume as they pass, and each block goes
-// on to the cell file (and to `next`). The destructor detaches it from the
+// on to `next` (the cell file, say). The destructor detaches it from the
 // store.
 #pragma once
 
@@ -9,16 +9,13 @@
 
 #include "api/run_data.hpp"
 #include "common/cell_store.hpp"
-#include "io/write_cell_file.hpp"
 
 namespace brevanto {
 
 class RunCellStream : public CellSink {
  public:
-  // `file` (may be null): the cell file the records go to; `next` (may be
-  // null): a further receiver of every block, restart included.
-  RunCellStream(RunData& run, CellFileStream* file, CellSink* next = nullptr)
-      : run_(run), file_(file), next_(next) {}
+  // `next` (may be null): the receiver of every block, restart included.
+  RunCellStream(RunData& run, CellSink* next) : run_(run), next_(next) {}
   RunCellStream(const RunCellStream&) = delete;
   RunCellStream& operator=(const RunCellStream&) = delete;
   ~RunCellStream() override;
@@ -34,7 +31,6 @@ class RunCellStream : public CellSink {
   CIMat user_points() const;
 
   RunData& run_;
-  CellFileStream* file_;
   CellSink* next_;
 };
 

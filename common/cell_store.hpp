@@ -22,6 +22,9 @@ namespace brevanto {
 struct PreparedCells {
   bool ready = false;
   MixedVolume volume;  // the sum of the block's cell volumes
+  // Checks of the block's cells that a sink may make (true: none failed).
+  bool lowest = true;
+  bool generic = true;
 };
 
 // Where a store's cells go as the search finds them.

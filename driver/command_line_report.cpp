@@ -87,7 +87,7 @@ std::string plain_report(const CommandLineResult& result, bool with_cells,
     out += "shifted mixed volume: " + result.shifted_mixed_volume.to_string() +
            "\n";
   }
-  out += "mixed cells: " + std::to_string(cells.cells.size()) + "\n";
+  out += "mixed cells: " + std::to_string(result.cell_count) + "\n";
   out += "seed: " + std::to_string(result.seed) + "\n";
   out += "seconds: " + seconds_text(result.seconds) + "\n";
   if (!result.cell_file.empty()) out += "cell file: " + result.cell_file + "\n";
@@ -139,7 +139,7 @@ std::string json_report(const CommandLineResult& result, bool with_cells) {
     out += "  \"shifted_mixed_volume\": " +
            result.shifted_mixed_volume.to_string() + ",\n";
   }
-  out += "  \"cells\": " + std::to_string(cells.cells.size()) + ",\n";
+  out += "  \"cells\": " + std::to_string(result.cell_count) + ",\n";
   out += "  \"seed\": " + std::to_string(result.seed) + ",\n";
   if (!result.cell_file.empty()) {
     out += "  \"cell_file\": " + json_string(result.cell_file) + ",\n";

@@ -15,12 +15,15 @@ struct CommandLineResult {
   std::vector<std::string> variables;  // polynomial input only, else empty
   Supports supports;                   // as read, in the user's order
   MixedCells cells;                    // in the user's terms
-  std::uint32_t seed = 0;              // the lifting's seed
-  double seconds = 0.0;                // elapsed time of the computation
-  std::string cell_file;               // the --cells path, "" without one
-  bool stable = false;                 // --stable: the two counts below
-  Volume stable_mixed_volume;          // roots in C^n
-  Volume shifted_mixed_volume;         // the origin added to every support
+  // The number of cells; cells.cells holds them only when the report lists
+  // them or the start solutions need them.
+  std::int64_t cell_count = 0;
+  std::uint32_t seed = 0;       // the lifting's seed
+  double seconds = 0.0;         // elapsed time of the computation
+  std::string cell_file;        // the --cells path, "" without one
+  bool stable = false;          // --stable: the two counts below
+  Volume stable_mixed_volume;   // roots in C^n
+  Volume shifted_mixed_volume;  // the origin added to every support
 };
 
 // The plain report:

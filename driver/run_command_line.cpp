@@ -165,8 +165,18 @@ int run(const CommandLineOptions& options) {
     request.options = &call;
   }
   RunData run;
+  // Without a list of the cells (the report's, the start solutions') the
+  // cells are not kept: they go into the cell file's replacement as the
+  // search finds them. Where that cannot be made now, the cells are kept
+  // and the file is written whole at the end, which meets the same
+  // condition and reports it.
+  CellFileStream file;
+  request.stream = !options.with_cells && !options.write_start &&
+                   (!options.write_cells || file.open(options.cells_path));
+  if (request.stream && options.write_cells) request.sink = &file;
   const auto start = std::chrono::steady_clock::now();
   result.cells = compute_cells(result.supports, request, run);
+  result.cell_count = run.cell_count;
   // With a start file, the affine start system's stable cells give the
   // counts (one enumeration of the augmented supports).
   AffineStartSystem affine;
@@ -185,7 +195,11 @@ int run(const CommandLineOptions& options) {
           .count();
   progress.clear();
 
-  if (options.write_cells) {
+  if (options.write_cells && request.stream) {
+    file.finish(run.n, run.cell_count, run.mixed_volume, run.point_count,
+                run.points.mat(run.n));
+    result.cell_file = options.cells_path;
+  } else if (options.write_cells) {
     write_cell_file(run.n, run.cell_count, run.mixed_volume,
                     cell_store_view(run.cells), run.point_count,
                     run.points.mat(run.n), request.threads, options.cells_path);

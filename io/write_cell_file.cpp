@@ -276,6 +276,12 @@ void CellFileStream::append_cells(int n, CIMat cells, std::int64_t first,
   cells_ = first + count - 1;
 }
 
+void CellFileStream::take(CIMat cells, std::int64_t first, std::int32_t count,
+                          const PreparedCells* prepared) {
+  (void)prepared;
+  append_cells(cells.ld, cells, first, count);
+}
+
 void CellFileStream::finish(int n, std::int32_t cell_count,
                             MixedVolume mixed_volume, std::int32_t point_count,
                             CIMat points) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/arrays.hpp"
+#include "common/cell_store.hpp"
 #include "common/constants.hpp"
 #include "common/mixed_volume.hpp"
 #include "common/platform.hpp"
@@ -73,20 +74,23 @@ void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
 // fails on the way is reported by finish() (kErrorWrite, after whatever
 // the caller writes before it); failures of the commit as write_cell_file.
 // A stream destroyed unfinished removes its temporary.
-class CellFileStream {
+class CellFileStream : public CellSink {
  public:
   CellFileStream() = default;
   CellFileStream(const CellFileStream&) = delete;
   CellFileStream& operator=(const CellFileStream&) = delete;
-  ~CellFileStream();
+  ~CellFileStream() override;
 
   bool open(const std::string& name = kCellFileName);
   // The records of cells first .. first + count - 1 (columns 2c-1, 2c of
   // `cells`, n rows), after the cells appended before.
   void append_cells(int n, CIMat cells, std::int64_t first, std::int32_t count);
+  // As the sink of a cell store: append_cells.
+  void take(CIMat cells, std::int64_t first, std::int32_t count,
+            const PreparedCells* prepared) override;
   // The search lists its cells again from cell 1: the cells appended so far
   // are dropped.
-  void restart();
+  void restart() override;
   // cell_count must be the number of cells appended since the last restart.
   void finish(int n, std::int32_t cell_count, MixedVolume mixed_volume,
               std::int32_t point_count, CIMat points);

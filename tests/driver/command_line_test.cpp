@@ -461,6 +461,75 @@ TEST_F(CommandLine, CellFileIsTheProgramsForTheSeed) {
   }
 }
 
+// The cells of a run that lists none of them are not kept: the cell file
+// and the report are those of the run that keeps them (--with-cells), byte
+// for byte, on any thread count: a lattice that the search reduces (the
+// volumes taken on the user's points while the search runs on the images),
+// a volume past the report's field (the cell file's head outgrows its
+// room), the program's example.
+TEST_F(CommandLine, CellsThatAreNotKeptGiveTheKeptRunsFiles) {
+  struct Input {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Input> cases = {
+      {"example",
+       read_file(std::string(BREVANTO_SOURCE_DIR) + "/examples/bin/input.num")},
+      {"reduced lattice",
+       "3\n4\n4\n4\n"
+       "5000 5000 5000\n5600 5000 5000\n5000 5600 5000\n5000 5000 5600\n"
+       "5000 5000 5000\n5600 5600 5000\n5000 5600 5600\n5600 5000 5600\n"
+       "5000 5000 5000\n6200 5000 5000\n5000 5600 5000\n5600 5600 5600\n"},
+      {"wide volume",
+       "2\n3\n4\n0 0\n2000000 0\n0 2000000\n0 0\n3000000 0\n0 3000000\n"
+       "1 1\n"},
+  };
+  // The report without the lines that list the cells or name the file.
+  const auto summary = [](const std::string& report) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < report.size()) {
+      std::size_t end = report.find('\n', at);
+      if (end == std::string::npos) end = report.size();
+      const std::string line = report.substr(at, end - at);
+      const bool cell_line = line.compare(0, 5, "cell ") == 0 &&
+                             line.size() > 5 && line[5] >= '0' &&
+                             line[5] <= '9';
+      if (!cell_line && line.compare(0, 9, "seconds: ") != 0)
+        out += line + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  for (const Input& c : cases) {
+    write_file(at("in.txt"), c.text);
+    for (const char* threads : {"1", "3"}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + threads);
+      const RunOutput kept =
+          run({"--cells", "kept.dat", "--with-cells", "--seed", "77",
+               "--threads", threads, "in.txt"});
+      ASSERT_EQ(kept.status, 0) << kept.err;
+      const RunOutput streamed = run({"--cells", "kept.dat.streamed", "--seed",
+                                      "77", "--threads", threads, "in.txt"});
+      ASSERT_EQ(streamed.status, 0) << streamed.err;
+      ASSERT_FALSE(read_file(at("kept.dat")).empty());
+      EXPECT_EQ(read_file(at("kept.dat.streamed")), read_file(at("kept.dat")));
+      EXPECT_EQ(summary(streamed.out),
+                summary(kept.out).replace(summary(kept.out).find("kept.dat"), 8,
+                                          "kept.dat.streamed"));
+      // The JSON is the kept run's without its list of cells.
+      const std::string json = mask_seconds(
+          run({"--json", "--seed", "77", "--threads", threads, "in.txt"}).out);
+      const std::string listed =
+          mask_seconds(run({"--json", "--with-cells", "--seed", "77",
+                            "--threads", threads, "in.txt"})
+                           .out);
+      EXPECT_EQ(json, listed.substr(0, listed.find(",\n  \"mixed_cells\"")) +
+                          "\n}\n");
+    }
+  }
+}
+
 // Without --cells no cell file is written.
 TEST_F(CommandLine, NoCellFileUnlessAsked) {
   write_file(at("in.txt"), kTriangles);
