@@ -99,6 +99,7 @@ class CheckedCells : public CellSink {
     generic_ = true;
     volumes_.restart();
   }
+  CellSpill* spill() override { return volumes_.spill(); }
   // Whether every cell so far is lowest under the lifting; generic there.
   bool lowest() const { return lowest_; }
   bool generic() const { return generic_; }

@@ -62,6 +62,14 @@ void RunCellStream::take(CIMat cells, std::int64_t first, std::int32_t count,
   if (next_ != nullptr) next_->take(cells, first, count, prepared);
 }
 
+CellSpill* RunCellStream::spill() {
+  std::call_once(spill_once_, [this] {
+    std::unique_ptr<CellSpill> made(new CellSpill);
+    if (made->open()) spill_ = std::move(made);
+  });
+  return spill_.get();
+}
+
 void RunCellStream::restart() {
   run_.mixed_volume = MixedVolume{};
   if (next_ != nullptr) next_->restart();

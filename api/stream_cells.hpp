@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "api/run_data.hpp"
 #include "common/cell_store.hpp"
+#include "parallel/cell_spill.hpp"
 
 namespace brevanto {
 
@@ -26,12 +29,17 @@ class RunCellStream : public CellSink {
   void take(CIMat cells, std::int64_t first, std::int32_t count,
             const PreparedCells* prepared) override;
   void restart() override;
+  // The run's spill (parallel/cell_spill.hpp), made at the first call; null
+  // where none can be made.
+  CellSpill* spill() override;
 
  private:
   CIMat user_points() const;
 
   RunData& run_;
   CellSink* next_;
+  std::once_flag spill_once_;
+  std::unique_ptr<CellSpill> spill_;
 };
 
 }  // namespace brevanto

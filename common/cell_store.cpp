@@ -55,7 +55,9 @@ void reserve_cell(CellStore& store, std::int64_t cell) {
       store.handed = 0;
       store.sink->restart();
     }
-    if (cell - store.handed > window_cells(store.n)) {
+    const std::int64_t window =
+        store.window > 0 ? store.window : window_cells(store.n);
+    if (cell - store.handed > window) {
       hand_to_sink(store, cell - 1);
     }
   }

@@ -50,6 +50,10 @@ class CellSink {
   // The search lists its cells again from cell 1 (a wider arithmetic, a
   // second enumeration): every cell taken so far is void.
   virtual void restart() = 0;
+  // Any thread: where the pieces of a parallel search may set their cells
+  // aside while they wait for their turn (parallel/cell_spill.hpp), or null
+  // (they keep them in memory).
+  virtual class CellSpill* spill() { return nullptr; }
 };
 
 struct CellStore {
@@ -60,6 +64,7 @@ struct CellStore {
   // handed + 1, handed + 2, ... from its first column on.
   CellSink* sink = nullptr;
   std::int64_t handed = 0;
+  std::int64_t window = 0;  // cells held before they go on; 0: about 1 MB
 };
 
 // Creates the store for dimension n with room for kInitialCellCapacity cells,

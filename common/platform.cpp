@@ -593,7 +593,7 @@ WriteOutcome platform_write_at(PlatformFile file, std::uint64_t offset,
   if (slot->read_only) return WriteOutcome::kReadOnly;
   if (slot->write_fails) return WriteOutcome::kFailed;
   while (slot->write_stalls) ::pause();  // until a signal ends the process
-  slot->written = true;
+  if (!slot->written) slot->written = true;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put =
@@ -637,6 +637,41 @@ void platform_start_writeback(PlatformFile file, std::uint64_t offset,
 #ifdef SYNC_FILE_RANGE_WRITE
   ::sync_file_range(slot->fd, static_cast<off_t>(offset),
                     static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+#endif
+}
+
+bool platform_open_scratch(const std::string& directory, PlatformFile& file) {
+  file = PlatformFile{};
+  int fd = -1;
+#ifdef O_TMPFILE
+  do {
+    fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+#endif
+  if (fd < 0) {
+    // No unnamed files there: a named one, unlinked at once.
+    std::string name = directory + "/.brevanto-scratch-XXXXXX";
+    fd = ::mkostemp(&name[0], O_CLOEXEC);
+    if (fd < 0) return false;
+    ::unlink(name.c_str());
+  }
+  file.slot = take_slot(fd, false, directory);
+  if (file.slot < 0) return false;
+  FileSlot& slot = file_slots()[file.slot];
+  slot.written = true;  // a new file: nothing to discard
+  slot.write_fails = slot.read_fails = slot.write_stalls = false;
+  return true;
+}
+
+void platform_release_range(PlatformFile file, std::uint64_t offset,
+                            std::uint64_t size) {
+  FileSlot* slot = slot_of(file);
+  if (slot == nullptr || size == 0) return;
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+  ::fallocate(slot->fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+              static_cast<off_t>(offset), static_cast<off_t>(size));
 #else
   (void)offset;
 #endif

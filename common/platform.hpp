@@ -171,6 +171,18 @@ void platform_start_writeback(PlatformFile file, std::uint64_t offset,
 // stream.
 bool platform_is_stream(const std::string& path);
 
+// platform_open_scratch: a new file without a name in `directory`, for
+// reading and writing at offsets (platform_write_at, platform_read_at) from
+// any thread; the system removes it when it is closed or the process ends,
+// however it ends. False when none can be made there.
+bool platform_open_scratch(const std::string& directory, PlatformFile& file);
+
+// Gives the room of bytes offset .. offset + size - 1 of a scratch file back
+// to the device (they read as zeros afterwards). A hint: nothing happens
+// where the system cannot.
+void platform_release_range(PlatformFile file, std::uint64_t offset,
+                            std::uint64_t size);
+
 // Closes `file`; false when the close reports a failure (which for a
 // written file means the data may be lost). A replacement that was not
 // committed is abandoned: its temporary file is removed.

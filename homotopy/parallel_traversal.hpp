@@ -162,6 +162,7 @@ void run_in_pieces(const HomotopyProblem& problem, int threads,
       return;
     }
     start_piece_cells(out, n);
+    spill_piece_cells(cells, out);
     Traversal<T>& t = *w.traversal;
     t.bind_cells(out.store, out.count);
     t.clear_stack();

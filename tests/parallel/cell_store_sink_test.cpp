@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/cell_store.hpp"
+#include "common/mixed_volume.hpp"
+#include "parallel/cell_spill.hpp"
 #include "parallel/piece_cells.hpp"
 
 namespace brevanto {
@@ -41,6 +43,26 @@ class RecordingSink : public CellSink {
 
  private:
   int n_;
+};
+
+// A sink whose pieces spill: each block prepared as one unit of volume per
+// cell, the preparations it is handed summed.
+class SpillingSink : public RecordingSink {
+ public:
+  explicit SpillingSink(int n) : RecordingSink(n) { spilling = file.open(); }
+  void prepare(CIMat, std::int32_t count, PreparedCells& out) const override {
+    out.ready = true;
+    out.volume = MixedVolume(static_cast<unsigned __int128>(count));
+  }
+  void take(CIMat cells, std::int64_t first, std::int32_t count,
+            const PreparedCells* prepared) override {
+    if (prepared != nullptr && prepared->ready) handed.add(prepared->volume);
+    RecordingSink::take(cells, first, count, prepared);
+  }
+  CellSpill* spill() override { return spilling ? &file : nullptr; }
+  CellSpill file;
+  bool spilling = false;
+  MixedVolume handed;  // the sum of the preparations handed with the cells
 };
 
 // Cell k of a listing tagged `tag`.
@@ -173,6 +195,49 @@ TEST(CellStoreSink, PiecesGoOnStraightAfterTheCellsHeld) {
   hand_on_cells(store, cell_count);
   EXPECT_EQ(sink.restarts, 1);
   expect_listing(sink, n, 1, 2);
+}
+
+// A piece of a run whose sink spills keeps a window of its cells in memory
+// and the rest in the spill; its turn hands every cell on in order, each
+// piece's preparation counted once.
+TEST(CellStoreSink, PiecesSpillAllButAWindow) {
+  const int n = 3;
+  SpillingSink sink(n);
+  ASSERT_TRUE(sink.spilling);
+  CellStore store;
+  store.n = n;
+  store.sink = &sink;
+  std::int32_t cell_count = 0;
+  record(store, cell_count, 7, 1);  // cells 1..7 held by the run's store
+  for (const int size : {20000, 3, 0, 9000}) {
+    SCOPED_TRACE(size);
+    PieceCells piece;
+    start_piece_cells(piece, n);
+    spill_piece_cells(store, piece);
+    for (std::int32_t c = 1; c <= size; ++c) {
+      const std::int32_t cell = ++piece.count;
+      reserve_cell(piece.store, cell);
+      const IMat columns = cell_columns(piece.store, cell);
+      const std::vector<std::int32_t> want = cell_of(n, cell_count + c, 1);
+      for (int e = 0; e < 2; ++e)
+        for (int i = 1; i <= n; ++i)
+          columns(i, 1 + e) = want[static_cast<std::size_t>(e * n + i - 1)];
+    }
+    EXPECT_LE(piece.store.capacity, 2 * piece_window_cells(n));
+    EXPECT_EQ(piece.spill->blocks.size(),
+              static_cast<std::size_t>(
+                  size > 0 ? (size - 1) / piece_window_cells(n) : 0));
+    prepare_piece_cells(store, piece);
+    append_piece_cells(piece, store, cell_count);
+  }
+  hand_on_cells(store, cell_count);
+  ASSERT_EQ(cell_count, 7 + 20000 + 3 + 9000);
+  ASSERT_EQ(sink.got.size(), static_cast<std::size_t>(cell_count));
+  for (int k = 1; k <= cell_count; ++k) {
+    ASSERT_EQ(sink.got[static_cast<std::size_t>(k - 1)], cell_of(n, k, 1))
+        << "cell " << k;
+  }
+  EXPECT_EQ(sink.handed, MixedVolume(20000 + 3 + 9000));
 }
 
 }  // namespace
