@@ -11,6 +11,16 @@
 
 namespace brevanto {
 
+// The caller's cells of a streaming computation, as the search finds them.
+class CellReceiver {
+ public:
+  virtual ~CellReceiver() = default;
+  // The next cell (numbered from 1 since the last restart).
+  virtual void cell(const Cell& cell) = 0;
+  // The cells so far are void: the cells are listed again from the first.
+  virtual void restart() = 0;
+};
+
 // How the lifting of a computation is made, and its threads.
 struct CellsRequest {
   const Lifting* given = nullptr;  // the caller's values, or
@@ -26,6 +36,8 @@ struct CellsRequest {
   // checked, restarts included.
   bool stream = false;
   CellSink* sink = nullptr;
+  // With `stream`: every cell in the caller's terms, as kept cells are.
+  CellReceiver* receiver = nullptr;
 };
 
 // compute_cells: filter, lifting, search order (traced back to the

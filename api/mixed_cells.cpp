@@ -71,8 +71,13 @@ bool collect_cells(RunData& run, const std::vector<LabelOrigin>& origin,
 // to the run's volume sum and the caller's sink.
 class CheckedCells : public CellSink {
  public:
-  CheckedCells(RunData& run, const ExactLifting& w, CellSink* next)
-      : run_(run), w_(w), volumes_(run, next) {}
+  CheckedCells(RunData& run, const ExactLifting& w, CellSink* next,
+               const std::vector<LabelOrigin>& origin, CellReceiver* receiver)
+      : run_(run),
+        w_(w),
+        volumes_(run, next),
+        origin_(origin),
+        receiver_(receiver) {}
   // On the worker that found the block: its volumes and checks.
   void prepare(CIMat cells, std::int32_t count,
                PreparedCells& out) const override {
@@ -92,12 +97,16 @@ class CheckedCells : public CellSink {
       lowest_ = lowest_ && here.lowest;
       generic_ = generic_ && here.generic;
     }
+    if (receiver_ != nullptr) {
+      for (int c = 1; c <= count; ++c) receive(cells, c);
+    }
     volumes_.take(cells, first, count, prepared);
   }
   void restart() override {
     lowest_ = true;
     generic_ = true;
     volumes_.restart();
+    if (receiver_ != nullptr) receiver_->restart();
   }
   CellSpill* spill() override { return volumes_.spill(); }
   // Whether every cell so far is lowest under the lifting; generic there.
@@ -105,6 +114,29 @@ class CheckedCells : public CellSink {
   bool generic() const { return generic_; }
 
  private:
+  // Cell c of `cells` in the caller's terms, as collect_cells makes it, to
+  // the receiver.
+  void receive(CIMat cells, int c) {
+    const int n = run_.n;
+    const CIMat points =
+        run_.reduced ? run_.user_points.mat(n) : run_.points.mat(n);
+    Cell& cell = cell_;
+    cell.points.resize(static_cast<std::size_t>(n));
+    for (int L = 1; L <= n; ++L) {
+      const LabelOrigin& a =
+          origin_[static_cast<std::size_t>(cells(L, 2 * c - 1) - 1)];
+      const LabelOrigin& b =
+          origin_[static_cast<std::size_t>(cells(L, 2 * c) - 1)];
+      cell.points[a.support] = {std::min(a.index, b.index),
+                                std::max(a.index, b.index)};
+    }
+    const CellVolumeWork work{run_.edge_matrix_wide.mat(n),
+                              run_.edge_matrix_wider.mat(n)};
+    cell_volume(n, points, cells, c, work, volume_);
+    cell.volume = to_volume(volume_);
+    cell_normal(run_, points, cells, c, w_, work_, cell.normal);
+    receiver_->cell(cell);
+  }
   void check(CIMat cells, std::int32_t count, CellNormalWork& work,
              std::vector<double>& normal, PreparedCells& out) const {
     const CIMat points =
@@ -119,8 +151,12 @@ class CheckedCells : public CellSink {
   RunData& run_;
   const ExactLifting& w_;
   RunCellStream volumes_;
+  const std::vector<LabelOrigin>& origin_;
+  CellReceiver* receiver_;
   CellNormalWork work_;
   std::vector<double> normal_;
+  Cell cell_;
+  MixedVolume volume_;
   bool lowest_ = true;
   bool generic_ = true;
 };
@@ -128,8 +164,10 @@ class CheckedCells : public CellSink {
 // compute_cells with request.stream, from the search on: as compute_cells
 // decides, on the cells as they pass.
 void stream_cells(RunData& run, const ExactLifting& exact, bool draws,
-                  CellSink* sink, RunControl& control, MixedCells& result) {
-  CheckedCells checked(run, exact, sink);
+                  const CellsRequest& request,
+                  const std::vector<LabelOrigin>& origin, RunControl& control,
+                  MixedCells& result) {
+  CheckedCells checked(run, exact, request.sink, origin, request.receiver);
   run.cells.sink = &checked;
   bool stand = false;  // the draws' cells stand
   if (draws) {
@@ -206,7 +244,7 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
         run.lifting.vec()(static_cast<int>(j) + 1);
   }
   if (request.stream) {
-    stream_cells(run, exact, draws, request.sink, control, result);
+    stream_cells(run, exact, draws, request, origin, control, result);
     return result;
   }
   if (draws) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,23 +94,52 @@ std::string plain_report(const CommandLineResult& result, bool with_cells,
   if (!result.cell_file.empty()) out += "cell file: " + result.cell_file + "\n";
   if (with_cells) {
     for (std::size_t k = 0; k < cells.cells.size(); ++k) {
-      const Cell& cell = cells.cells[k];
-      out += "cell " + std::to_string(k + 1) + ": volume " +
-             cell.volume.to_string() + "; pairs";
-      for (std::size_t i = 0; i < cell.points.size(); ++i) {
-        out += (i ? ", " : " ") + std::to_string(cell.points[i][0]) + " " +
-               std::to_string(cell.points[i][1]);
-      }
-      out += "; normal";
-      for (const double v : cell.normal) out += " " + plain_real(v);
-      out += "\n";
+      append_plain_cell(out, static_cast<std::int64_t>(k) + 1, cells.cells[k]);
     }
   }
   return out;
 }
 
+void append_plain_cell(std::string& out, std::int64_t k, const Cell& cell) {
+  out += "cell " + std::to_string(k) + ": volume " + cell.volume.to_string() +
+         "; pairs";
+  for (std::size_t i = 0; i < cell.points.size(); ++i) {
+    out += (i ? ", " : " ") + std::to_string(cell.points[i][0]) + " " +
+           std::to_string(cell.points[i][1]);
+  }
+  out += "; normal";
+  for (const double v : cell.normal) out += " " + plain_real(v);
+  out += "\n";
+}
+
+void append_json_cell(std::string& out, std::int64_t k, const Cell& cell) {
+  out += k > 1 ? ",\n    " : "\n    ";
+  out += "{\"volume\": " + cell.volume.to_string() + ", \"normal\": [";
+  for (std::size_t c = 0; c < cell.normal.size(); ++c) {
+    if (c) out += ", ";
+    out += json_real(cell.normal[c]);
+  }
+  out += "], \"pairs\": [";
+  for (std::size_t i = 0; i < cell.points.size(); ++i) {
+    if (i) out += ", ";
+    out += "[" + std::to_string(cell.points[i][0]) + ", " +
+           std::to_string(cell.points[i][1]) + "]";
+  }
+  out += "]}";
+}
+
 std::string json_report(const CommandLineResult& result, bool with_cells) {
-  const MixedCells& cells = result.cells;
+  std::string out = json_report_head(result, with_cells);
+  if (with_cells) {
+    for (std::size_t k = 0; k < result.cells.cells.size(); ++k) {
+      append_json_cell(out, static_cast<std::int64_t>(k) + 1,
+                       result.cells.cells[k]);
+    }
+  }
+  return out + json_report_tail(result, with_cells);
+}
+
+std::string json_report_head(const CommandLineResult& result, bool with_cells) {
   std::string out = "{\n";
   out += "  \"n\": " + std::to_string(result.supports.size()) + ",\n";
   if (!result.variables.empty()) {
@@ -131,7 +161,7 @@ std::string json_report(const CommandLineResult& result, bool with_cells) {
     out += ']';
   }
   out += "\n  ],\n";
-  out += "  \"mixed_volume\": " + cells.mixed_volume.to_string() + ",\n";
+  out += "  \"mixed_volume\": " + result.cells.mixed_volume.to_string() + ",\n";
   if (result.stable) {
     out +=
         "  \"stable_mixed_volume\": " + result.stable_mixed_volume.to_string() +
@@ -145,25 +175,15 @@ std::string json_report(const CommandLineResult& result, bool with_cells) {
     out += "  \"cell_file\": " + json_string(result.cell_file) + ",\n";
   }
   out += "  \"seconds\": " + seconds_text(result.seconds);
+  if (with_cells) out += ",\n  \"mixed_cells\": [";
+  return out;
+}
+
+std::string json_report_tail(const CommandLineResult& result, bool with_cells) {
+  const MixedCells& cells = result.cells;
+  std::string out;
   if (with_cells) {
-    out += ",\n  \"mixed_cells\": [";
-    for (std::size_t k = 0; k < cells.cells.size(); ++k) {
-      const Cell& cell = cells.cells[k];
-      out += k ? ",\n    " : "\n    ";
-      out += "{\"volume\": " + cell.volume.to_string() + ", \"normal\": [";
-      for (std::size_t c = 0; c < cell.normal.size(); ++c) {
-        if (c) out += ", ";
-        out += json_real(cell.normal[c]);
-      }
-      out += "], \"pairs\": [";
-      for (std::size_t i = 0; i < cell.points.size(); ++i) {
-        if (i) out += ", ";
-        out += "[" + std::to_string(cell.points[i][0]) + ", " +
-               std::to_string(cell.points[i][1]) + "]";
-      }
-      out += "]}";
-    }
-    out += cells.cells.empty() ? "]" : "\n  ]";
+    out += result.cell_count == 0 ? "]" : "\n  ]";
     out += ",\n  \"lifting\": [";
     for (std::size_t i = 0; i < cells.lifting.size(); ++i) {
       out += i ? ",\n    [" : "\n    [";

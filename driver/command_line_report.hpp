@@ -50,4 +50,12 @@ std::string plain_report(const CommandLineResult& result, bool with_cells,
 // (per point, null where the point takes no part).
 std::string json_report(const CommandLineResult& result, bool with_cells);
 
+// The same reports in parts, for cells that are not kept: the plain report
+// without cells then one append_plain_cell per cell; json_report_head, one
+// append_json_cell per cell, json_report_tail (k: the cell's number, from 1).
+void append_plain_cell(std::string& out, std::int64_t k, const Cell& cell);
+std::string json_report_head(const CommandLineResult& result, bool with_cells);
+void append_json_cell(std::string& out, std::int64_t k, const Cell& cell);
+std::string json_report_tail(const CommandLineResult& result, bool with_cells);
+
 }  // namespace brevanto

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -120,6 +121,74 @@ class ProgressLine {
   bool shown_ = false;
 };
 
+// The report's lines of cells that are not kept: formed as the cells come
+// and set aside in a scratch file until the report's head is out.
+class ListedCells : public CellReceiver {
+ public:
+  explicit ListedCells(bool json) : json_(json) {}
+  ListedCells(const ListedCells&) = delete;
+  ListedCells& operator=(const ListedCells&) = delete;
+  ~ListedCells() override {
+    if (file_.slot >= 0) platform_close(file_);
+  }
+  // A scratch file in $TMPDIR, else /tmp; false when none can be made.
+  bool open() {
+    const char* dir = std::getenv("TMPDIR");
+    return (dir != nullptr && *dir != '\0' &&
+            platform_open_scratch(dir, file_)) ||
+           platform_open_scratch("/tmp", file_);
+  }
+  void cell(const Cell& cell) override {
+    ++count_;
+    if (json_) {
+      append_json_cell(buffer_, count_, cell);
+    } else {
+      append_plain_cell(buffer_, count_, cell);
+    }
+    if (buffer_.size() >= kFlushBytes) flush();
+  }
+  void restart() override {
+    buffer_.clear();
+    end_ = 0;
+    count_ = 0;
+  }
+  // The lines to standard output, in order.
+  void write_lines() {
+    flush();
+    if (failed_) throw Error(kErrorConsoleWrite, kMessageConsoleWrite);
+    std::string chunk;
+    for (std::uint64_t at = 0; at < end_;) {
+      const std::uint64_t size =
+          end_ - at < kFlushBytes ? end_ - at : std::uint64_t{kFlushBytes};
+      chunk.resize(static_cast<std::size_t>(size));
+      std::size_t got = 0;
+      if (!platform_read_at(file_, at, &chunk[0], chunk.size(), got) ||
+          got == 0) {
+        throw Error(kErrorConsoleWrite, kMessageConsoleWrite);
+      }
+      chunk.resize(got);
+      write_out(chunk);
+      at += got;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+  void flush() {
+    if (buffer_.empty() || failed_) return;
+    failed_ = platform_write_at(file_, end_, buffer_) != WriteOutcome::kWritten;
+    end_ += buffer_.size();
+    buffer_.clear();
+  }
+
+  bool json_;
+  PlatformFile file_;
+  std::string buffer_;
+  std::uint64_t end_ = 0;
+  std::int64_t count_ = 0;
+  bool failed_ = false;
+};
+
 int run(const CommandLineOptions& options) {
   CommandLineResult result;
   const std::string name = input_name(options);
@@ -171,9 +240,12 @@ int run(const CommandLineOptions& options) {
   // and the file is written whole at the end, which meets the same
   // condition and reports it.
   CellFileStream file;
-  request.stream = !options.with_cells && !options.write_start &&
+  const bool listing = options.with_cells && (options.json || !options.quiet);
+  ListedCells listed(options.json);
+  request.stream = !options.write_start && (!listing || listed.open()) &&
                    (!options.write_cells || file.open(options.cells_path));
   if (request.stream && options.write_cells) request.sink = &file;
+  if (request.stream && listing) request.receiver = &listed;
   const auto start = std::chrono::steady_clock::now();
   result.cells = compute_cells(result.supports, request, run);
   result.cell_count = run.cell_count;
@@ -211,6 +283,14 @@ int run(const CommandLineOptions& options) {
   } else if (options.write_start) {
     write_start_solutions(options.start_path, result.supports, result.cells,
                           result.seed);
+  }
+  if (request.receiver != nullptr) {
+    // The cells' lines between the report's head and its tail.
+    write_out(options.json ? json_report_head(result, true)
+                           : plain_report(result, false, options.quiet));
+    listed.write_lines();
+    if (options.json) write_out(json_report_tail(result, true));
+    return 0;
   }
   write_out(options.json
                 ? json_report(result, options.with_cells)

@@ -530,6 +530,28 @@ TEST_F(CommandLine, CellsThatAreNotKeptGiveTheKeptRunsFiles) {
   }
 }
 
+// The report's list of cells (--with-cells, plain and JSON) is formed as
+// the cells come and follows the report's head: the bytes of the run that
+// keeps its cells for the start solutions, on any thread count.
+TEST_F(CommandLine, ListedCellsThatAreNotKeptGiveTheKeptRunsReport) {
+  write_file(at("in.txt"), read_file(std::string(BREVANTO_SOURCE_DIR) +
+                                     "/examples/bin/input.num"));
+  for (const char* threads : {"1", "3"}) {
+    for (const char* format : {"--with-cells", "--json"}) {
+      SCOPED_TRACE(std::string(format) + ", threads " + threads);
+      const RunOutput listed = run({"--with-cells", format, "--seed", "5",
+                                    "--threads", threads, "in.txt"});
+      ASSERT_EQ(listed.status, 0) << listed.err;
+      const RunOutput kept =
+          run({"--with-cells", format, "--start-solutions", "start.txt",
+               "--seed", "5", "--threads", threads, "in.txt"});
+      ASSERT_EQ(kept.status, 0) << kept.err;
+      EXPECT_NE(listed.out.find("volume"), std::string::npos);
+      EXPECT_EQ(mask_seconds(listed.out), mask_seconds(kept.out));
+    }
+  }
+}
+
 // Without --cells no cell file is written.
 TEST_F(CommandLine, NoCellFileUnlessAsked) {
   write_file(at("in.txt"), kTriangles);
