@@ -97,6 +97,20 @@ class SplitPool {
     std::exception_ptr failure;
   };
 
+  // The initial pieces, in list order, queued.
+  std::vector<Task*> queue_items(std::vector<Item>& items);
+  // A worker thread: takes the next waiting piece and runs it until no
+  // piece waits or runs, or the pool stops.
+  template <class Worker, class Run>
+  void work(Worker& worker, Run& run_piece);
+  // The committer on the calling thread: depth first over the tree of
+  // pieces from `roots`, ticking while it waits; then waits for the
+  // workers to end. Returns the exception that ends the pool, if any.
+  template <class Commit, class Tick>
+  std::exception_ptr commit_in_order(
+      const std::vector<Task*>& roots, Commit& commit, Tick& tick,
+      std::chrono::steady_clock::duration period);
+
   void give(Task* from, Item&& part) {
     std::unique_ptr<Task> t(new Task);
     t->item = std::move(part);
@@ -145,54 +159,10 @@ void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
   }
 
   SplitPool pool;
-  std::vector<Task*> roots;
-  for (Item& item : items) {
-    std::unique_ptr<Task> t(new Task);
-    t->item = std::move(item);
-    roots.push_back(t.get());
-    pool.queue_.push_back(t.get());
-    pool.owned_.push_back(std::move(t));
-  }
+  const std::vector<Task*> roots = pool.queue_items(items);
   auto loop = [&pool, &run_piece](Worker& worker) {
-    std::unique_lock<std::mutex> guard(pool.lock_);
-    for (;;) {
-      while (pool.queue_.empty() && !pool.finished_ && !pool.stop_.load()) {
-        if (pool.running_ == 0) {
-          // Nothing waits and nothing runs that could still give a part.
-          pool.finished_ = true;
-          pool.wake_.notify_all();
-          break;
-        }
-        ++pool.idle_;
-        pool.hungry_.store(true, std::memory_order_relaxed);
-        pool.wake_.wait(guard);
-        --pool.idle_;
-      }
-      if (pool.finished_ || pool.stop_.load()) return;
-      Task* task = pool.queue_.front();
-      pool.queue_.pop_front();
-      ++pool.running_;
-      pool.hungry_.store(pool.idle_ > 0 && pool.queue_.empty(),
-                         std::memory_order_relaxed);
-      guard.unlock();
-      Split<Item, Output> split(&pool, task);
-      std::exception_ptr failure;
-      try {
-        run_piece(worker, task->item, task->output, split);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      guard.lock();
-      --pool.running_;
-      task->item = Item{};
-      task->failure = failure;
-      task->done = true;
-      if (failure) pool.stop_.store(true);
-      if (pool.queue_.empty() && pool.running_ == 0) pool.finished_ = true;
-      pool.wake_.notify_all();
-    }
+    pool.work(worker, run_piece);
   };
-
   std::vector<std::thread> threads;
   threads.reserve(workers.size());
   for (Worker& w : workers) {
@@ -208,69 +178,131 @@ void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
     }
     return;
   }
-
-  // The committer: depth first over the tree of pieces (a piece, then its
-  // gifts from the last given to the first).
-  std::exception_ptr failure;
-  {
-    std::vector<Task*> order(roots.rbegin(), roots.rend());
-    std::unique_lock<std::mutex> guard(pool.lock_);
-    // The tick without the lock; false (the pool stopping) when it threw.
-    const auto run_tick = [&]() {
-      guard.unlock();
-      try {
-        tick();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      guard.lock();
-      if (failure) pool.stop_.store(true);
-      return !failure;
-    };
-    while (!order.empty()) {
-      Task* task = order.back();
-      const auto ready = [&] { return task->done || pool.stop_.load(); };
-      if (!ticking) {
-        pool.wake_.wait(guard, ready);
-      } else {
-        while (!ready()) {
-          pool.wake_.wait_for(guard, period);
-          if (!run_tick()) break;
-        }
-      }
-      if (pool.stop_.load()) break;
-      order.pop_back();
-      guard.unlock();
-      try {
-        commit(task->output);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      guard.lock();
-      task->output = Output{};
-      if (failure) {
-        pool.stop_.store(true);
-        break;
-      }
-      if (ticking && !run_tick()) break;
-      // A finished piece gives nothing more.
-      for (Task* g : task->gifts) order.push_back(g);
-    }
-    if (pool.stop_.load()) {
-      pool.wake_.notify_all();
-      pool.wake_.wait(guard, [&] { return pool.running_ == 0; });
-      while (!failure && !order.empty()) {
-        Task* task = order.back();
-        order.pop_back();
-        if (task->failure) failure = task->failure;
-        for (Task* g : task->gifts) order.push_back(g);
-      }
-    }
-    pool.finished_ = true;
-    pool.wake_.notify_all();
-  }
+  const std::exception_ptr failure =
+      pool.commit_in_order(roots, commit, tick, period);
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+template <class Item, class Output>
+std::vector<typename SplitPool<Item, Output>::Task*>
+SplitPool<Item, Output>::queue_items(std::vector<Item>& items) {
+  std::vector<Task*> roots;
+  for (Item& item : items) {
+    std::unique_ptr<Task> t(new Task);
+    t->item = std::move(item);
+    roots.push_back(t.get());
+    queue_.push_back(t.get());
+    owned_.push_back(std::move(t));
+  }
+  return roots;
+}
+
+template <class Item, class Output>
+template <class Worker, class Run>
+void SplitPool<Item, Output>::work(Worker& worker, Run& run_piece) {
+  std::unique_lock<std::mutex> guard(lock_);
+  for (;;) {
+    while (queue_.empty() && !finished_ && !stop_.load()) {
+      if (running_ == 0) {
+        // Nothing waits and nothing runs that could still give a part.
+        finished_ = true;
+        wake_.notify_all();
+        break;
+      }
+      ++idle_;
+      hungry_.store(true, std::memory_order_relaxed);
+      wake_.wait(guard);
+      --idle_;
+    }
+    if (finished_ || stop_.load()) return;
+    Task* task = queue_.front();
+    queue_.pop_front();
+    ++running_;
+    hungry_.store(idle_ > 0 && queue_.empty(), std::memory_order_relaxed);
+    guard.unlock();
+    Split<Item, Output> split(this, task);
+    std::exception_ptr failure;
+    try {
+      run_piece(worker, task->item, task->output, split);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    guard.lock();
+    --running_;
+    task->item = Item{};
+    task->failure = failure;
+    task->done = true;
+    if (failure) stop_.store(true);
+    if (queue_.empty() && running_ == 0) finished_ = true;
+    wake_.notify_all();
+  }
+}
+
+template <class Item, class Output>
+template <class Commit, class Tick>
+std::exception_ptr SplitPool<Item, Output>::commit_in_order(
+    const std::vector<Task*>& roots, Commit& commit, Tick& tick,
+    std::chrono::steady_clock::duration period) {
+  const bool ticking = period > std::chrono::steady_clock::duration::zero();
+  // A piece, then its gifts from the last given to the first.
+  std::exception_ptr failure;
+  std::vector<Task*> order(roots.rbegin(), roots.rend());
+  std::unique_lock<std::mutex> guard(lock_);
+  // The tick without the lock; false (the pool stopping) when it threw.
+  const auto run_tick = [&]() {
+    guard.unlock();
+    try {
+      tick();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    guard.lock();
+    if (failure) stop_.store(true);
+    return !failure;
+  };
+  while (!order.empty()) {
+    Task* task = order.back();
+    const auto ready = [&] { return task->done || stop_.load(); };
+    if (!ticking) {
+      wake_.wait(guard, ready);
+    } else {
+      while (!ready()) {
+        wake_.wait_for(guard, period);
+        if (!run_tick()) break;
+      }
+    }
+    if (stop_.load()) break;
+    order.pop_back();
+    guard.unlock();
+    try {
+      commit(task->output);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    guard.lock();
+    task->output = Output{};
+    if (failure) {
+      stop_.store(true);
+      break;
+    }
+    if (ticking && !run_tick()) break;
+    // A finished piece gives nothing more.
+    for (Task* g : task->gifts) order.push_back(g);
+  }
+  if (stop_.load()) {
+    wake_.notify_all();
+    wake_.wait(guard, [&] { return running_ == 0; });
+    while (!failure && !order.empty()) {
+      Task* task = order.back();
+      order.pop_back();
+      if (task->failure) failure = task->failure;
+      for (Task* g : task->gifts) order.push_back(g);
+    }
+  }
+  finished_ = true;
+  wake_.notify_all();
+  return failure;
 }
 
 // run_splitting_pieces(workers, items, run, commit):
