@@ -1,15 +1,11 @@
 // Exact cell volumes for any input coordinates.
 //
-// The 32-bit determinant wraps silently once an entry or an intermediate
-// value leaves the 32-bit range (coordinates of a few thousand in higher
-// dimensions, or of ~50,000 in the plane, are enough). The volume of a cell
-// is therefore taken by the same unimodular column algorithm in 64-bit
-// arithmetic with every operation checked, again in 128-bit arithmetic
-// when 64 bits overflow, and by fraction-free elimination in GMP integers
-// when the column algorithm's intermediates pass 128 bits; whenever the
-// 32-bit computation would not have wrapped, every step and the result are
-// the same as there. Volumes of more than 127 bits come out of the GMP
-// elimination whole, as a MixedVolume.
+// The volume of a cell is |det| of its edge matrix. It is taken by the
+// unimodular column algorithm (unimodular_determinant.hpp) in 64-bit
+// arithmetic with every operation checked, again in 128-bit arithmetic when
+// 64 bits overflow, and by fraction-free elimination in GMP integers when
+// the column algorithm's intermediates pass 128 bits. Volumes of more than
+// 127 bits come out of the GMP elimination whole, as a MixedVolume.
 #pragma once
 
 #include <cstdint>
