@@ -147,9 +147,11 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
           t.take_bottom(part.slot);
           split.give(std::move(part));
         } else if constexpr (kGivable<T>) {
-          if (gifts != nullptr &&
-              gifts->wanted.load(std::memory_order_relaxed) &&
-              gifts->wanted.exchange(false)) {
+          int want = gifts != nullptr
+                         ? gifts->wanted.load(std::memory_order_relaxed)
+                         : 0;
+          if (want > 0 &&
+              gifts->wanted.compare_exchange_strong(want, want - 1)) {
             Slot slot;
             t.take_bottom(slot);
             std::vector<unsigned char> bytes;

@@ -199,17 +199,17 @@ std::int64_t homotopy_piece_count(const HomotopyPieces& pieces);
 const HomotopyStats& homotopy_piece_stats(const HomotopyPieces& pieces);
 
 // A process's share of the pieces, run on threads, whose parts may go to
-// other processes (brevanto-mpi). While `wanted` is set, the first worker
+// other processes (brevanto-mpi). While `wanted` is above 0, a worker
 // thread whose stack holds two slots or more takes its bottom slot out of
-// its piece, clears `wanted`, stores the slot's bytes under a new id in
+// its piece, counts `wanted` down, stores the slot's bytes under a new id in
 // `given` and leaves in the share's output, where the part's cells belong,
 // a placeholder with that id. The process that receives the bytes runs them
 // as a part (run_homotopy_share with `part`); the cells of pieces, parts and
 // placeholders expanded in output order are the cells of track_cells.
 // Parts are given in the 64-bit and 128-bit tiers only.
 struct ShareGifts {
-  std::atomic<bool> wanted{false};
-  std::mutex lock;  // guards the rest
+  std::atomic<int> wanted{0};  // parts still to give
+  std::mutex lock;             // guards the rest
   std::vector<std::pair<std::int64_t, std::vector<unsigned char>>> given;
   std::int64_t next_id = 0;  // ids next_id, next_id + id_step, ..
   std::int64_t id_step = 1;

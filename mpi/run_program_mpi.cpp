@@ -54,7 +54,7 @@ constexpr auto kWorkerPeriod = std::chrono::microseconds(1000);
 constexpr int kStash = 2;
 
 // Orders, process 0 -> process: {order, id, size}.
-constexpr std::int64_t kRequest = 1;  // give a part to another process
+constexpr std::int64_t kRequest = 1;  // give `id` more parts
 constexpr std::int64_t kRun = 2;      // run part `id` (`size` bytes follow)
 constexpr std::int64_t kFinish = 3;   // the search is done
 constexpr std::int64_t kStop = 4;     // another process overflowed: stop
@@ -204,7 +204,9 @@ bool run_worker_process(HomotopyPieces& pieces, const ShareSetting& setting) {
       std::int64_t order[3];
       MPI_Recv(order, 3, MPI_INT64_T, 0, kTagOrder, MPI_COMM_WORLD,
                MPI_STATUS_IGNORE);
-      if (order[0] == kRequest) gifts.wanted.store(true);
+      if (order[0] == kRequest) {
+        gifts.wanted.fetch_add(static_cast<int>(order[1]));
+      }
       if (order[0] == kStop) throw StopOrder{};
     }
   };
@@ -223,7 +225,7 @@ bool run_worker_process(HomotopyPieces& pieces, const ShareSetting& setting) {
       report(kStopped, 0, 0);
       return false;
     }
-    gifts.wanted.store(false);
+    gifts.wanted.store(0);
     send_given();
     if (!fits) {
       report(kOverflow, 0, 0);
@@ -266,7 +268,7 @@ class Collector {
         run_(run),
         size_(setting.size),
         busy_(static_cast<std::size_t>(setting.size), true),
-        requested_(static_cast<std::size_t>(setting.size), false),
+        requested_(static_cast<std::size_t>(setting.size), 0),
         stopped_(static_cast<std::size_t>(setting.size), false),
         current_(static_cast<std::size_t>(setting.size), kOwn),
         closed_(static_cast<std::size_t>(setting.size), 0) {
@@ -345,7 +347,7 @@ class Collector {
     } catch (const StopOrder&) {
       return;
     }
-    gifts_.wanted.store(false);
+    gifts_.wanted.store(0);
     take_own_gifts();
     if (!fits) {
       start_stop(0);
@@ -440,8 +442,8 @@ class Collector {
   // or waits in the stash for the next process that runs out of work.
   void given(int p, std::int64_t id, std::vector<unsigned char>& bytes) {
     if (stopping_) return;
-    if (requested_[static_cast<std::size_t>(p)]) {
-      requested_[static_cast<std::size_t>(p)] = false;
+    if (requested_[static_cast<std::size_t>(p)] > 0) {
+      --requested_[static_cast<std::size_t>(p)];
       --outstanding_;
     }
     units_[id];
@@ -468,20 +470,18 @@ class Collector {
       units_[current_[static_cast<std::size_t>(p)]].done = true;
     }
     busy_[static_cast<std::size_t>(p)] = false;
-    if (requested_[static_cast<std::size_t>(p)]) {
-      requested_[static_cast<std::size_t>(p)] = false;
-      --outstanding_;
-    }
+    outstanding_ -= requested_[static_cast<std::size_t>(p)];
+    requested_[static_cast<std::size_t>(p)] = 0;
     waiting_.push_back(p);
     tail_ = true;
     balance();
     advance();
   }
 
-  // Parts in the stash go to the processes that wait; as many busy
-  // processes are asked for a part as wait for one, and once the first
-  // process has run out of its own pieces, kStash more, so that the next
-  // one to run out finds a part at once.
+  // Parts in the stash go to the processes that wait; the busy processes
+  // are asked, in turn, for as many parts as processes wait for one, and
+  // once the first process has run out of its own pieces for kStash more,
+  // so that the next one to run out finds a part at once.
   void balance() {
     while (!waiting_.empty() && !stash_.empty()) {
       const int q = waiting_.front();
@@ -491,24 +491,26 @@ class Collector {
     }
     const int want = static_cast<int>(waiting_.size()) + (tail_ ? kStash : 0) -
                      static_cast<int>(stash_.size());
-    while (outstanding_ < want) {
-      int chosen = -1;
-      for (int k = 0; k < size_; ++k) {
-        const int p = (next_asked_ + k) % size_;
-        if (busy_[static_cast<std::size_t>(p)] &&
-            !requested_[static_cast<std::size_t>(p)]) {
-          chosen = p;
-          break;
-        }
-      }
-      if (chosen < 0) break;
-      next_asked_ = (chosen + 1) % size_;
-      requested_[static_cast<std::size_t>(chosen)] = true;
+    std::vector<int> more(static_cast<std::size_t>(size_), 0);
+    bool any_busy = false;
+    for (int p = 0; p < size_; ++p) {
+      any_busy = any_busy || busy_[static_cast<std::size_t>(p)];
+    }
+    while (any_busy && outstanding_ < want) {
+      const int p = next_asked_;
+      next_asked_ = (next_asked_ + 1) % size_;
+      if (!busy_[static_cast<std::size_t>(p)]) continue;
+      ++more[static_cast<std::size_t>(p)];
+      ++requested_[static_cast<std::size_t>(p)];
       ++outstanding_;
-      if (chosen == 0) {
-        gifts_.wanted.store(true);
+    }
+    for (int p = 0; p < size_; ++p) {
+      const int m = more[static_cast<std::size_t>(p)];
+      if (m == 0) continue;
+      if (p == 0) {
+        gifts_.wanted.fetch_add(m);
       } else {
-        order(chosen, kRequest, 0, nullptr);
+        order(p, kRequest, m, nullptr);
       }
     }
     if (static_cast<int>(waiting_.size()) == size_) finished_ = true;
@@ -604,7 +606,7 @@ class Collector {
   std::map<std::int64_t, Unit> units_;
   std::vector<std::int64_t> order_;  // the units being put together
   std::vector<bool> busy_;
-  std::vector<bool> requested_;
+  std::vector<int> requested_;  // parts asked of each, not yet given
   std::vector<bool> stopped_;
   std::vector<std::int64_t> current_;  // the unit each process runs
   std::vector<std::size_t> closed_;    // its own pieces known done

@@ -78,7 +78,7 @@ Job run_job(const FlatProblem& f, HomotopyTier tier, int processes,
     // Ids distinct over the runs.
     gifts.next_id = count + 1000000 * runs++;
     gifts.id_step = 1;
-    gifts.wanted.store(true);
+    gifts.wanted.store(1);
     brevanto::ShareRun share;
     share.threads = threads;
     share.gifts = &gifts;
@@ -95,7 +95,7 @@ Job run_job(const FlatProblem& f, HomotopyTier tier, int processes,
         of_piece[out.piece].push_back(std::move(out));
       }
     };
-    share.tick = [&] { gifts.wanted.store(true); };
+    share.tick = [&] { gifts.wanted.store(1); };
     EXPECT_TRUE(brevanto::run_homotopy_share(*pieces[p], share));
     std::lock_guard<std::mutex> guard(gifts.lock);
     for (auto& g : gifts.given) {
