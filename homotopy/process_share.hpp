@@ -24,16 +24,24 @@ namespace {
 template <class T>
 constexpr bool kGivable = !kBig<T>;
 
-// A slot as bytes: its stage, its 2n pairs, D and the n x n adjugate, each
-// in the representation of this machine (every process of a job runs the
-// same program).
+// The bytes of one slot: its stage, its 2n pairs, D and the n x n
+// adjugate, each in the representation of this machine (every process of
+// a job runs the same program).
+template <class T>
+std::size_t slot_bytes(int n) {
+  const std::size_t nn = static_cast<std::size_t>(n) * n;
+  return sizeof(int) * (1 + 2 * static_cast<std::size_t>(n)) +
+         sizeof(T) * (1 + nn);
+}
+
+// Appends the bytes of `slot` to `out`.
 template <class T>
 void slot_to_bytes(const typename Traversal<T>::Slot& slot, int n,
                    std::vector<unsigned char>& out) {
   const std::size_t nn = static_cast<std::size_t>(n) * n;
-  out.resize(sizeof(int) * (1 + 2 * static_cast<std::size_t>(n)) +
-             sizeof(T) * (1 + nn));
-  unsigned char* p = out.data();
+  const std::size_t at = out.size();
+  out.resize(at + slot_bytes<T>(n));
+  unsigned char* p = out.data() + at;
   std::memcpy(p, &slot.stage, sizeof(int));
   p += sizeof(int);
   std::memcpy(p, slot.pairs.data(), sizeof(int) * 2 * n);
@@ -43,15 +51,12 @@ void slot_to_bytes(const typename Traversal<T>::Slot& slot, int n,
   std::memcpy(p, slot.adj.data(), sizeof(T) * nn);
 }
 
+// Slot `k` (0-based) of `in`.
 template <class T>
-void slot_from_bytes(const std::vector<unsigned char>& in, int n,
+void slot_from_bytes(const std::vector<unsigned char>& in, std::size_t k, int n,
                      typename Traversal<T>::Slot& slot) {
   const std::size_t nn = static_cast<std::size_t>(n) * n;
-  if (in.size() != sizeof(int) * (1 + 2 * static_cast<std::size_t>(n)) +
-                       sizeof(T) * (1 + nn)) {
-    fatal_internal("a part of another process has the wrong size");
-  }
-  const unsigned char* p = in.data();
+  const unsigned char* p = in.data() + k * slot_bytes<T>(n);
   std::memcpy(&slot.stage, p, sizeof(int));
   p += sizeof(int);
   slot.pairs.resize(2 * static_cast<std::size_t>(n));
@@ -63,12 +68,12 @@ void slot_from_bytes(const std::vector<unsigned char>& in, int n,
   std::memcpy(slot.adj.data(), p, sizeof(T) * nn);
 }
 
-// A piece of a share: cells already found, a pending slot, or the place
-// of a part given to another process.
+// A piece of a share: cells already found, pending slots (the bottom one
+// first), or the place of a part given to another process.
 template <class T>
 struct ShareEntry {
   bool pending = false;
-  typename Traversal<T>::Slot slot;
+  std::vector<typename Traversal<T>::Slot> slots;
   PieceCells cells;
   std::int64_t part = -1;
   std::int64_t piece = -1;  // the piece it comes from (-1 in a part)
@@ -83,9 +88,17 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
   std::vector<Entry> items;
   if (share.part != nullptr) {
     if constexpr (kGivable<T>) {
+      const std::size_t size = slot_bytes<T>(n);
+      const std::size_t count = share.part->size() / size;
+      if (count == 0 || count * size != share.part->size()) {
+        fatal_internal("a part of another process has the wrong size");
+      }
       items.emplace_back();
       items[0].pending = true;
-      slot_from_bytes<T>(*share.part, n, items[0].slot);
+      items[0].slots.resize(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        slot_from_bytes<T>(*share.part, k, n, items[0].slots[k]);
+      }
     } else {
       fatal_internal("a part given in GMP integers");
     }
@@ -95,7 +108,7 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
       Entry item;
       item.piece = k;
       item.pending = e.pending;
-      item.slot = std::move(e.slot);
+      if (e.pending) item.slots.push_back(std::move(e.slot));
       item.cells = std::move(e.cells);
       items.push_back(std::move(item));
     }
@@ -119,7 +132,8 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
   ShareGifts* gifts = share.gifts;
   const int columns = n;
   // As the threads' pieces split, and besides: while another process waits
-  // for a part, the bottom slot of this stack goes to it.
+  // for a part, the bottom half of this stack goes to it (parts that move
+  // between processes cost a message each way: they are made larger).
   const auto run_piece = [columns, gifts](Worker& w, Entry& e, ShareOutput& out,
                                           Split<Entry, ShareOutput>& split) {
     out.piece = e.piece;
@@ -135,8 +149,8 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
     Traversal<T>& t = *w.traversal;
     t.bind_cells(out.cells.store, out.cells.count);
     t.clear_stack();
-    t.push_slot(e.slot);
-    e.slot = Slot{};
+    for (const Slot& slot : e.slots) t.push_slot(slot);
+    e.slots.clear();
     while (t.depth() > 0) {
       if (split.stopping()) return;
       if (t.depth() >= 2 && split.can_give()) {
@@ -144,7 +158,8 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
           Entry part;
           part.pending = true;
           part.piece = e.piece;
-          t.take_bottom(part.slot);
+          part.slots.emplace_back();
+          t.take_bottom(part.slots.back());
           split.give(std::move(part));
         } else if constexpr (kGivable<T>) {
           int want = gifts != nullptr
@@ -152,10 +167,12 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
                          : 0;
           if (want > 0 &&
               gifts->wanted.compare_exchange_strong(want, want - 1)) {
-            Slot slot;
-            t.take_bottom(slot);
             std::vector<unsigned char> bytes;
-            slot_to_bytes<T>(slot, columns, bytes);
+            Slot slot;
+            for (std::size_t k = t.depth() / 2; k > 0; --k) {
+              t.take_bottom(slot);
+              slot_to_bytes<T>(slot, columns, bytes);
+            }
             Entry mark;
             mark.piece = e.piece;
             {

@@ -200,13 +200,13 @@ const HomotopyStats& homotopy_piece_stats(const HomotopyPieces& pieces);
 
 // A process's share of the pieces, run on threads, whose parts may go to
 // other processes (brevanto-mpi). While `wanted` is above 0, a worker
-// thread whose stack holds two slots or more takes its bottom slot out of
-// its piece, counts `wanted` down, stores the slot's bytes under a new id in
-// `given` and leaves in the share's output, where the part's cells belong,
-// a placeholder with that id. The process that receives the bytes runs them
-// as a part (run_homotopy_share with `part`); the cells of pieces, parts and
-// placeholders expanded in output order are the cells of track_cells.
-// Parts are given in the 64-bit and 128-bit tiers only.
+// thread whose stack holds two slots or more takes the bottom half of its
+// stack out of its piece, counts `wanted` down, stores the slots' bytes
+// under a new id in `given` and leaves in the share's output, where the
+// part's cells belong, a placeholder with that id. The process that receives
+// the bytes runs them as a part (run_homotopy_share with `part`); the cells of
+// pieces, parts and placeholders expanded in output order are the cells of
+// track_cells. Parts are given in the 64-bit and 128-bit tiers only.
 struct ShareGifts {
   std::atomic<int> wanted{0};  // parts still to give
   std::mutex lock;             // guards the rest

@@ -44,12 +44,9 @@ constexpr std::int64_t kChunk = std::int64_t{1} << 26;  // int32 per message
 // Pieces opened per worker thread of the job: enough that uneven subtrees
 // even out before parts have to move.
 constexpr std::int64_t kPiecesPerThread = 16;
-// How often a process looks at its messages while its threads work: process
-// 0 often (it answers every process that runs out of work), the others
-// less (a request for a part can wait a little: process 0 keeps parts at
-// hand).
+// How often a process looks at its messages while its threads work.
 constexpr auto kCollectorPeriod = std::chrono::microseconds(200);
-constexpr auto kWorkerPeriod = std::chrono::microseconds(1000);
+constexpr auto kWorkerPeriod = std::chrono::microseconds(250);
 // Parts process 0 keeps at hand for the processes that run out of work.
 constexpr int kStash = 2;
 
