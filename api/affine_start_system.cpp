@@ -12,8 +12,10 @@
 #include "api/guard_call.hpp"
 #include "api/run_data.hpp"
 #include "api/stable_cells.hpp"
+#include "arithmetic/fraction_free.hpp"
 #include "brevanto/brevanto.hpp"
 #include "common/errors.hpp"
+#include "common/fatal.hpp"
 #include "exact/nearest_double.hpp"
 
 namespace brevanto {
@@ -82,43 +84,24 @@ void lifted_normal(const Supports& supports, const AffineStartSystem& system,
                    const std::vector<std::vector<std::int64_t>>& e,
                    AffineStartSolutions& out) {
   const std::size_t n = supports.size();
-  const std::size_t w = n + 1;
-  std::vector<mpz_class> m(n * w);  // n x (n + 1), row-major
-  const auto at = [&](std::size_t r, std::size_t c) -> mpz_class& {
-    return m[r * w + c];
-  };
-  const auto big = [](std::int64_t v) {
-    return mpz_class(static_cast<long>(v));  // long holds 64 bits here
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t k = 0; k < n; ++k) at(i, k) = big(e[i][k]);
-    at(i, n) = big(lift_of(system, supports, i, cell.points[i][1])) -
-               big(lift_of(system, supports, i, cell.points[i][0]));
+  const int size = static_cast<int>(n);
+  std::vector<mpz_class> matrix(n * (n + 1));
+  const Mat<mpz_class> m{matrix.data(), size};
+  const auto big = [](std::int64_t v) { return widen<Big>(v); };
+  for (int i = 1; i <= size; ++i) {
+    const std::size_t row = static_cast<std::size_t>(i - 1);
+    for (int k = 1; k <= size; ++k)
+      m(i, k) = big(e[row][static_cast<std::size_t>(k - 1)]);
+    m(i, size + 1) = big(lift_of(system, supports, row, cell.points[row][1])) -
+                     big(lift_of(system, supports, row, cell.points[row][0]));
   }
-  mpz_class previous = 1, s, t;
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t p = c;
-    while (at(p, c) == 0) ++p;  // E is nonsingular
-    if (p != c)
-      for (std::size_t j = c; j <= n; ++j) std::swap(at(p, j), at(c, j));
-    for (std::size_t r = c + 1; r < n; ++r) {
-      for (std::size_t j = c + 1; j <= n; ++j) {
-        s = at(r, j) * at(c, c);
-        t = at(r, c) * at(c, j);
-        s -= t;
-        mpz_divexact(at(r, j).get_mpz_t(), s.get_mpz_t(), previous.get_mpz_t());
-      }
-      at(r, c) = 0;
-    }
-    previous = at(c, c);
-  }
-  const mpz_class d = at(n - 1, n - 1);
+  std::vector<int> pivots(n);
+  if (fraction_free_solve(size, size + 1, size, m, pivots.data()) != size)
+    fatal_internal("a stable cell has dependent edges");
+  const mpz_class d = m(size, size);
   std::vector<mpz_class> x(n);
-  for (std::size_t i = n; i-- > 0;) {
-    s = d * at(i, n);
-    for (std::size_t j = i + 1; j < n; ++j) s -= at(i, j) * x[j];
-    mpz_divexact(x[i].get_mpz_t(), s.get_mpz_t(), at(i, i).get_mpz_t());
-  }
+  for (int k = 1; k <= size; ++k)
+    x[static_cast<std::size_t>(k - 1)] = m(k, size + 1);
   out.lifted_normal.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     mpq_class q(x[k], d);
