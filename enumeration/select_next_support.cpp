@@ -47,10 +47,10 @@ void form_exact_candidates(const SearchData& s, const ExactBasis& exact,
 }
 
 // The candidates of one level while it is ranked and pruned: `c` of them
-// (labels t of support order(lambda), whose labels start after `off`) and
-// the exact values, formed on the level's first uncertain decision.
+// (labels t of the level's support, whose labels start after `off`), the
+// exact basis once a decision asked for it, and the exact values, formed on
+// the level's first uncertain decision.
 struct LevelCandidates {
-  int lambda = 0;
   int off = 0;
   int count = 0;          // points of the support
   int c = 0;              // candidates (mask 1)
@@ -232,7 +232,6 @@ void NextSupportSelection::pack_open_directions() {
 // mask, the count of the rest, and the support's mask in force at level L.
 void NextSupportSelection::rank_and_prune(int lambda) {
   LevelCandidates level;
-  level.lambda = lambda;
   level.off = s_.first_labels(order_(lambda)) - 1;
   level.count = counts_(lambda);
   gather_candidates(level);
