@@ -277,6 +277,12 @@ inline void multiply_256(Unsigned x, Unsigned y, Unsigned& high,
   high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
 }
 
+// |v| of a 64-bit value (2^63 for INT64_MIN).
+inline std::uint64_t magnitude_64(std::int64_t v) {
+  return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v)
+               : static_cast<std::uint64_t>(v);
+}
+
 inline Unsigned magnitude(Wide v) {
   return v < 0 ? Unsigned(0) - static_cast<Unsigned>(v)
                : static_cast<Unsigned>(v);

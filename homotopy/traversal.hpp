@@ -164,10 +164,28 @@ class Traversal {
   void form_path(const Node& node);
   void find_earliest_event(const Node& node, Event& best);
   void scan_support(const Node& node, int i, Event& best);
-  bool scan_points_fast(const Node& node, int i, AccArg rate, AccArg a0,
-                        Event& best);
-  bool surely_later(int i, int c, double sigma1, double a0_double,
-                    const Event& best) const;
+  // A block of a support's points for scan_fast(), in the scan tables.
+  struct ScanBlock {
+    int first;            // support index of its first point
+    int count;            // its points
+    const double* coord;  // count x n doubles, column-major
+    double norm;          // largest sum of |coordinates| of a point
+    bool dense;           // else formed over the nonzero rows
+  };
+  ScanBlock points_block(int i) const {
+    return ScanBlock{0, m_[i], &scan_coord_[scan_base_[i]], scan_norm_[i],
+                     scan_dense_[i] != 0};
+  }
+  ScanBlock corners_block(int i) const {
+    return ScanBlock{
+        m_[i], n_ + 1,
+        &corner_coord_[static_cast<std::size_t>(i) * (n_ + 1) * n_],
+        corner_norm_[i], true};
+  }
+  bool scan_fast(const Node& node, int i, const ScanBlock& block, AccArg rate,
+                 AccArg a0, Event& best);
+  bool surely_later(int i, const ScanBlock& block, int c, double sigma1,
+                    double a0_double, const Event& best) const;
   void consider(const Node& node, int i, int c, AccArg rate, TArg dot1,
                 AccArg a0, Event& best);
   void end_path(const Node& node);
@@ -215,6 +233,10 @@ class Traversal {
   std::vector<double> scan_coord_;
   std::vector<std::size_t> scan_base_;
   std::vector<double> scan_norm_;
+  // The corners of every support alike: (n + 1) x n doubles, column-major,
+  // from i (n + 1) n on (a corner's coordinates are below n 2^33 + 2^31).
+  std::vector<double> corner_coord_;
+  std::vector<double> corner_norm_;
   std::vector<char> scan_dense_;  // n: most coordinates of support i nonzero
   std::vector<std::int64_t> point_coord64_;  // the same points, row-major
   std::vector<double> lift_double_;          // lift_ rounded
@@ -243,6 +265,7 @@ class Traversal {
   std::vector<char> start_unchecked_;      // n: <c, X0> of support i < 2^62
   std::vector<double> path_start_double_;  // n: X0 rounded
   double path_start_max_ = 0;              // its largest magnitude
+  std::int64_t adj_max_ = 0;               // max |G| of the node (64-bit tier)
   double det_double_ = 0;                  // D rounded
   std::vector<std::int64_t> path_rate64_;  // n: X1 when path_rate_small_
   std::vector<double> scan_value_;         // largest m_i: <c, X1> of a support

@@ -54,7 +54,30 @@ inline void Traversal<T>::form_path(const Node& node) {
     lift_gap_[j] =
         narrow<T>(wsub(lift(j, pairs[2 * j + 1], k), lift(j, pairs[2 * j], k)));
   }
-  for (int r = 0; r < n; ++r) {
+  bool unchecked = false;
+  if constexpr (std::is_same_v<T, std::int64_t>) {
+    // n max|G| max|r0| below 2^62 (in doubles, so below 2^63 exactly):
+    // every sum of G r0 fits, unchecked.
+    std::uint64_t adj_max = 0;
+    for (int q = 0; q < n * n; ++q) {
+      adj_max = std::max(adj_max, magnitude_64(adj[q]));
+    }
+    std::uint64_t gap_max = 0;
+    for (int j = 0; j < n; ++j) {
+      gap_max = std::max(gap_max, magnitude_64(lift_gap_[j]));
+    }
+    adj_max_ = static_cast<double>(adj_max);  // for the pivot of this node
+    unchecked = adj_max_ * static_cast<double>(gap_max) * n <
+                4611686018427387904.0;  // 2^62
+    if (unchecked) {
+      for (int r = 0; r < n; ++r) {
+        std::int64_t sum = 0;
+        for (int j = 0; j < n; ++j) sum += adj[r + j * n] * lift_gap_[j];
+        path_start_[r] = sum;
+      }
+    }
+  }
+  for (int r = 0; r < n && !unchecked; ++r) {
     Acc sum = 0;
     for (int j = 0; j < n; ++j) {
       sum = wadd(sum, wmul(adj[r + j * n], lift_gap_[j]));
@@ -137,8 +160,8 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
     return;
   }
   const int rows = base_[i];
-  const bool fast =
-      node.moving && scan_points_fast(node, i, rate_points, a_start, best);
+  const bool fast = node.moving && scan_fast(node, i, points_block(i),
+                                             rate_points, a_start, best);
   for (int c = 0; c < m_[i] && !fast; ++c) {
     if (c == a || c == b) continue;
     if (!node.moving) {
@@ -167,6 +190,10 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   }
   if (i == k) {
     const Acc rate_corners = wsub(wmul(node.det, T(1 - rate_a)), Acc(a_rate));
+    if (node.moving &&
+        scan_fast(node, i, corners_block(i), rate_corners, a_start, best)) {
+      return;
+    }
     for (int c = m_[i]; c <= m_[i] + n; ++c) {
       if (c == a || c == b) continue;
       consider(node, i, c, rate_corners,
@@ -176,41 +203,43 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   }
 }
 
-// The points of support i (i <= k) of a moving node, when every <c, X1>
-// is below 2^52 in magnitude (the largest sum of |coordinates| times the
-// largest |X1|): then they are formed exactly without checks, all points at
-// once (in doubles, column by column, for a dense support; in 64-bit steps
-// over the nonzeros for a sparse one), and the sign of Sigma1 = rate +
-// <c, X1> too when |rate| is below 2^52 (then |Sigma1| < 2^53). Only the
-// points whose Sigma1 has the sign of -D go to consider(), which forms
+// A block of points of support i (i <= k) of a moving node: its points
+// (first .. first + count - 1, in support order) or its corners (at stage
+// k). When every <c, X1> of the block is below 2^52 in magnitude (its
+// largest sum of |coordinates| times the largest |X1|), they are formed
+// exactly without checks, all points at once (in doubles, column by column,
+// for a dense block; in 64-bit steps over the nonzeros for a sparse one),
+// and the sign of Sigma1 = rate + <c, X1> too when |rate| is below 2^52
+// (then |Sigma1| < 2^53). Only the points whose Sigma1 has the sign of -D
+// go on: those surely_later() cannot drop go to consider(), which forms
 // Sigma1 again in the traversal's type. Returns false (nothing done) when
 // the magnitudes are too large.
 template <class T>
-inline bool Traversal<T>::scan_points_fast(const Node& node, int i, AccArg rate,
-                                           AccArg a0, Event& best) {
+inline bool Traversal<T>::scan_fast(const Node& node, int i,
+                                    const ScanBlock& block, AccArg rate,
+                                    AccArg a0, Event& best) {
   if constexpr (kBig<T>) {
     return false;
   } else {
     constexpr double kExact = 4503599627370496.0;  // 2^52
     // The product is rounded by at most half a unit: below 2^52 computed,
     // below 2^53 exact.
-    if (!path_rate_small_ || !(scan_norm_[i] * path_rate_max_ < kExact)) {
+    if (!path_rate_small_ || !(block.norm * path_rate_max_ < kExact)) {
       return false;
     }
     const int n = n_;
-    const int m = m_[i];
+    const int m = block.count;
     double* value = scan_value_.data();
-    if (scan_dense_[i]) {
-      const double* block = &scan_coord_[scan_base_[i]];
+    if (block.dense) {
       for (int c = 0; c < m; ++c) value[c] = 0.0;
       for (int r = 0; r < n; ++r) {
         const double x = path_rate_double_[r];
         if (x == 0.0) continue;
-        const double* column = block + static_cast<std::size_t>(r) * m;
+        const double* column = block.coord + static_cast<std::size_t>(r) * m;
         for (int c = 0; c < m; ++c) value[c] += column[c] * x;
       }
     } else {
-      const int* start = &nz_start_[base_[i]];
+      const int* start = &nz_start_[base_[i] + block.first];
       for (int c = 0; c < m; ++c) {
         std::int64_t sum = 0;
         for (int e = start[c]; e < start[c + 1]; ++e) {
@@ -219,8 +248,8 @@ inline bool Traversal<T>::scan_points_fast(const Node& node, int i, AccArg rate,
         value[c] = static_cast<double>(sum);
       }
     }
-    const int a = node.pairs[2 * i];
-    const int b = node.pairs[2 * i + 1];
+    const int a = node.pairs[2 * i] - block.first;
+    const int b = node.pairs[2 * i + 1] - block.first;
     constexpr T kSmall = T(1) << 52;
     int* chosen = scan_chosen_.data();
     int count = 0;
@@ -242,42 +271,42 @@ inline bool Traversal<T>::scan_points_fast(const Node& node, int i, AccArg rate,
       const int c = chosen[x];
       if (c == a || c == b) continue;
       if (best.found && rate_small &&
-          surely_later(i, c, rate_double + value[c], a0_double, best)) {
+          surely_later(i, block, c, rate_double + value[c], a0_double, best)) {
         continue;
       }
-      consider(node, i, c, rate, T(static_cast<std::int64_t>(value[c])), a0,
-               best);
+      consider(node, i, block.first + c, rate,
+               T(static_cast<std::int64_t>(value[c])), a0, best);
     }
     return true;
   }
 }
 
-// Whether the event of candidate point c of support i (i <= k; Sigma1 =
-// `sigma1`, exact) comes surely after that of `best`, judged in doubles:
-// t_c > t_best iff F = s0_best s1_c - s0_c s1_best > 0. s0_c = D w(c) +
-// <c, X0> - a0 is formed in doubles with an error below E = 4 (n + 8) u
-// (|D w(c)| + |c|_1 |X0|_max + |a0|), u = 2^-53 (each of its n + 4
-// roundings, and those of D, w(c), X0 and a0, costs at most u of one of
-// these terms); F in doubles then errs by at most 3u (|s0_best s1_c| +
+// Whether the event of candidate point c of `block` of support i (i <= k;
+// Sigma1 = `sigma1`, exact) comes surely after that of `best`, judged in
+// doubles: t_c > t_best iff F = s0_best s1_c - s0_c s1_best > 0. s0_c =
+// D w(c) + <c, X0> - a0 is formed in doubles with an error below E =
+// 4 (n + 8) u (|D w(c)| + |c|_1 |X0|_max + |a0|), u = 2^-53 (each of its
+// n + 4 roundings, and those of D, w(c), X0 and a0, costs at most u of one
+// of these terms); F in doubles then errs by at most 3u (|s0_best s1_c| +
 // |s0_c s1_best|) + E |s1_best| (1 + 3u), which the bound below exceeds.
 // False when in doubt: consider() decides exactly.
 template <class T>
-inline bool Traversal<T>::surely_later(int i, int c, double sigma1,
-                                       double a0_double,
+inline bool Traversal<T>::surely_later(int i, const ScanBlock& block, int c,
+                                       double sigma1, double a0_double,
                                        const Event& best) const {
   const int n = n_;
-  const int m = m_[i];
-  const double* block = &scan_coord_[scan_base_[i]];
+  const int m = block.count;
   double dot0 = 0;
   for (int r = 0; r < n; ++r) {
-    dot0 += block[static_cast<std::size_t>(r) * m + c] * path_start_double_[r];
+    dot0 += block.coord[static_cast<std::size_t>(r) * m + c] *
+            path_start_double_[r];
   }
-  const double lifted = det_double_ * lift_double_[base_[i] + c];
+  const double lifted = det_double_ * lift_double_[base_[i] + block.first + c];
   const double s0 = (lifted + dot0) - a0_double;
   const double u = 1.1102230246251565e-16;  // 2^-53
-  const double error0 = 4.0 * (n + 8) * u *
-                        (std::fabs(lifted) + scan_norm_[i] * path_start_max_ +
-                         std::fabs(a0_double));
+  const double error0 =
+      4.0 * (n + 8) * u *
+      (std::fabs(lifted) + block.norm * path_start_max_ + std::fabs(a0_double));
   const double left = best.s0_double * sigma1;
   const double right = s0 * best.s1_double;
   const double bound = 16.0 * u * (std::fabs(left) + std::fabs(right)) +

@@ -3,7 +3,10 @@
 // traversal's type. Part of homotopy/traversal.hpp.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 #include "homotopy/traversal.hpp"
 
@@ -67,7 +70,22 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
   const Acc numerator = gamma_numerator(i, b, c, k, adj);
   const T new_det =
       leaves_a ? narrow<T>(numerator) : narrow<T>(wsub(det, numerator));
-  for (int l = 0; l < n; ++l) {
+  bool small_change = false;
+  if constexpr (std::is_same_v<T, std::int64_t>) {
+    // n max|u'| max|G| below 2^62 (in doubles): u'^T G unchecked.
+    std::uint64_t change_max = 0;
+    for (int r = 0; r < n; ++r) {
+      change_max = std::max(change_max, magnitude_64(edge_change_[r]));
+    }
+    small_change = static_cast<double>(change_max) * adj_max_ * n <
+                   4611686018427387904.0;  // 2^62
+    for (int l = 0; l < n && small_change; ++l) {
+      std::int64_t sum = 0;
+      for (int r = 0; r < n; ++r) sum += edge_change_[r] * adj[r + l * n];
+      change_adj_[l] = l == i ? 0 : sum;
+    }
+  }
+  for (int l = 0; l < n && !small_change; ++l) {
     change_adj_[l] =
         l == i ? Acc(0) : Acc(dot(edge_change_.data(), &adj[l * n], n));
   }
@@ -80,6 +98,28 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
   for (int l = 0; l < n; ++l) {
     if (l == i) continue;
     const T change_l = narrow<T>(change_adj_[l]);
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      // max|G| (|D'| + |u'^T G_col_l|) below 2^62 (in doubles, so below
+      // 2^63 exactly): the numerators D' G - G_col_i u'^T G_col_l fit in 64
+      // bits and are formed unchecked.
+      const double bound =
+          adj_max_ * (static_cast<double>(magnitude_64(new_det)) +
+                      static_cast<double>(magnitude_64(change_l)));
+      if (bound < 4611686018427387904.0 && (unit || by_inverse)) {
+        for (int r = 0; r < n; ++r) {
+          const std::int64_t num =
+              new_det * adj[r + l * n] - adj[r + i * n] * change_l;
+          std::int64_t quotient;
+          if (unit) {
+            quotient = det > 0 ? num : -num;
+          } else if (!divisor.quotient(num, quotient)) {
+            quotient = narrow<T>(exact_quotient(num, det));
+          }
+          adj[r + l * n] = quotient;
+        }
+        continue;
+      }
+    }
     for (int r = 0; r < n; ++r) {
       const Acc num =
           wsub(wmul(new_det, adj[r + l * n]), wmul(adj[r + i * n], change_l));

@@ -152,6 +152,23 @@ void Traversal<T>::index_scan_table() {
       largest = std::max(largest, m_[i]);
     }
     scan_coord_.assign(size, 0.0);
+    corner_coord_.assign(static_cast<std::size_t>(n) * (n + 1) * n, 0.0);
+    corner_norm_.assign(n, 0.0);
+    for (int i = 0; i < n; ++i) {
+      double* block = &corner_coord_[static_cast<std::size_t>(i) * (n + 1) * n];
+      for (int q = 0; q <= n; ++q) {
+        const T* x =
+            &coord_[static_cast<std::size_t>(base_[i] + m_[i] + q) * n];
+        double norm = 0;
+        for (int r = 0; r < n; ++r) {
+          const double value =
+              static_cast<double>(static_cast<std::int64_t>(x[r]));
+          block[static_cast<std::size_t>(r) * (n + 1) + q] = value;
+          norm += value < 0 ? -value : value;
+        }
+        corner_norm_[i] = std::max(corner_norm_[i], norm);
+      }
+    }
     point_coord64_.assign(size, 0);
     lift_double_.assign(lift_.size(), 0.0);
     for (std::size_t row = 0; row < lift_.size(); ++row) {
@@ -159,6 +176,7 @@ void Traversal<T>::index_scan_table() {
     }
     path_start_double_.assign(n, 0.0);
     start_unchecked_.assign(n, 0);
+    largest = std::max(largest, n + 1);
     scan_value_.assign(static_cast<std::size_t>(largest), 0.0);
     scan_chosen_.assign(static_cast<std::size_t>(largest), 0);
     scan_dense_.assign(n, 0);
