@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Dense random systems, one thread, side by side with gfan _mixedvolume -j 1.
 
-The systems: COUNT seeded draws of n in 5..8, 15..60 points per support and
-coordinates in 0..R with R in 3..30 (bench/systems.py random). Every program
-runs REPEAT times per system, interleaved; the time is whole-process CPU
-(user + system, from the kernel's accounting of the child), the median.
+The systems: seeded draws of n in 5..8, 15..60 points per support and
+coordinates in 0..R with R in 3..30 (bench/systems.py random), the first
+COUNT that gfan solves (it aborts on many larger ones; those are counted
+and skipped, at most 20 COUNT draws). Every program runs REPEAT times per
+system, interleaved; the time is whole-process CPU (user + system of the
+reaped child, from getrusage), the median.
 Brevanto runs with the wall clock pinned (the same lifting in every run).
 Prints a markdown table: per system the volumes, gfan's time, each binary's
 time and its ratio to gfan (below 1: Brevanto is faster), and the median
-ratio per binary. A system gfan fails on (it aborts on some large ones) or
-that passes TIMEOUT seconds is listed and left out of the medians.
+ratio per binary. A system that passes TIMEOUT seconds is listed and left
+out of the medians.
 
 With --systems "cyclic:11 noon:14 ..." (FAMILY:N of bench/systems.py) it
 measures those systems instead of the dense draws.
@@ -21,6 +23,7 @@ usage: bench/dense_vs_gfan.py [--count 33] [--seed 2027] [--repeat 3]
 import argparse
 import os
 import random
+import resource
 import statistics
 import subprocess
 import sys
@@ -57,11 +60,11 @@ def cpu_run(argv, cwd, stdin_path, timeout):
 
 def timed(argv, cwd, stdin_path, timeout):
     """(CPU seconds of the reaped child, stdout), or (None, stdout)."""
-    before = os.times()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     code, out = cpu_run(argv, cwd, stdin_path, timeout)
-    after = os.times()
-    cpu = (after.children_user - before.children_user +
-           after.children_system - before.children_system)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime +
+           after.ru_stime - before.ru_stime)
     if code is None or code != 0:
         return None, out
     return cpu, out
@@ -103,8 +106,12 @@ def main():
                   (x.split(":") for x in a.systems.split())]
     else:
         chosen = [("random-%d-%d-%d-%d" % d, d) for d in
-                  draws(a.count, a.seed)]
+                  draws(20 * a.count, a.seed)]
+    measured = 0
+    skipped = 0
     for (name, what) in chosen:
+        if measured == a.count:
+            break
         if a.systems:
             args = [sys.executable, SYSTEMS, name, str(what)]
             name = "%s-%d" % (name, what)
@@ -136,18 +143,26 @@ def main():
                     v = volume_of_brevanto(out) if t is not None else None
                 if t is None or v is None:
                     failed[k] = True
+                    if k == 0 and not a.systems:
+                        break
                     continue
                 times[k].append(t)
                 volumes[k] = v
+            if failed[0] and not a.systems:
+                break
+        if failed[0] and not a.systems:
+            skipped += 1
+            continue
+        measured += 1
         med = [statistics.median(x) if x and not failed[k] else None
                for k, x in enumerate(times)]
         row = [name, volumes[1] or "-",
-               "%.3f" % med[0] if med[0] is not None else "failed"]
+               "%.4f" % med[0] if med[0] is not None else "failed"]
         for k in range(1, len(bins) + 1):
             if med[k] is None:
                 row += ["failed", "-"]
                 continue
-            row.append("%.3f" % med[k])
+            row.append("%.4f" % med[k])
             if med[0] is not None and med[0] > 0:
                 ratio = med[k] / med[0]
                 ratios[k - 1].append(ratio)
@@ -158,6 +173,9 @@ def main():
                 all(v == volumes[0] for v in volumes[1:]))
         row.append("yes" if same else ("gfan failed" if failed[0] else "NO"))
         print("| " + " | ".join(row) + " |", flush=True)
+    if not a.systems:
+        print("\n%d systems measured; %d draws skipped (gfan failed)" %
+              (measured, skipped))
     for k, r in enumerate(ratios):
         if r:
             print("\nbin %d (%s): median ratio %.2f over %d systems "
