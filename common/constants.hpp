@@ -36,18 +36,22 @@ inline constexpr std::int64_t kHullWalkPivotCapBase = 1000;
 inline constexpr std::int64_t kHullWalkPivotCapFactor = 4;
 
 // Interior screen of the vertex filter: its hull stops growing once it
-// has kScreenHullFacetsPerPoint live facets per point of the support, but
-// not below kScreenHullFacetCap nor above kScreenHullFacetCeiling (memory:
-// about 24 n + 40 bytes a facet). A hull stopped short tests its boundary
-// points against every facet while that takes at most kScreenFinalTestBudget
-// plane tests. Its first simplex is sought
+// has kScreenHullFacetsPerPoint live facets per point of the support (a
+// 6-d hull of vertex-rich points holds about 170), but not below
+// kScreenHullFacetCap, nor past the facets that kScreenHullMemoryCeiling
+// bytes hold (a facet takes about kScreenHullBytesPerFacetEntry n +
+// kScreenHullBytesPerFacet bytes). A hull stopped short tests its boundary
+// points against every facet while that takes at most
+// kScreenFinalTestBudget plane tests. Its first simplex is sought
 // among the extreme points of kScreenDirectionFactor * (n + 1) directions
 // first. Sign vectors serve as directions up to dimension
 // kScreenSignDimensionCap, the other vectors of {-1, 0, 1}^n up to
 // kScreenMixedDimensionCap.
 inline constexpr std::int64_t kScreenHullFacetsPerPoint = 200;
 inline constexpr std::int64_t kScreenHullFacetCap = 500000;
-inline constexpr std::int64_t kScreenHullFacetCeiling = 10000000;
+inline constexpr std::int64_t kScreenHullMemoryCeiling = 5000000000;
+inline constexpr std::int64_t kScreenHullBytesPerFacetEntry = 24;
+inline constexpr std::int64_t kScreenHullBytesPerFacet = 48;
 inline constexpr std::int64_t kScreenFinalTestBudget = 200000000;
 inline constexpr int kScreenDirectionFactor = 3;
 inline constexpr int kScreenSignDimensionCap = 20;

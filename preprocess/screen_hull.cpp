@@ -26,7 +26,8 @@ ScreenHull::ScreenHull(int n, int m, CIMat points)
       next_waiting_(static_cast<std::size_t>(m) + 1, 0),
       live_facet_cap_(static_cast<std::size_t>(std::clamp<std::int64_t>(
           kScreenHullFacetsPerPoint * m, kScreenHullFacetCap,
-          kScreenHullFacetCeiling))),
+          kScreenHullMemoryCeiling /
+              (kScreenHullBytesPerFacetEntry * n + kScreenHullBytesPerFacet)))),
       plane_work_(n),
       normal_(static_cast<std::size_t>(n)),
       rank_row_(static_cast<std::size_t>(n)),
