@@ -100,32 +100,46 @@ void add_to_echelon(std::vector<T>& basis, std::vector<char>& held, T* v,
   }
 }
 
-// The lattice of the differences p - o_k of every support k in echelon form
-// (basis[i]: the vector of pivot i), in tier T; false when its rank is
-// below n. `control` (may be null) is polled every 1024 differences.
-template <class T>
-bool echelon_of_differences(int n, CIVec counts, CIMat points,
-                            SearchControl* control, std::vector<ZVec>& basis) {
-  std::vector<T> rows(static_cast<std::size_t>(n) * n, T(0));
-  std::vector<char> held(static_cast<std::size_t>(n), 0);
-  std::vector<T> d(static_cast<std::size_t>(n));
+// take(d) for every nonzero difference d = p - o_k (n entries) of every
+// support k in turn, o_k its first point; `control` (may be null) is polled
+// every 1024 of them. Stops when take returns false, and returns false then.
+template <class Take>
+bool for_each_difference(int n, CIVec counts, CIMat points,
+                         SearchControl* control, Take take) {
+  std::vector<std::int64_t> d(static_cast<std::size_t>(n));
   std::int64_t taken = 0;
   int first = 1;
   for (int k = 1; k <= n; ++k) {
     for (int j = first; j < first + counts(k); ++j) {
       bool zero = true;
       for (int a = 1; a <= n; ++a) {
-        d[a - 1] = widen<T>(static_cast<std::int64_t>(points(a, j)) -
-                            points(a, first));
+        d[a - 1] = static_cast<std::int64_t>(points(a, j)) - points(a, first);
         zero = zero && d[a - 1] == 0;
       }
       if (zero) continue;
       if (control != nullptr && (taken & 1023) == 0) control->poll_idle();
       ++taken;
-      add_to_echelon(rows, held, d.data(), n);
+      if (!take(d.data())) return false;
     }
     first += counts(k);
   }
+  return true;
+}
+
+// The lattice of the differences p - o_k of every support k in echelon form
+// (basis[i]: the vector of pivot i), in tier T; false when its rank is
+// below n.
+template <class T>
+bool echelon_of_differences(int n, CIVec counts, CIMat points,
+                            SearchControl* control, std::vector<ZVec>& basis) {
+  std::vector<T> rows(static_cast<std::size_t>(n) * n, T(0));
+  std::vector<char> held(static_cast<std::size_t>(n), 0);
+  std::vector<T> v(static_cast<std::size_t>(n));
+  for_each_difference(n, counts, points, control, [&](const std::int64_t* d) {
+    for (int a = 0; a < n; ++a) v[a] = widen<T>(d[a]);
+    add_to_echelon(rows, held, v.data(), n);
+    return true;
+  });
   for (int i = 0; i < n; ++i) {
     if (!held[i]) return false;
     for (int a = 0; a < n; ++a) {
@@ -294,25 +308,12 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
   // |d(a)| < 2^32 and fewer than 2^31 points).
   const std::size_t nn = static_cast<std::size_t>(n) * n;
   std::vector<__int128> moments(nn, 0);
-  std::vector<std::int64_t> d(n);
-  std::int64_t taken = 0;
-  int first = 1;
-  for (int k = 1; k <= n; ++k) {
-    for (int j = first; j < first + counts(k); ++j) {
-      bool zero = true;
-      for (int a = 1; a <= n; ++a) {
-        d[a - 1] = static_cast<std::int64_t>(points(a, j)) - points(a, first);
-        zero = zero && d[a - 1] == 0;
-      }
-      if (zero) continue;
-      if (control != nullptr && (taken & 1023) == 0) control->poll_idle();
-      ++taken;
-      for (int a = 0; a < n; ++a)
-        for (int b = a; b < n; ++b)
-          moments[a * n + b] += static_cast<__int128>(d[a]) * d[b];
-    }
-    first += counts(k);
-  }
+  for_each_difference(n, counts, points, control, [&](const std::int64_t* d) {
+    for (int a = 0; a < n; ++a)
+      for (int b = a; b < n; ++b)
+        moments[a * n + b] += static_cast<__int128>(d[a]) * d[b];
+    return true;
+  });
 
   // B: column i = basis[i] (lower triangular, nonsingular). B^-1 by exact
   // elimination of [B | I].
@@ -367,24 +368,21 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
       map.denominators[r * n + c] = t.get_den().get_si();
     }
   const bool fast_rows = integer_rows(map);
-  // The largest image T (p - o_k) over every point.
+  // The largest image T (p - o_k) over every point (0 for o_k itself).
   __int128 largest = 0;
   std::vector<__int128> image(n);
-  first = 1;
-  for (int k = 1; k <= n; ++k) {
-    for (int j = first; j < first + counts(k); ++j) {
-      for (int a = 1; a <= n; ++a)
-        d[a - 1] = static_cast<std::int64_t>(points(a, j)) - points(a, first);
-      if (!(fast_rows ? image_fast(map, d.data(), image.data())
-                      : image_exact(map, d.data(), image.data())))
-        return map;
-      for (int r = 0; r < n; ++r) {
-        const __int128 x = image[r] < 0 ? -image[r] : image[r];
-        if (x > largest) largest = x;
-      }
-    }
-    first += counts(k);
-  }
+  const bool mapped = for_each_difference(
+      n, counts, points, control, [&](const std::int64_t* d) {
+        if (!(fast_rows ? image_fast(map, d, image.data())
+                        : image_exact(map, d, image.data())))
+          return false;
+        for (int r = 0; r < n; ++r) {
+          const __int128 x = image[r] < 0 ? -image[r] : image[r];
+          if (x > largest) largest = x;
+        }
+        return true;
+      });
+  if (!mapped) return map;
   if (largest >= kReducedLimit) return map;
   map.reduced_magnitude = static_cast<std::int64_t>(largest);
   map.full_rank = true;
