@@ -17,6 +17,7 @@
 #include "common/fatal.hpp"
 #include "exact/exact_lifting.hpp"
 #include "homotopy/track_mixed_cells.hpp"
+#include "parallel/for_blocks.hpp"
 
 namespace brevanto {
 
@@ -97,9 +98,7 @@ class CheckedCells : public CellSink {
       lowest_ = lowest_ && here.lowest;
       generic_ = generic_ && here.generic;
     }
-    if (receiver_ != nullptr) {
-      for (int c = 1; c <= count; ++c) receive(cells, c);
-    }
+    if (receiver_ != nullptr) receive(cells, count);
     volumes_.take(cells, first, count, prepared);
   }
   void restart() override {
@@ -114,13 +113,19 @@ class CheckedCells : public CellSink {
   bool generic() const { return generic_; }
 
  private:
-  // Cell c of `cells` in the caller's terms, as collect_cells makes it, to
-  // the receiver.
-  void receive(CIMat cells, int c) {
+  // Working data of one thread that makes cells.
+  struct MakeWork {
+    CellNormalWork normal;
+    std::vector<std::int64_t> wide;
+    std::vector<Int128> wider;
+    MixedVolume volume;
+  };
+
+  // Cell c of `cells` in the caller's terms, as collect_cells makes it.
+  void make(CIMat cells, int c, MakeWork& work, Cell& cell) const {
     const int n = run_.n;
     const CIMat points =
         run_.reduced ? run_.user_points.mat(n) : run_.points.mat(n);
-    Cell& cell = cell_;
     cell.points.resize(static_cast<std::size_t>(n));
     for (int L = 1; L <= n; ++L) {
       const LabelOrigin& a =
@@ -130,12 +135,36 @@ class CheckedCells : public CellSink {
       cell.points[a.support] = {std::min(a.index, b.index),
                                 std::max(a.index, b.index)};
     }
-    const CellVolumeWork work{run_.edge_matrix_wide.mat(n),
-                              run_.edge_matrix_wider.mat(n)};
-    cell_volume(n, points, cells, c, work, volume_);
-    cell.volume = to_volume(volume_);
-    cell_normal(run_, points, cells, c, w_, work_, cell.normal);
-    receiver_->cell(cell);
+    work.wide.resize(static_cast<std::size_t>(n) * n);
+    work.wider.resize(static_cast<std::size_t>(n) * n);
+    const CellVolumeWork volume_work{Mat<std::int64_t>{work.wide.data(), n},
+                                     Mat<Int128>{work.wider.data(), n}};
+    cell_volume(n, points, cells, c, volume_work, work.volume);
+    cell.volume = to_volume(work.volume);
+    cell_normal(run_, points, cells, c, w_, work.normal, cell.normal);
+  }
+
+  // The block's cells to the receiver, in order; made on the run's threads
+  // when there are many (the exact normals are the cost).
+  void receive(CIMat cells, std::int32_t count) {
+    constexpr std::int32_t kThreadedCells = 256;
+    constexpr std::int64_t kBlock = 32;
+    const int threads = count >= kThreadedCells ? run_.threads : 1;
+    if (made_.size() < static_cast<std::size_t>(count)) made_.resize(count);
+    if (works_.size() < static_cast<std::size_t>(threads)) {
+      works_.resize(static_cast<std::size_t>(threads));
+    }
+    for_blocks(threads, count, kBlock,
+               [&](int w, std::int64_t first, std::int64_t last) {
+                 for (std::int64_t c = first; c <= last; ++c) {
+                   make(cells, static_cast<int>(c),
+                        works_[static_cast<std::size_t>(w)],
+                        made_[static_cast<std::size_t>(c - 1)]);
+                 }
+               });
+    for (std::int32_t c = 0; c < count; ++c) {
+      receiver_->cell(made_[static_cast<std::size_t>(c)]);
+    }
   }
   void check(CIMat cells, std::int32_t count, CellNormalWork& work,
              std::vector<double>& normal, PreparedCells& out) const {
@@ -155,8 +184,8 @@ class CheckedCells : public CellSink {
   CellReceiver* receiver_;
   CellNormalWork work_;
   std::vector<double> normal_;
-  Cell cell_;
-  MixedVolume volume_;
+  std::vector<Cell> made_;       // a block's cells for the receiver
+  std::vector<MakeWork> works_;  // per thread that makes them
   bool lowest_ = true;
   bool generic_ = true;
 };
