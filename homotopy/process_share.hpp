@@ -4,6 +4,7 @@
 // homotopy/parallel_traversal.hpp.
 #pragma once
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,39 @@ struct ShareEntry {
   std::int64_t piece = -1;  // the piece it comes from (-1 in a part)
 };
 
+// While another process wants a part: the bottom half of `t`'s stack (two
+// slots or more) as bytes into `gifts`, under a new id, which is returned;
+// else -1.
+template <class T>
+std::int64_t give_bottom_half(Traversal<T>& t, ShareGifts* gifts, int n) {
+  if constexpr (kGivable<T>) {
+    if (gifts == nullptr || t.depth() < 2) return -1;
+    int want = gifts->wanted.load(std::memory_order_relaxed);
+    if (want <= 0 || !gifts->wanted.compare_exchange_strong(want, want - 1)) {
+      return -1;
+    }
+    std::vector<unsigned char> bytes;
+    typename Traversal<T>::Slot slot;
+    for (std::size_t k = t.depth() / 2; k > 0; --k) {
+      t.take_bottom(slot);
+      slot_to_bytes<T>(slot, n, bytes);
+    }
+    std::lock_guard<std::mutex> guard(gifts->lock);
+    const std::int64_t id = gifts->next_id;
+    gifts->next_id += gifts->id_step;
+    gifts->given.emplace_back(id, std::move(bytes));
+    return id;
+  } else {
+    (void)t;
+    (void)gifts;
+    (void)n;
+    return -1;
+  }
+}
+
+// Nodes between two readings of the clock of a share on one thread.
+constexpr int kNodesPerClockReading = 64;
+
 }  // namespace
 
 template <class T>
@@ -131,6 +165,55 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
   }
   ShareGifts* gifts = share.gifts;
   const int columns = n;
+
+  if (workers.size() == 1) {
+    // One thread: the pieces in order on the calling thread, which ticks
+    // between nodes. A piece's cells come before the parts it gave, and
+    // the parts come from the last given to the first.
+    Traversal<T>& t = *workers[0].traversal;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point next_tick = Clock::now() + share.period;
+    int countdown = kNodesPerClockReading;
+    for (Entry& e : items) {
+      ShareOutput out;
+      out.piece = e.piece;
+      std::vector<std::int64_t> parts;
+      if (!e.pending) {
+        out.cells = std::move(e.cells);
+      } else {
+        start_piece_cells(out.cells, columns);
+        t.bind_cells(out.cells.store, out.cells.count);
+        t.clear_stack();
+        for (const Slot& slot : e.slots) t.push_slot(slot);
+        e.slots.clear();
+        while (t.depth() > 0) {
+          const std::int64_t id = give_bottom_half(t, gifts, columns);
+          if (id >= 0) {
+            parts.push_back(id);
+            share.tick();
+          }
+          t.step();
+          if (--countdown == 0) {
+            countdown = kNodesPerClockReading;
+            if (Clock::now() >= next_tick) {
+              share.tick();
+              next_tick = Clock::now() + share.period;
+            }
+          }
+        }
+      }
+      share.commit(out);
+      for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        ShareOutput mark;
+        mark.piece = e.piece;
+        mark.part = *it;
+        share.commit(mark);
+      }
+      share.tick();
+    }
+    add_stats(stats, workers[0].stats);
+    return;
+  }
   // As the threads' pieces split, and besides: while another process waits
   // for a part, the bottom half of this stack goes to it (parts that move
   // between processes cost a message each way: they are made larger).
@@ -161,26 +244,12 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
           part.slots.emplace_back();
           t.take_bottom(part.slots.back());
           split.give(std::move(part));
-        } else if constexpr (kGivable<T>) {
-          int want = gifts != nullptr
-                         ? gifts->wanted.load(std::memory_order_relaxed)
-                         : 0;
-          if (want > 0 &&
-              gifts->wanted.compare_exchange_strong(want, want - 1)) {
-            std::vector<unsigned char> bytes;
-            Slot slot;
-            for (std::size_t k = t.depth() / 2; k > 0; --k) {
-              t.take_bottom(slot);
-              slot_to_bytes<T>(slot, columns, bytes);
-            }
+        } else {
+          const std::int64_t id = give_bottom_half(t, gifts, columns);
+          if (id >= 0) {
             Entry mark;
             mark.piece = e.piece;
-            {
-              std::lock_guard<std::mutex> guard(gifts->lock);
-              mark.part = gifts->next_id;
-              gifts->next_id += gifts->id_step;
-              gifts->given.emplace_back(mark.part, std::move(bytes));
-            }
+            mark.part = id;
             split.give(std::move(mark));
           }
         }
@@ -190,8 +259,8 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
   };
   const auto commit = [&share](ShareOutput& out) { share.commit(out); };
   const auto tick = [&share] { share.tick(); };
-  run_splitting_pieces_apart<Entry, ShareOutput>(workers, items, run_piece,
-                                                 commit, tick, share.period);
+  run_splitting_pieces<Entry, ShareOutput>(workers, items, run_piece, commit,
+                                           tick, share.period);
   for (const Worker& w : workers) add_stats(stats, w.stats);
 }
 

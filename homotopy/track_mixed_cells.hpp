@@ -233,10 +233,11 @@ struct ShareRun {
   std::chrono::steady_clock::duration period = std::chrono::milliseconds(1);
 };
 
-// Runs the share on `threads` worker threads (one included: the calling
-// thread only commits and ticks). Returns false when the arithmetic
-// overflows (never in the GMP tier). An exception of `commit` or `tick`
-// stops the workers and is rethrown.
+// Runs the share on `threads` worker threads while the calling thread
+// commits and ticks; with one, on the calling thread, which ticks between
+// nodes. Returns false when the arithmetic overflows (never in the GMP
+// tier). An exception of `commit` or `tick` stops the workers and is
+// rethrown.
 bool run_homotopy_share(HomotopyPieces& pieces, const ShareRun& share);
 
 // The integer z with z * kRandomScale == value exactly and 1 <= z <=

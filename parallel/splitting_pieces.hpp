@@ -15,9 +15,7 @@
 //
 // `commit` runs on the calling thread, in that order, as soon as the next
 // output is complete, and each output is released right after it. With one
-// worker every piece runs on the calling thread and nothing is split, unless
-// the pool runs apart (`apart`): then even a lone worker has a thread of its
-// own and may give parts, and the calling thread only commits and ticks. A
+// worker every piece runs on the calling thread and nothing is split. A
 // `tick`, when given, runs on the calling thread too: after every commit,
 // and at least once a `period` while the calling thread waits.
 //
@@ -84,8 +82,7 @@ class SplitPool {
   template <class Worker, class Run, class Commit, class Tick>
   static void run(std::vector<Worker>& workers, std::vector<Item>& items,
                   Run run_piece, Commit commit, Tick tick,
-                  std::chrono::steady_clock::duration period,
-                  bool apart = false);
+                  std::chrono::steady_clock::duration period);
 
  private:
   friend class Split<Item, Output>;
@@ -143,11 +140,10 @@ template <class Worker, class Run, class Commit, class Tick>
 void SplitPool<Item, Output>::run(std::vector<Worker>& workers,
                                   std::vector<Item>& items, Run run_piece,
                                   Commit commit, Tick tick,
-                                  std::chrono::steady_clock::duration period,
-                                  bool apart) {
+                                  std::chrono::steady_clock::duration period) {
   const bool ticking = period > std::chrono::steady_clock::duration::zero();
   if (items.empty() || workers.empty()) return;
-  if (workers.size() == 1 && !apart) {
+  if (workers.size() == 1) {
     for (Item& item : items) {
       Output output{};
       Split<Item, Output> none(nullptr, nullptr);
@@ -327,17 +323,6 @@ void run_splitting_pieces(std::vector<Worker>& workers,
                           Tick tick,
                           std::chrono::steady_clock::duration period) {
   SplitPool<Item, Output>::run(workers, items, run, commit, tick, period);
-}
-
-// The same apart (see above): every worker on a thread of its own, one
-// worker too, while the calling thread commits and ticks.
-template <class Item, class Output, class Worker, class Run, class Commit,
-          class Tick>
-void run_splitting_pieces_apart(std::vector<Worker>& workers,
-                                std::vector<Item>& items, Run run,
-                                Commit commit, Tick tick,
-                                std::chrono::steady_clock::duration period) {
-  SplitPool<Item, Output>::run(workers, items, run, commit, tick, period, true);
 }
 
 }  // namespace brevanto
