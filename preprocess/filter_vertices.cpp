@@ -33,6 +33,88 @@ void drop_later_copies(int n, CIMat support, int count, std::int32_t* numbers,
   }
 }
 
+// The screen chosen for one support: keep(1..m) = 0 for the points it
+// drops. Returns whether its hull is exact (the kept points are the copies
+// of the vertices).
+bool screen_support(int n, int m, CIMat support, InteriorScreen screen,
+                    IVec keep, SearchControl* control) {
+  bool exact = false;
+  if (screen == InteriorScreen::kOn) {
+    screen_interior_points(n, m, support, keep, exact, control);
+  } else if (screen == InteriorScreen::kFirstSimplex) {
+    screen_first_simplex(n, m, support, keep);
+  } else {
+    for (int j = 1; j <= m; ++j) keep(j) = 1;
+  }
+  return exact;
+}
+
+// Copies the points j of the support with keep(j) = 1, in input order, to
+// point_matrix after column point_count; returns how many.
+int append_kept_points(int n, int m, CIMat support, CIVec keep,
+                       IMat point_matrix, int point_count) {
+  int kept = 0;
+  for (int j = 1; j <= m; ++j) {
+    if (keep(j) == 0) continue;
+    ++kept;
+    const int to = point_count + kept;
+    for (int i = 1; i <= n; ++i) point_matrix(i, to) = support(i, j);
+  }
+  return kept;
+}
+
+// The marking's columns A(1..n, j) = point survivor(j) as reals and its
+// heights c_j = sqrt(sum_i (p_j(i) - r(i))^2), squares added in coordinate
+// order.
+void lift_survivors(int n, int marked, CIMat support, CIVec survivor, CDVec r,
+                    DMat A, DVec c, DVec diff) {
+  for (int j = 1; j <= marked; ++j) {
+    for (int i = 1; i <= n; ++i) {
+      A(i, j) = static_cast<double>(support(i, survivor(j)));
+    }
+  }
+  for (int j = 1; j <= marked; ++j) {
+    for (int i = 1; i <= n; ++i) diff(i) = A(i, j) - r(i);
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) sum += diff(i) * diff(i);
+    c(j) = std::sqrt(sum);
+  }
+}
+
+// The walk ends of the dropped marking columns j (in column j of walk_ends,
+// marking columns in their entries) move to their points' columns
+// survivor(j), as input columns (start - 1 + survivor), from the last one
+// down: survivor(j) >= j, so no column is overwritten before it is read.
+void move_walk_ends(int N, int marked, CIVec hull, CIVec survivor, int start,
+                    IMat walk_ends) {
+  for (int j = marked; j >= 1; --j) {
+    if ((hull(j) & 1) != 0) continue;
+    for (int i = 1; i <= N; ++i) {
+      const std::int32_t b = walk_ends(i, j);
+      walk_ends(i, survivor(j)) = b == 0 ? 0 : start - 1 + survivor(b);
+    }
+  }
+}
+
+// keep(1..m) = 1 for the points the marking kept, 0 otherwise; the dropped
+// ones flagged in marking_dropped (input columns; may be null); their
+// numbers in copies(1..). Returns how many it kept.
+int keep_marked_points(int m, int marked, CIVec hull, CIVec survivor, int start,
+                       IVec keep, IVec copies, IVec marking_dropped) {
+  int marked_kept = 0;
+  for (int j = 1; j <= m; ++j) keep(j) = 0;
+  for (int j = 1; j <= marked; ++j) {
+    if ((hull(j) & 1) == 0) {
+      if (marking_dropped.p != nullptr)
+        marking_dropped(start - 1 + survivor(j)) = 1;
+      continue;
+    }
+    keep(survivor(j)) = 1;
+    copies(++marked_kept) = survivor(j);
+  }
+  return marked_kept;
+}
+
 }  // namespace
 
 // For each support the marking sees the points lifted by their Euclidean
@@ -122,81 +204,32 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
     int kept = 0;
     if (m > 0) {
       const CIMat support{&input_points(1, start), n};
-      bool exact = false;
-      if (screen == InteriorScreen::kOn) {
-        screen_interior_points(n, m, support, keep, exact, control);
-      } else if (screen == InteriorScreen::kFirstSimplex) {
-        screen_first_simplex(n, m, support, keep);
-      } else {
-        for (int j = 1; j <= m; ++j) keep(j) = 1;
-      }
+      const bool exact = screen_support(n, m, support, screen, keep, control);
       int marked = 0;  // columns of the marking
       for (int j = 1; j <= m; ++j) {
         if (keep(j) != 0) survivor(++marked) = j;
       }
       if (exact) {
         drop_later_copies(n, support, marked, &survivor(1), keep);
-        for (int j = 1; j <= m; ++j) {
-          if (keep(j) == 0) continue;
-          ++kept;
-          const int to = point_count + kept;
-          for (int i = 1; i <= n; ++i) point_matrix(i, to) = support(i, j);
+      } else {
+        lift_survivors(n, marked, support, survivor, r, A, c, diff);
+        // The walk ends land in the support's own columns of marking_bases
+        // (marking column j in input column start - 1 + j).
+        const IMat walk_ends = marking_bases.p == nullptr
+                                   ? IMat{}
+                                   : IMat{&marking_bases(1, start), N};
+        mark_hull_vertices(N, marked, A, c, hull, work, walk_ends);
+        if (walk_ends.p != nullptr) {
+          move_walk_ends(N, marked, hull, survivor, start, walk_ends);
         }
-        vertex_counts(k) = kept;
-        point_count += kept;
-        start += m;
-        continue;
+        // The marking's floating walks may keep more than one copy of a
+        // repeated point (ties of far-off, nearly equal heights): of the
+        // points it kept, the first copy of each stays.
+        const int marked_kept = keep_marked_points(
+            m, marked, hull, survivor, start, keep, copies, marking_dropped);
+        drop_later_copies(n, support, marked_kept, &copies(1), keep);
       }
-      for (int j = 1; j <= marked; ++j) {
-        for (int i = 1; i <= n; ++i) {
-          A(i, j) = static_cast<double>(support(i, survivor(j)));
-        }
-      }
-      // c_j = sqrt(sum_i (p_j(i) - r(i))^2), squares added in coordinate order.
-      for (int j = 1; j <= marked; ++j) {
-        for (int i = 1; i <= n; ++i) diff(i) = A(i, j) - r(i);
-        double sum = 0.0;
-        for (int i = 1; i <= n; ++i) sum += diff(i) * diff(i);
-        c(j) = std::sqrt(sum);
-      }
-      // The walk ends land in the support's own columns of marking_bases
-      // (marking column j in input column start - 1 + j) and move to their
-      // points' columns afterwards, from the last one down: survivor(j) >= j,
-      // so no column is overwritten before it is read.
-      const IMat walk_ends = marking_bases.p == nullptr
-                                 ? IMat{}
-                                 : IMat{&marking_bases(1, start), N};
-      mark_hull_vertices(N, marked, A, c, hull, work, walk_ends);
-      if (walk_ends.p != nullptr) {
-        for (int j = marked; j >= 1; --j) {
-          if ((hull(j) & 1) != 0) continue;
-          for (int i = 1; i <= N; ++i) {
-            const std::int32_t b = walk_ends(i, j);
-            walk_ends(i, survivor(j)) = b == 0 ? 0 : start - 1 + survivor(b);
-          }
-        }
-      }
-      // The marking's floating walks may keep more than one copy of a
-      // repeated point (ties of far-off, nearly equal heights): of the
-      // points it kept, the first copy of each stays.
-      int marked_kept = 0;
-      for (int j = 1; j <= m; ++j) keep(j) = 0;
-      for (int j = 1; j <= marked; ++j) {
-        if ((hull(j) & 1) == 0) {
-          if (marking_dropped.p != nullptr)
-            marking_dropped(start - 1 + survivor(j)) = 1;
-          continue;
-        }
-        keep(survivor(j)) = 1;
-        copies(++marked_kept) = survivor(j);
-      }
-      drop_later_copies(n, support, marked_kept, &copies(1), keep);
-      for (int j = 1; j <= m; ++j) {
-        if (keep(j) == 0) continue;
-        ++kept;
-        const int to = point_count + kept;
-        for (int i = 1; i <= n; ++i) point_matrix(i, to) = support(i, j);
-      }
+      kept = append_kept_points(n, m, support, keep, point_matrix, point_count);
     }
     vertex_counts(k) = kept;
     point_count += kept;
