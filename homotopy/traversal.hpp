@@ -241,6 +241,7 @@ class Traversal {
   std::vector<std::int64_t> point_coord64_;  // the same points, row-major
   std::vector<double> lift_double_;          // lift_ rounded
   std::vector<std::int64_t> nz_value64_;
+  std::vector<double> nz_value_double_;  // nz_value_ in doubles (exact)
 
   // Stack.
   std::size_t top_ = 0;  // slots in use
@@ -265,8 +266,8 @@ class Traversal {
   std::vector<char> start_unchecked_;      // n: <c, X0> of support i < 2^62
   std::vector<double> path_start_double_;  // n: X0 rounded
   double path_start_max_ = 0;              // its largest magnitude
-  std::int64_t adj_max_ = 0;               // max |G| of the node (64-bit tier)
-  double det_double_ = 0;                  // D rounded
+  double adj_max_ = 0;     // max |G| of the node (64-bit tier), rounded
+  double det_double_ = 0;  // D rounded
   std::vector<std::int64_t> path_rate64_;  // n: X1 when path_rate_small_
   std::vector<double> scan_value_;         // largest m_i: <c, X1> of a support
   std::vector<int> scan_chosen_;           // largest m_i: its candidate points

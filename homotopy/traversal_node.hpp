@@ -231,12 +231,22 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
     const int m = block.count;
     double* value = scan_value_.data();
     if (block.dense) {
-      for (int c = 0; c < m; ++c) value[c] = 0.0;
+      // The first column with x != 0 sets the values (0 + v is v), the
+      // others add to them.
+      bool started = false;
       for (int r = 0; r < n; ++r) {
         const double x = path_rate_double_[r];
         if (x == 0.0) continue;
         const double* column = block.coord + static_cast<std::size_t>(r) * m;
-        for (int c = 0; c < m; ++c) value[c] += column[c] * x;
+        if (started) {
+          for (int c = 0; c < m; ++c) value[c] += column[c] * x;
+        } else {
+          for (int c = 0; c < m; ++c) value[c] = column[c] * x;
+          started = true;
+        }
+      }
+      if (!started) {
+        for (int c = 0; c < m; ++c) value[c] = 0.0;
       }
     } else {
       const int* start = &nz_start_[base_[i] + block.first];
@@ -297,9 +307,16 @@ inline bool Traversal<T>::surely_later(int i, const ScanBlock& block, int c,
   const int n = n_;
   const int m = block.count;
   double dot0 = 0;
-  for (int r = 0; r < n; ++r) {
-    dot0 += block.coord[static_cast<std::size_t>(r) * m + c] *
-            path_start_double_[r];
+  if (block.dense) {
+    for (int r = 0; r < n; ++r) {
+      dot0 += block.coord[static_cast<std::size_t>(r) * m + c] *
+              path_start_double_[r];
+    }
+  } else {
+    const int row = base_[i] + block.first + c;
+    for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+      dot0 += nz_value_double_[e] * path_start_double_[nz_index_[e]];
+    }
   }
   const double lifted = det_double_ * lift_double_[base_[i] + block.first + c];
   const double s0 = (lifted + dot0) - a0_double;

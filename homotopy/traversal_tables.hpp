@@ -201,8 +201,10 @@ void Traversal<T>::index_scan_table() {
       scan_dense_[i] = 2 * nonzeros > m_[i] * n;
     }
     nz_value64_.resize(nz_value_.size());
+    nz_value_double_.resize(nz_value_.size());
     for (std::size_t e = 0; e < nz_value_.size(); ++e) {
       nz_value64_[e] = narrow<std::int64_t>(nz_value_[e]);
+      nz_value_double_[e] = static_cast<double>(nz_value64_[e]);
     }
   }
 }
