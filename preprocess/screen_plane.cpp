@@ -139,9 +139,11 @@ bool primitive_normal(int n, Mat<std::int64_t> D, NormalWork<T>& work,
       if (mpz_sizeinbase(r.get_mpz_t(), 2) > 126) return false;
       const Big high = r >> 64;  // floor
       const Big low = r - (high << 64);
-      nu[c] = (static_cast<Int128>(high.get_si()) << 64) +
-              static_cast<Int128>((static_cast<unsigned __int128>(
-                  mpz_getlimbn(low.get_mpz_t(), 0))));
+      using U = unsigned __int128;
+      const U bits =
+          (static_cast<U>(static_cast<Int128>(high.get_si())) << 64) |
+          static_cast<U>(mpz_getlimbn(low.get_mpz_t(), 0));
+      nu[c] = static_cast<Int128>(bits);
     }
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
     std::int64_t g = 0;
