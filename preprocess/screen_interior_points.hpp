@@ -18,29 +18,32 @@ namespace brevanto {
 // Returns the number of kept points. Every copy of every hull vertex is
 // kept.
 //
-// The hull H = conv(E) grows from a first simplex of affinely independent
-// points (extreme points of the fixed directions of screen_direction first)
-// by beneath-beyond steps: each point above a facet waits in that facet's
-// outside set; a facet's farthest waiting point joins E, the facets it sees
-// strictly (nu . p > b) are replaced by the cone from it over their horizon,
-// and the waiting points of the replaced facets are filed again among the
-// new facets only. A point above a replaced facet and above no new facet is
-// inside the new hull, strictly inside when it lies on none of the new
-// planes. Since E is a subset of the support, a point strictly inside H is
-// strictly inside the support's hull and is dropped. Points that were on a
-// plane when filed, and points of E that left the boundary, are tested
-// against every final facet. When no point waits any more (H is the
-// support's hull), a point on the boundary is dropped when the normals of
-// the facets through it have rank below n: it lies in the relative interior
-// of an edge or a face.
+// The hull H = conv(E) (ScreenHull, preprocess/screen_hull.hpp) grows from
+// a first simplex of affinely independent points (extreme points of the
+// fixed directions of screen_direction first) by beneath-beyond steps: each
+// point above a facet waits in that facet's outside set; a facet's farthest
+// waiting point joins E, the facets it sees strictly (nu . p > b) are
+// replaced by the cone from it over their horizon, and the waiting points
+// of the replaced facets are filed again among the new facets only. A point
+// above a replaced facet and above no new facet is inside the new hull,
+// strictly inside when it lies on none of the new planes. Since E is a
+// subset of the support, a point strictly inside H is strictly inside the
+// support's hull and is dropped. When no point waits any more (H is the
+// support's hull), a corner of the facets is dropped when the normals of
+// its facets have rank below n (it lies in the relative interior of an
+// edge or a face), and every other point that is not strictly inside when
+// it repeats no kept corner (the vertices of H are corners).
 //
-// H stops growing at kScreenHullPointCap points of E or kScreenHullFacetCap
-// facets; the points still waiting are then kept. All arithmetic is exact:
-// planes from checked 128-bit cofactors reduced by their gcd, normals in 64
-// bits, tests in 128 bits. Whenever an operation would overflow, the
-// support is flat (no simplex), n < 2 or m < n + 2, the step in hand is not
-// taken and nothing that depends on it is dropped: with no simplex every
-// keep flag is 1.
+// H stops growing at the live-facet cap of kScreenHullFacetsPerPoint (see
+// common/constants.hpp); the points still waiting are then kept, and the
+// points on a plane when filed, and points of E that left the boundary,
+// are tested against every facet left (within kScreenFinalTestBudget).
+// All arithmetic is exact: primitive normals from one fraction-free
+// elimination in the narrowest integer tier that holds it, up to 127 bits
+// an entry, side tests in 128 bits (192 bits for normals past 64 bits).
+// Whenever a normal does not fit, the support is flat (no simplex), n < 2
+// or m < n + 2, the step in hand is not taken and nothing that depends on
+// it is dropped: with no simplex every keep flag is 1.
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep);
 
 // The same screen; exact, out: true when the hull was completed (it holds

@@ -1,6 +1,7 @@
-// Exact integer planes and ranks for the interior screen's hull: planes
-// through n points from checked 128-bit cofactors, the side of a point,
-// affine independence and the rank of a growing set of facet normals.
+// Exact integer planes and ranks for the interior screen's hull: primitive
+// plane normals through n points from the fraction-free elimination, the
+// side of a point in 128 or 192 bits, affine independence and the rank of
+// a growing set of facet normals.
 #pragma once
 
 #include <cstdint>
