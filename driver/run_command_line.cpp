@@ -235,10 +235,10 @@ int run(const CommandLineOptions& options) {
   }
   RunData run;
   // Without a list of the cells (the report's, the start solutions') the
-  // cells are not kept: they go into the cell file's replacement as the
-  // search finds them. Where that cannot be made now, the cells are kept
-  // and the file is written whole at the end, which meets the same
-  // condition and reports it.
+  // cells are not kept: they go into the cell file's replacement (or a
+  // scratch file until the end) as the search finds them. Where not even a
+  // scratch file can be made, the cells are kept and the file is written
+  // whole at the end.
   CellFileStream file;
   const bool listing = options.with_cells && (options.json || !options.quiet);
   ListedCells listed(options.json);

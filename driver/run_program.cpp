@@ -41,9 +41,10 @@ int run_phases_and_report(const RunSettings& settings) {
   // Input: n, the counts, their sum and the points; the file is closed.
   read_run_input(run);
 
-  // The cell file's records go into its replacement as the search finds
-  // the cells; where it cannot be made now, the cells stay in memory and
-  // the file is written whole after the report head.
+  // The cell file's records go into its replacement (or a scratch file
+  // until the end, where the replacement cannot be made now) as the search
+  // finds the cells; where not even a scratch file can be made, the cells
+  // stay in memory and the file is written whole after the report head.
   CellFileStream file;
   const bool streaming = file.open();
   RunCellStream stream(run, &file);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -230,13 +231,24 @@ CellFileStream::~CellFileStream() {
 
 bool CellFileStream::open(const std::string& name) {
   if (file_.slot >= 0) platform_close(file_);
+  name_ = name;
   path_ = platform_absolute_path(name);
-  if (platform_is_stream(name)) return false;
-  if (platform_open_replacement(name, file_) != ReplaceOutcome::kOpened) {
-    file_ = PlatformFile{};
-    return false;
-  }
+  scratch_ = false;
   room_ = head_room();
+  if (platform_is_stream(name) ||
+      platform_open_replacement(name, file_) != ReplaceOutcome::kOpened) {
+    // The cells wait in a scratch file; the file is opened at the end.
+    file_ = PlatformFile{};
+    const char* dir = std::getenv("TMPDIR");
+    if (!(dir != nullptr && *dir != '\0' &&
+          platform_open_scratch(dir, file_)) &&
+        !platform_open_scratch("/tmp", file_)) {
+      file_ = PlatformFile{};
+      return false;
+    }
+    scratch_ = true;
+    room_ = 0;
+  }
   restart();
   return true;
 }
@@ -255,7 +267,7 @@ void CellFileStream::put(const std::string& bytes) {
     return;
   }
   offset_ += bytes.size();
-  if (offset_ - hinted_ >= kWritebackBytes) {
+  if (!scratch_ && offset_ - hinted_ >= kWritebackBytes) {
     platform_start_writeback(file_, hinted_, offset_ - hinted_);
     hinted_ = offset_;
   }
@@ -276,6 +288,48 @@ void CellFileStream::append_cells(int n, CIMat cells, std::int64_t first,
   cells_ = first + count - 1;
 }
 
+void CellFileStream::finish_from_scratch(int n, std::int32_t cell_count,
+                                         MixedVolume mixed_volume,
+                                         std::int32_t point_count,
+                                         CIMat points) {
+  // The file written whole now, as write_cell_file writes it (the same
+  // open, at the same moment, with the same failures), the cells' records
+  // read back from the scratch file.
+  RecordSink sink;
+  sink.unit = kCellFileUnit;
+  sink.path = path_;
+  const ReplaceOutcome opened = platform_open_replacement(name_, sink.file);
+  if (opened != ReplaceOutcome::kOpened) {
+    platform_close(file_);
+    stop_opening(opened, path_);
+  }
+  sink.buffer = head_records(cell_count, mixed_volume);
+  std::string chunk;
+  for (std::uint64_t at = 0; !failed_ && at < offset_;) {
+    const std::uint64_t size = offset_ - at < kSinkFlushBytes
+                                   ? offset_ - at
+                                   : std::uint64_t{kSinkFlushBytes};
+    chunk.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    if (!platform_read_at(file_, at, &chunk[0], chunk.size(), got) ||
+        got == 0) {
+      failed_ = true;
+      break;
+    }
+    sink.buffer.append(chunk, 0, got);
+    at += got;
+    flush_if_large(sink);
+  }
+  platform_close(file_);
+  if (failed_) {
+    platform_close(sink.file);
+    fatal_stop_unit(kErrorWrite, kMessageWrite, kCellFileUnit, path_);
+  }
+  append_tail_records(sink, n, point_count, points);
+  flush_records(sink);
+  commit_or_stop(sink.file, path_);
+}
+
 void CellFileStream::take(CIMat cells, std::int64_t first, std::int32_t count,
                           const PreparedCells* prepared) {
   (void)prepared;
@@ -287,6 +341,10 @@ void CellFileStream::finish(int n, std::int32_t cell_count,
                             CIMat points) {
   if (cells_ != cell_count) fatal_internal("the cell file misses cells");
   flush();
+  if (scratch_) {
+    finish_from_scratch(n, cell_count, mixed_volume, point_count, points);
+    return;
+  }
   // The label list and the trailer after the cells.
   RecordSink tail;
   append_tail_records(tail, n, point_count, points);

@@ -67,13 +67,16 @@ void write_cell_file(int n, std::int32_t cell_count, MixedVolume mixed_volume,
 // moved up when a field outgrew its width) and commits the file. Memory
 // stays bounded whatever the cell count.
 //
-// open() returns false, with nothing made, when the name is a FIFO or
-// device (written in place, as a stream) or the replacement cannot be made
-// now: the caller then keeps the cells and calls write_cell_file at the
-// end, which meets the same condition and stops as it says. A write that
-// fails on the way is reported by finish() (kErrorWrite, after whatever
-// the caller writes before it); failures of the commit as write_cell_file.
-// A stream destroyed unfinished removes its temporary.
+// When the name is a FIFO or device (written in place, as a stream) or
+// the replacement cannot be made now (read-only, a directory, no room),
+// the records wait in an unnamed scratch file instead and finish() writes
+// the file as write_cell_file does, opening it then: the same failures at
+// the same moment. open() returns false, with nothing made, only when no
+// scratch file can be made either: the caller then keeps the cells and
+// calls write_cell_file. A write that fails on the way is reported by
+// finish() (kErrorWrite, after whatever the caller writes before it);
+// failures of the commit as write_cell_file. A stream destroyed unfinished
+// removes its temporary.
 class CellFileStream : public CellSink {
  public:
   CellFileStream() = default;
@@ -98,8 +101,13 @@ class CellFileStream : public CellSink {
  private:
   void put(const std::string& bytes);
   void flush();
+  void finish_from_scratch(int n, std::int32_t cell_count,
+                           MixedVolume mixed_volume, std::int32_t point_count,
+                           CIMat points);
 
-  PlatformFile file_;
+  PlatformFile file_;  // the replacement's temporary, or the scratch file
+  bool scratch_ = false;
+  std::string name_;          // as given
   std::string path_;          // absolute, for diagnostics
   std::string buffer_;        // records not yet written
   std::uint64_t room_ = 0;    // bytes before the first cell's records

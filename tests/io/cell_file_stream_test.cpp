@@ -1,12 +1,14 @@
 // The cell file written while the cells come: the bytes of the file written
 // whole, and the failures of the file written whole.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -163,28 +165,84 @@ TEST_F(CellFileStreamTest, FailuresLeaveTheOldFileAndNoTemporary) {
   EXPECT_EQ(read_file("MixedCell.dat"), old);
   EXPECT_TRUE(others({"MixedCell.dat"}).empty());
 
-  // Files it cannot stream into now: a read-only one, a FIFO, a directory.
-  // The caller writes them whole at the end, which reports them.
-  platform_inject_fault("MixedCell.dat", FileFault::kOpenReadOnly);
-  {
+  // Files it cannot write into now: the cells wait in a scratch file, and
+  // the finish meets the file as write_cell_file does, with its failures.
+  struct Refusal {
+    const char* name;
+    int number;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"read-only", kErrorReadOnly, "write to READONLY file"},
+      {"fifo without a reader", kErrorAccessDenied, ""},
+      {"directory", kErrorAccessDenied, "permission to access file denied"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    const std::string kind = r.name;
+    ::unlink("MixedCell.dat");
+    ::rmdir("MixedCell.dat");
+    if (kind == "read-only") {
+      write_file("MixedCell.dat", old);
+      platform_inject_fault("MixedCell.dat", FileFault::kOpenReadOnly);
+    } else if (kind == "directory") {
+      ASSERT_EQ(::mkdir("MixedCell.dat", 0755), 0);
+    } else {
+      ASSERT_EQ(::mkfifo("MixedCell.dat", 0644), 0);
+    }
     CellFileStream stream;
-    EXPECT_FALSE(stream.open());
+    ASSERT_TRUE(stream.open());
+    stream.append_cells(n, CIMat{cells.data(), n}, 1, 5);
+    try {
+      stream.finish(n, 5, MixedVolume(5), 1, CIMat{points.data(), n});
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), r.number);
+      if (!r.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), r.message + ", unit 13, file " + path);
+      }
+    }
+    platform_clear_faults();
+    if (kind == "read-only") {
+      EXPECT_EQ(read_file("MixedCell.dat"), old);
+    }
+    EXPECT_TRUE(others({"MixedCell.dat"}).empty());
   }
-  platform_clear_faults();
-  ASSERT_EQ(::unlink("MixedCell.dat"), 0);
+  ::rmdir("MixedCell.dat");
+}
+
+// A FIFO that a process reads gets the bytes of the file written whole.
+TEST_F(CellFileStreamTest, AFifoGetsTheWholeFilesBytes) {
+  const int n = 3;
+  const std::vector<std::int32_t> cells = cells_of(n, 7, 0);
+  const std::vector<std::int32_t> points = {0, 0, 0, 5, -6, 7};
+  write_cell_file(n, 7, MixedVolume(7), CIMat{cells.data(), n}, 2,
+                  CIMat{points.data(), n}, 1, "whole.dat");
   ASSERT_EQ(::mkfifo("MixedCell.dat", 0644), 0);
-  {
-    CellFileStream stream;
-    EXPECT_FALSE(stream.open());
-  }
-  ASSERT_EQ(::unlink("MixedCell.dat"), 0);
-  ASSERT_EQ(::mkdir("MixedCell.dat", 0755), 0);
-  {
-    CellFileStream stream;
-    EXPECT_FALSE(stream.open());
-  }
-  EXPECT_TRUE(others({"MixedCell.dat"}).empty());
-  ASSERT_EQ(::rmdir("MixedCell.dat"), 0);
+  // A reader that is there before the finish opens the FIFO: opened for
+  // reading and writing, it never sees the end, so it takes the bytes of
+  // the whole file and no more.
+  const std::string want = read_file("whole.dat");
+  const int fd = ::open("MixedCell.dat", O_RDWR);
+  ASSERT_GE(fd, 0);
+  std::string got;
+  std::thread reader([&] {
+    char buffer[4096];
+    while (got.size() < want.size()) {
+      const ssize_t r = ::read(fd, buffer, sizeof buffer);
+      if (r <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(r));
+    }
+  });
+  CellFileStream stream;
+  ASSERT_TRUE(stream.open());
+  stream.append_cells(n, CIMat{cells.data(), n}, 1, 3);
+  stream.append_cells(n, CIMat{cells.data() + 3 * 2 * n, n}, 4, 4);
+  stream.finish(n, 7, MixedVolume(7), 2, CIMat{points.data(), n});
+  reader.join();
+  ::close(fd);
+  EXPECT_EQ(got, want);
+  ::unlink("MixedCell.dat");
 }
 
 }  // namespace
