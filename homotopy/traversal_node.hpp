@@ -160,8 +160,11 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
     return;
   }
   const int rows = base_[i];
-  const bool fast = node.moving && scan_fast(node, i, points_block(i),
-                                             rate_points, a_start, best);
+  bool fast = false;  // the GMP tier has no scan tables
+  if constexpr (!kBig<T>) {
+    fast = node.moving &&
+           scan_fast(node, i, points_block(i), rate_points, a_start, best);
+  }
   for (int c = 0; c < m_[i] && !fast; ++c) {
     if (c == a || c == b) continue;
     if (!node.moving) {
@@ -190,9 +193,11 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   }
   if (i == k) {
     const Acc rate_corners = wsub(wmul(node.det, T(1 - rate_a)), Acc(a_rate));
-    if (node.moving &&
-        scan_fast(node, i, corners_block(i), rate_corners, a_start, best)) {
-      return;
+    if constexpr (!kBig<T>) {
+      if (node.moving &&
+          scan_fast(node, i, corners_block(i), rate_corners, a_start, best)) {
+        return;
+      }
     }
     for (int c = m_[i]; c <= m_[i] + n; ++c) {
       if (c == a || c == b) continue;
