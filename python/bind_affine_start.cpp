@@ -86,9 +86,8 @@ py::list ints_of(const std::vector<brevanto::Volume>& values) {
   return out;
 }
 
-}  // namespace
-
-void bind_affine_start(py::module_& m) {
+// AffineStartCell: one stable cell and its start points.
+void bind_affine_start_cell(py::module_& m) {
   py::class_<AffineCell>(m, "AffineStartCell",
                          "One stable cell of an affine start system and its "
                          "start points.")
@@ -175,7 +174,10 @@ void bind_affine_start(py::module_& m) {
                ", certified=" +
                (c.start.solutions.certified ? "True" : "False") + ")";
       });
+}
 
+// _AffineCellIterator: takes the cells one at a time.
+void bind_affine_cell_iterator(py::module_& m) {
   py::class_<AffineCellIterator>(m, "_AffineCellIterator")
       .def("__iter__",
            [](AffineCellIterator& it) -> AffineCellIterator& { return it; })
@@ -184,7 +186,10 @@ void bind_affine_start(py::module_& m) {
           throw py::stop_iteration();
         return take_cell(it.held, it.next++);
       });
+}
 
+// AffineStartCells: the stable cells of a system, taken on access.
+void bind_affine_start_cells(py::module_& m) {
   py::class_<AffineCells>(m, "AffineStartCells",
                           "The stable cells of an affine start system; each "
                           "cell's start points are formed when the cell is "
@@ -204,7 +209,10 @@ void bind_affine_start(py::module_& m) {
         if (i < 0 || i >= size) throw py::index_error("cell index");
         return take_cell(c.held, static_cast<std::size_t>(i));
       });
+}
 
+// AffineStartSystem: coefficients, lifting and stable cells.
+void bind_affine_start_system_class(py::module_& m) {
   py::class_<HeldAffine, std::shared_ptr<HeldAffine>>(
       m, "AffineStartSystem",
       "An affine start system: coefficients and lifting of the augmented "
@@ -259,7 +267,10 @@ void bind_affine_start(py::module_& m) {
                " cells, stable_mixed_volume=" +
                h.system.cells.stable_mixed_volume.to_string() + ")";
       });
+}
 
+// affine_start_system(supports, seed, threads).
+void bind_affine_start_system_function(py::module_& m) {
   m.def(
       "affine_start_system",
       [](py::handle supports, py::handle seed, int threads) {
@@ -277,4 +288,14 @@ void bind_affine_start(py::module_& m) {
       "unit circle drawn from seed (the caller's points as start_system "
       "draws them, the added origins after). Iterate .cells for each "
       "cell's start points.");
+}
+
+}  // namespace
+
+void bind_affine_start(py::module_& m) {
+  bind_affine_start_cell(m);
+  bind_affine_cell_iterator(m);
+  bind_affine_start_cells(m);
+  bind_affine_start_system_class(m);
+  bind_affine_start_system_function(m);
 }

@@ -38,9 +38,8 @@ std::string pair_text(const std::array<std::int64_t, 2>& pair) {
   return "(" + std::to_string(pair[0]) + ", " + std::to_string(pair[1]) + ")";
 }
 
-}  // namespace
-
-void bind_stable(py::module_& m) {
+// RootCounts: the root counts in the torus, C^n and shifted.
+void bind_root_counts(py::module_& m) {
   py::class_<brevanto::RootCounts>(
       m, "RootCounts",
       "The root counts of a square system with given supports and generic "
@@ -62,7 +61,10 @@ void bind_stable(py::module_& m) {
                ", affine=" + c.affine.to_string() +
                ", shifted=" + c.shifted.to_string() + ")";
       });
+}
 
+// StableCell: one stable mixed cell.
+void bind_stable_cell(py::module_& m) {
   py::class_<brevanto::StableCell>(m, "StableCell", "One stable mixed cell.")
       .def_property_readonly(
           "points",
@@ -100,7 +102,10 @@ void bind_stable(py::module_& m) {
         }
         return text + "]/" + c.denominator.to_string() + ")";
       });
+}
 
+// StableCells: the stable cells of the supports.
+void bind_stable_cells(py::module_& m) {
   py::class_<brevanto::StableCells>(m, "StableCells",
                                     "The stable cells of the supports.")
       .def_readonly("cells", &brevanto::StableCells::cells,
@@ -138,7 +143,10 @@ void bind_stable(py::module_& m) {
                " cells, stable_mixed_volume=" +
                r.stable_mixed_volume.to_string() + ")";
       });
+}
 
+// stable_mixed_volume(), root_counts() and stable_cells().
+void bind_stable_functions(py::module_& m) {
   m.def(
       "stable_mixed_volume",
       [](py::handle supports, int threads, py::object progress) {
@@ -191,4 +199,13 @@ void bind_stable(py::module_& m) {
       "The stable cells of the supports; seed (0 to 2^32 - 1) picks one of "
       "the fine subdivisions that refine the coarse one. progress and "
       "Ctrl-C as for stable_mixed_volume.");
+}
+
+}  // namespace
+
+void bind_stable(py::module_& m) {
+  bind_root_counts(m);
+  bind_stable_cell(m);
+  bind_stable_cells(m);
+  bind_stable_functions(m);
 }

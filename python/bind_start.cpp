@@ -134,9 +134,8 @@ const brevanto::Cell& cell_of(const StartCell& c) {
   return c.held->system.cells.cells[c.index];
 }
 
-}  // namespace
-
-void bind_start(py::module_& m) {
+// BinomialSolutions: the solutions of x^E = beta.
+void bind_binomial_solutions_class(py::module_& m) {
   py::class_<brevanto::BinomialSolutions>(
       m, "BinomialSolutions", "All |det E| solutions of x^E = beta.")
       .def_property_readonly(
@@ -152,7 +151,10 @@ void bind_start(py::module_& m) {
                     "str: why the solutions are not certified ('' when they "
                     "are).")
       .def("__len__", &brevanto::BinomialSolutions::count);
+}
 
+// binomial_solutions(exponents, beta).
+void bind_binomial_solutions_function(py::module_& m) {
   m.def(
       "binomial_solutions",
       [](py::handle exponents, py::handle beta) {
@@ -171,7 +173,10 @@ void bind_start(py::module_& m) {
       "e_i (n integer vectors of length n, E nonsingular) and beta are n "
       "nonzero complex numbers. A RuntimeWarning says when they cannot be "
       "certified.");
+}
 
+// StartCell: one mixed cell and its start solutions.
+void bind_start_cell(py::module_& m) {
   py::class_<StartCell>(m, "StartCell",
                         "One mixed cell of a start system and its start "
                         "solutions.")
@@ -211,7 +216,10 @@ void bind_start(py::module_& m) {
                ", certified=" + (c.solutions.certified ? "True" : "False") +
                ")";
       });
+}
 
+// _StartCellIterator: takes the cells one at a time.
+void bind_start_cell_iterator(py::module_& m) {
   py::class_<StartCellIterator>(m, "_StartCellIterator")
       .def("__iter__",
            [](StartCellIterator& it) -> StartCellIterator& { return it; })
@@ -220,7 +228,10 @@ void bind_start(py::module_& m) {
           throw py::stop_iteration();
         return take_cell(it.held, it.next++);
       });
+}
 
+// StartCells: the cells of a start system, taken on access.
+void bind_start_cells(py::module_& m) {
   py::class_<StartCells>(m, "StartCells",
                          "The cells of a start system; each cell's solutions "
                          "are formed when the cell is taken (iteration or "
@@ -239,7 +250,10 @@ void bind_start(py::module_& m) {
         if (i < 0 || i >= size) throw py::index_error("cell index");
         return take_cell(c.held, static_cast<std::size_t>(i));
       });
+}
 
+// StartSystem: coefficients, lifting and mixed cells.
+void bind_start_system_class(py::module_& m) {
   py::class_<HeldSystem, std::shared_ptr<HeldSystem>>(
       m, "StartSystem",
       "A start system: coefficients, lifting and the mixed cells.")
@@ -272,7 +286,10 @@ void bind_start(py::module_& m) {
                " cells, mixed_volume=" +
                h.system.cells.mixed_volume.to_string() + ")";
       });
+}
 
+// start_system(supports, seed, lifting, coefficients).
+void bind_start_system_function(py::module_& m) {
   m.def(
       "start_system",
       [](py::handle supports, py::object seed, py::object lifting,
@@ -302,4 +319,16 @@ void bind_start(py::module_& m) {
       "0) with coefficients on the unit circle drawn from seed too, or of "
       "the caller's lifting and coefficients (both shaped like the "
       "supports). Iterate .cells for each cell's start solutions.");
+}
+
+}  // namespace
+
+void bind_start(py::module_& m) {
+  bind_binomial_solutions_class(m);
+  bind_binomial_solutions_function(m);
+  bind_start_cell(m);
+  bind_start_cell_iterator(m);
+  bind_start_cells(m);
+  bind_start_system_class(m);
+  bind_start_system_function(m);
 }

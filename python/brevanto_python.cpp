@@ -208,11 +208,10 @@ void bind_stable(py::module_& m);
 void bind_start(py::module_& m);
 void bind_affine_start(py::module_& m);  // python/bind_affine_start.cpp
 
-PYBIND11_MODULE(_brevanto, m) {
-  m.doc() =
-      "Mixed volumes and mixed cells of lattice supports (BKK root counts).";
-  m.attr("__version__") = BREVANTO_VERSION;
+namespace {
 
+// Error: a ValueError carrying the error number, and its translator.
+void bind_error(py::module_& m) {
   static py::exception<brevanto::Error> error(m, "Error", PyExc_ValueError);
   error.doc() =
       "A failed call: a ValueError whose text is the program's message and "
@@ -227,7 +226,10 @@ PYBIND11_MODULE(_brevanto, m) {
       PyErr_SetObject(error.ptr(), instance.ptr());
     }
   });
+}
 
+// Cell: one mixed cell.
+void bind_cell_class(py::module_& m) {
   py::class_<brevanto::Cell>(m, "Cell", "One mixed cell.")
       .def_property_readonly(
           "points", [](const brevanto::Cell& c) { return pairs_of(c.points); },
@@ -250,7 +252,10 @@ PYBIND11_MODULE(_brevanto, m) {
         }
         return text + "], volume=" + c.volume.to_string() + ")";
       });
+}
 
+// MixedCells: the mixed cells of one lifting.
+void bind_mixed_cells_class(py::module_& m) {
   py::class_<brevanto::MixedCells>(m, "MixedCells",
                                    "The mixed cells of one lifting.")
       .def_readonly("cells", &brevanto::MixedCells::cells,
@@ -294,7 +299,10 @@ PYBIND11_MODULE(_brevanto, m) {
         return "MixedCells(" + std::to_string(r.cells.size()) +
                " cells, mixed_volume=" + r.mixed_volume.to_string() + ")";
       });
+}
 
+// mixed_volume(), mixed_cells() and hull_vertices().
+void bind_mixed_volume_functions(py::module_& m) {
   m.def(
       "mixed_volume",
       [](py::handle supports, py::object progress) {
@@ -354,6 +362,19 @@ PYBIND11_MODULE(_brevanto, m) {
       py::arg("supports"),
       "For every support the indices of its hull vertices, in input order. "
       "Ctrl-C as for mixed_volume.");
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_brevanto, m) {
+  m.doc() =
+      "Mixed volumes and mixed cells of lattice supports (BKK root counts).";
+  m.attr("__version__") = BREVANTO_VERSION;
+
+  bind_error(m);
+  bind_cell_class(m);
+  bind_mixed_cells_class(m);
+  bind_mixed_volume_functions(m);
 
   bind_cells(m);
   bind_stable(m);
