@@ -113,13 +113,13 @@ std::int64_t give_bottom_half(Traversal<T>& t, ShareGifts* gifts, int n) {
 // Nodes between two readings of the clock of a share on one thread.
 constexpr int kNodesPerClockReading = 64;
 
-}  // namespace
-
+// The pieces of a share: the one part of another process it holds, as
+// pending slots, or the listed pieces of `entries`, moved out of them.
 template <class T>
-void PiecesOf<T>::run_share(const ShareRun& share) {
-  using Entry = ShareEntry<T>;
-  using Slot = typename Traversal<T>::Slot;
-  std::vector<Entry> items;
+std::vector<ShareEntry<T>> share_items(const ShareRun& share,
+                                       std::vector<PieceEntry<T>>& entries,
+                                       int n) {
+  std::vector<ShareEntry<T>> items;
   if (share.part != nullptr) {
     if constexpr (kGivable<T>) {
       const std::size_t size = slot_bytes<T>(n);
@@ -139,7 +139,7 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
   } else {
     for (std::int64_t k : share.pieces) {
       PieceEntry<T>& e = entries[static_cast<std::size_t>(k)];
-      Entry item;
+      ShareEntry<T> item;
       item.piece = k;
       item.pending = e.pending;
       if (e.pending) item.slots.push_back(std::move(e.slot));
@@ -147,121 +147,204 @@ void PiecesOf<T>::run_share(const ShareRun& share) {
       items.push_back(std::move(item));
     }
   }
-  if (items.empty()) return;
+  return items;
+}
 
-  struct alignas(64) Worker {
-    std::unique_ptr<Traversal<T>> traversal;
-    HomotopyStats stats;
-    CellStore unused;
-    std::int32_t unused_count = 0;
-  };
-  std::vector<Worker> workers(
-      static_cast<std::size_t>(share.threads > 1 ? share.threads : 1));
-  for (Worker& w : workers) {
-    w.traversal.reset(new Traversal<T>(*problem, w.unused, w.unused_count,
+// One thread of a share: its traversal, with the statistics it gathers.
+template <class T>
+struct alignas(64) ShareWorker {
+  std::unique_ptr<Traversal<T>> traversal;
+  HomotopyStats stats;
+  CellStore unused;
+  std::int32_t unused_count = 0;
+};
+
+// `threads` workers (at least one), each traversal started and its stack
+// empty.
+template <class T>
+std::vector<ShareWorker<T>> share_workers(const HomotopyProblem& problem,
+                                          int threads) {
+  std::vector<ShareWorker<T>> workers(
+      static_cast<std::size_t>(threads > 1 ? threads : 1));
+  for (ShareWorker<T>& w : workers) {
+    w.traversal.reset(new Traversal<T>(problem, w.unused, w.unused_count,
                                        w.stats, nullptr, nullptr));
     w.traversal->start();
     w.traversal->clear_stack();
   }
-  ShareGifts* gifts = share.gifts;
-  const int columns = n;
+  return workers;
+}
 
-  if (workers.size() == 1) {
-    // One thread: the pieces in order on the calling thread, which ticks
-    // between nodes. A piece's cells come before the parts it gave, and
-    // the parts come from the last given to the first.
-    Traversal<T>& t = *workers[0].traversal;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point next_tick = Clock::now() + share.period;
-    int countdown = kNodesPerClockReading;
-    for (Entry& e : items) {
-      ShareOutput out;
-      out.piece = e.piece;
-      std::vector<std::int64_t> parts;
-      if (!e.pending) {
-        out.cells = std::move(e.cells);
-      } else {
-        start_piece_cells(out.cells, columns);
-        t.bind_cells(out.cells.store, out.cells.count);
-        t.clear_stack();
-        for (const Slot& slot : e.slots) t.push_slot(slot);
-        e.slots.clear();
-        while (t.depth() > 0) {
-          const std::int64_t id = give_bottom_half(t, gifts, columns);
-          if (id >= 0) {
-            parts.push_back(id);
-            share.tick();
-          }
-          t.step();
-          if (--countdown == 0) {
-            countdown = kNodesPerClockReading;
-            if (Clock::now() >= next_tick) {
-              share.tick();
-              next_tick = Clock::now() + share.period;
-            }
-          }
-        }
-      }
-      share.commit(out);
-      for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        ShareOutput mark;
-        mark.piece = e.piece;
-        mark.part = *it;
-        share.commit(mark);
-      }
+// Starts `out` as the cells of pending `e` and puts e's slots on t's
+// stack, which they leave.
+template <class T>
+void begin_pending_piece(Traversal<T>& t, ShareEntry<T>& e, PieceCells& out,
+                         int columns) {
+  start_piece_cells(out, columns);
+  t.bind_cells(out.store, out.count);
+  t.clear_stack();
+  for (const typename Traversal<T>::Slot& slot : e.slots) t.push_slot(slot);
+  e.slots.clear();
+}
+
+// The clock of a share on one thread: a tick once a period, the clock
+// read once every kNodesPerClockReading nodes.
+class ShareClock {
+ public:
+  explicit ShareClock(const ShareRun& share)
+      : share_(share), next_tick_(Clock::now() + share.period) {}
+
+  // After each node.
+  void node_done() {
+    if (--countdown_ != 0) return;
+    countdown_ = kNodesPerClockReading;
+    if (Clock::now() >= next_tick_) {
+      share_.tick();
+      next_tick_ = Clock::now() + share_.period;
+    }
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  const ShareRun& share_;
+  Clock::time_point next_tick_;
+  int countdown_ = kNodesPerClockReading;
+};
+
+// Traverses the subtrees on t's stack to the end, giving the bottom half to
+// another process whenever one wants a part; the ids of the parts given,
+// in the order given.
+template <class T>
+std::vector<std::int64_t> traverse_giving_parts(Traversal<T>& t,
+                                                const ShareRun& share,
+                                                ShareClock& clock,
+                                                int columns) {
+  std::vector<std::int64_t> parts;
+  while (t.depth() > 0) {
+    const std::int64_t id = give_bottom_half(t, share.gifts, columns);
+    if (id >= 0) {
+      parts.push_back(id);
       share.tick();
     }
-    add_stats(stats, workers[0].stats);
-    return;
+    t.step();
+    clock.node_done();
   }
-  // As the threads' pieces split, and besides: while another process waits
-  // for a part, the bottom half of this stack goes to it (parts that move
-  // between processes cost a message each way: they are made larger).
-  const auto run_piece = [columns, gifts](Worker& w, Entry& e, ShareOutput& out,
-                                          Split<Entry, ShareOutput>& split) {
+  return parts;
+}
+
+// One thread: the pieces in order on the calling thread, which ticks
+// between nodes. A piece's cells come before the parts it gave, and the
+// parts come from the last given to the first.
+template <class T>
+void run_share_on_one_thread(const ShareRun& share,
+                             std::vector<ShareEntry<T>>& items, Traversal<T>& t,
+                             int columns) {
+  ShareClock clock(share);
+  for (ShareEntry<T>& e : items) {
+    ShareOutput out;
     out.piece = e.piece;
-    if (e.part >= 0) {
-      out.part = e.part;
-      return;
-    }
+    std::vector<std::int64_t> parts;
     if (!e.pending) {
       out.cells = std::move(e.cells);
-      return;
+    } else {
+      begin_pending_piece(t, e, out.cells, columns);
+      parts = traverse_giving_parts(t, share, clock, columns);
     }
-    start_piece_cells(out.cells, columns);
-    Traversal<T>& t = *w.traversal;
-    t.bind_cells(out.cells.store, out.cells.count);
-    t.clear_stack();
-    for (const Slot& slot : e.slots) t.push_slot(slot);
-    e.slots.clear();
-    while (t.depth() > 0) {
-      if (split.stopping()) return;
-      if (t.depth() >= 2 && split.can_give()) {
-        if (split.wanted()) {
-          Entry part;
-          part.pending = true;
-          part.piece = e.piece;
-          part.slots.emplace_back();
-          t.take_bottom(part.slots.back());
-          split.give(std::move(part));
-        } else {
-          const std::int64_t id = give_bottom_half(t, gifts, columns);
-          if (id >= 0) {
-            Entry mark;
-            mark.piece = e.piece;
-            mark.part = id;
-            split.give(std::move(mark));
-          }
-        }
-      }
-      t.step();
+    share.commit(out);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+      ShareOutput mark;
+      mark.piece = e.piece;
+      mark.part = *it;
+      share.commit(mark);
     }
+    share.tick();
+  }
+}
+
+// With two slots or more on t's stack and room in the pool: the bottom slot
+// to a thread that wants work, else the bottom half to a process that
+// wants a part (its mark goes into the pool in its place).
+template <class T>
+void give_from_stack(Traversal<T>& t, std::int64_t piece, ShareGifts* gifts,
+                     int columns, Split<ShareEntry<T>, ShareOutput>& split) {
+  if (t.depth() < 2 || !split.can_give()) return;
+  if (split.wanted()) {
+    ShareEntry<T> part;
+    part.pending = true;
+    part.piece = piece;
+    part.slots.emplace_back();
+    t.take_bottom(part.slots.back());
+    split.give(std::move(part));
+  } else {
+    const std::int64_t id = give_bottom_half(t, gifts, columns);
+    if (id >= 0) {
+      ShareEntry<T> mark;
+      mark.piece = piece;
+      mark.part = id;
+      split.give(std::move(mark));
+    }
+  }
+}
+
+// One item of a share on worker `w`: the mark of a part given away, the
+// cells of a finished piece, or the traversal of a pending one.
+template <class T>
+void run_share_item(ShareWorker<T>& w, ShareEntry<T>& e, ShareOutput& out,
+                    Split<ShareEntry<T>, ShareOutput>& split, ShareGifts* gifts,
+                    int columns) {
+  out.piece = e.piece;
+  if (e.part >= 0) {
+    out.part = e.part;
+    return;
+  }
+  if (!e.pending) {
+    out.cells = std::move(e.cells);
+    return;
+  }
+  Traversal<T>& t = *w.traversal;
+  begin_pending_piece(t, e, out.cells, columns);
+  while (t.depth() > 0) {
+    if (split.stopping()) return;
+    give_from_stack(t, e.piece, gifts, columns, split);
+    t.step();
+  }
+}
+
+// Several threads: as their pieces split, and besides: while another
+// process waits for a part, the bottom half of a stack goes to it (parts
+// that move between processes cost a message each way: they are made
+// larger).
+template <class T>
+void run_share_on_threads(const ShareRun& share,
+                          std::vector<ShareEntry<T>>& items,
+                          std::vector<ShareWorker<T>>& workers, int columns) {
+  using Entry = ShareEntry<T>;
+  ShareGifts* gifts = share.gifts;
+  const auto run_piece = [columns, gifts](ShareWorker<T>& w, Entry& e,
+                                          ShareOutput& out,
+                                          Split<Entry, ShareOutput>& split) {
+    run_share_item(w, e, out, split, gifts, columns);
   };
   const auto commit = [&share](ShareOutput& out) { share.commit(out); };
   const auto tick = [&share] { share.tick(); };
   run_splitting_pieces<Entry, ShareOutput>(workers, items, run_piece, commit,
                                            tick, share.period);
-  for (const Worker& w : workers) add_stats(stats, w.stats);
+}
+
+}  // namespace
+
+template <class T>
+void PiecesOf<T>::run_share(const ShareRun& share) {
+  std::vector<ShareEntry<T>> items = share_items<T>(share, entries, n);
+  if (items.empty()) return;
+  std::vector<ShareWorker<T>> workers =
+      share_workers<T>(*problem, share.threads);
+  if (workers.size() == 1) {
+    run_share_on_one_thread(share, items, *workers[0].traversal, n);
+  } else {
+    run_share_on_threads(share, items, workers, n);
+  }
+  for (const ShareWorker<T>& w : workers) add_stats(stats, w.stats);
 }
 
 }  // namespace brevanto
