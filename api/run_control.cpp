@@ -10,18 +10,20 @@
 
 namespace brevanto {
 
+void make_search_control(std::optional<SearchControl>& control,
+                         const Options& options, SearchControl::Report report) {
+  if (options.cancel == nullptr && !options.progress) return;
+  if (!options.progress) report = nullptr;
+  control.emplace(options.cancel, std::move(report), options.progress_interval);
+}
+
 RunControl::RunControl(RunData& run, const Options& options)
     : run_(run), options_(options), start_(std::chrono::steady_clock::now()) {
-  if (options.cancel == nullptr && !options.progress) return;
-  SearchControl::Report report;
-  if (options.progress) {
-    report = [this](const CellStore& cells, std::int32_t count) {
-      this->report(cells, count);
-    };
-  }
-  control_.emplace(options.cancel, std::move(report),
-                   options.progress_interval);
-  run_.control = &*control_;
+  make_search_control(control_, options,
+                      [this](const CellStore& cells, std::int32_t count) {
+                        this->report(cells, count);
+                      });
+  if (control_) run_.control = &*control_;
 }
 
 RunControl::~RunControl() {

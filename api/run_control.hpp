@@ -19,6 +19,12 @@
 
 namespace brevanto {
 
+// Makes `control` when `options` give a flag or a progress callback (else
+// leaves it empty, and the search reads nothing); `report` is its report
+// when there is a progress callback.
+void make_search_control(std::optional<SearchControl>& control,
+                         const Options& options, SearchControl::Report report);
+
 class RunControl {
  public:
   // Sets run.control when `options` give a flag or a progress callback

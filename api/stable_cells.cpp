@@ -16,6 +16,7 @@
 #include "api/exact_volume.hpp"
 #include "api/guard_call.hpp"
 #include "api/load_supports.hpp"
+#include "api/run_control.hpp"
 #include "api/trace_labels.hpp"
 #include "arithmetic/fraction_free.hpp"
 #include "arithmetic/tiers.hpp"
@@ -456,15 +457,10 @@ class StableControl {
  public:
   explicit StableControl(const Options& options)
       : options_(options), start_(std::chrono::steady_clock::now()) {
-    if (options.cancel == nullptr && !options.progress) return;
-    SearchControl::Report report;
-    if (options.progress) {
-      report = [this](const CellStore& cells, std::int32_t count) {
-        this->report(cells, count);
-      };
-    }
-    control_.emplace(options.cancel, std::move(report),
-                     options.progress_interval);
+    make_search_control(control_, options,
+                        [this](const CellStore& cells, std::int32_t count) {
+                          this->report(cells, count);
+                        });
   }
   StableControl(const StableControl&) = delete;
   StableControl& operator=(const StableControl&) = delete;
