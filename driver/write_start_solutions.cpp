@@ -70,6 +70,35 @@ void add_real(std::string& out, double v) {
   out += buffer;
 }
 
+// The head of a cell's record: its number (from 1), volume, certification
+// and largest residual, then the line of its pairs (without its newline).
+template <class CellVolume, class Pairs>
+void add_cell_head(std::string& t, std::size_t k, const CellVolume& volume,
+                   const BinomialSolutions& s, const Pairs& points) {
+  char residual[32];
+  std::snprintf(residual, sizeof residual, "%.3g", s.max_residual);
+  t += "cell " + std::to_string(k + 1) + " volume " + volume.to_string() +
+       " certified " + (s.certified ? "yes" : "no") + " max_residual " +
+       residual + "\n";
+  t += "pairs";
+  for (const auto& pair : points)
+    t += " " + std::to_string(pair[0]) + " " + std::to_string(pair[1]);
+}
+
+// A cell's solutions, one line "x" each of n (real, imaginary) pairs.
+void add_solution_rows(Output& out, const BinomialSolutions& s, std::size_t n) {
+  std::string& t = out.text();
+  for (std::size_t r = 0; r < s.count(); ++r) {
+    t += "x";
+    for (std::size_t q = 0; q < n; ++q) {
+      add_real(t, s.values[r * n + q].real());
+      add_real(t, s.values[r * n + q].imag());
+    }
+    t += "\n";
+    out.flush_if_full();
+  }
+}
+
 }  // namespace
 
 void write_start_solutions(const std::string& path, const Supports& supports,
@@ -99,26 +128,11 @@ void write_start_solutions(const std::string& path, const Supports& supports,
   for (std::size_t k = 0; k < cells.cells.size(); ++k) {
     const Cell& cell = cells.cells[k];
     const BinomialSolutions s = start_solutions(supports, system, k);
-    char residual[32];
-    std::snprintf(residual, sizeof residual, "%.3g", s.max_residual);
-    t += "cell " + std::to_string(k + 1) + " volume " +
-         cell.volume.to_string() + " certified " +
-         (s.certified ? "yes" : "no") + " max_residual " + residual + "\n";
-    t += "pairs";
-    for (const auto& pair : cell.points)
-      t += " " + std::to_string(pair[0]) + " " + std::to_string(pair[1]);
+    add_cell_head(t, k, cell.volume, s, cell.points);
     t += "\nnormal";
     for (const double v : cell.normal) add_real(t, v);
     t += "\n";
-    for (std::size_t r = 0; r < s.count(); ++r) {
-      t += "x";
-      for (std::size_t q = 0; q < n; ++q) {
-        add_real(t, s.values[r * n + q].real());
-        add_real(t, s.values[r * n + q].imag());
-      }
-      t += "\n";
-      out.flush_if_full();
-    }
+    add_solution_rows(out, s, n);
   }
   t += "end\n";
   out.commit();
@@ -164,14 +178,7 @@ void write_affine_start_solutions(const std::string& path,
     const StableCell& cell = cells[k];
     const AffineStartSolutions a = affine_start_solutions(supports, system, k);
     const BinomialSolutions& s = a.solutions;
-    char residual[32];
-    std::snprintf(residual, sizeof residual, "%.3g", s.max_residual);
-    t += "cell " + std::to_string(k + 1) + " volume " +
-         cell.volume.to_string() + " certified " +
-         (s.certified ? "yes" : "no") + " max_residual " + residual + "\n";
-    t += "pairs";
-    for (const auto& pair : cell.points)
-      t += " " + std::to_string(pair[0]) + " " + std::to_string(pair[1]);
+    add_cell_head(t, k, cell.volume, s, cell.points);
     t += "\nnormal";
     for (const Volume& g : cell.normal) t += " " + g.to_string();
     t += " / " + cell.denominator.to_string() + "\nvanishing";
@@ -179,15 +186,7 @@ void write_affine_start_solutions(const std::string& path,
     t += "\nlifted_normal";
     for (const double v : a.lifted_normal) add_real(t, v);
     t += "\n";
-    for (std::size_t r = 0; r < s.count(); ++r) {
-      t += "x";
-      for (std::size_t q = 0; q < n; ++q) {
-        add_real(t, s.values[r * n + q].real());
-        add_real(t, s.values[r * n + q].imag());
-      }
-      t += "\n";
-      out.flush_if_full();
-    }
+    add_solution_rows(out, s, n);
   }
   t += "end\n";
   out.commit();
