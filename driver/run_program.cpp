@@ -53,6 +53,13 @@ int run_phases_and_report(const RunSettings& settings) {
   run_phases(run, streaming ? &stream : nullptr);
 
   // Report head, the cell file (committed only now), the report's tail.
+  write_run_results(run, streaming, file);
+  return 0;
+}
+
+}  // namespace
+
+void write_run_results(RunData& run, bool streaming, CellFileStream& file) {
   write_report_head(run.cell_count, run.mixed_volume, running_time(run));
   if (streaming) {
     file.finish(run.n, run.cell_count, run.mixed_volume, run.point_count,
@@ -63,10 +70,7 @@ int run_phases_and_report(const RunSettings& settings) {
                     run.points.mat(run.n), run.threads);
   }
   write_report_tail();
-  return 0;
 }
-
-}  // namespace
 
 int run_program(const RunSettings& settings) {
   platform_prepare_console();

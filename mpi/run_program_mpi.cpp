@@ -810,16 +810,7 @@ int run_job(int rank, int size, const RunSettings& settings) {
   // report head, the cell file, the report's tail.
   sum_run_volumes(run);
   confirm_reference_volume(run);
-  write_report_head(run.cell_count, run.mixed_volume, running_time(run));
-  if (streaming) {
-    file.finish(run.n, run.cell_count, run.mixed_volume, run.point_count,
-                run.points.mat(run.n));
-  } else {
-    write_cell_file(run.n, run.cell_count, run.mixed_volume,
-                    cell_store_view(run.cells), run.point_count,
-                    run.points.mat(run.n), run.threads);
-  }
-  write_report_tail();
+  write_run_results(run, streaming, file);
   MPI_Finalize();
   return 0;
 }
