@@ -1,9 +1,12 @@
 #include "gfan_mixed_volume.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace brevanto_test {
 
@@ -55,19 +58,29 @@ std::vector<long long> gfan_mixed_volumes(const std::vector<System>& systems,
   for (std::size_t from = 0; from < systems.size();
        from += static_cast<std::size_t>(parallel)) {
     std::vector<FILE*> pipes;
+    std::vector<std::string> inputs;
     const std::size_t to =
         std::min(systems.size(), from + static_cast<std::size_t>(parallel));
     for (std::size_t k = from; k < to; ++k) {
-      // The input holds only digits, signs, commas and brackets: safe inside
-      // single quotes.
+      // The input goes through a file: a large system does not fit in one
+      // argument of a command line. Its name holds only safe characters.
+      std::string name = "/tmp/brevanto-gfan-XXXXXX";
+      const int fd = mkstemp(name.data());
+      FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
+      const std::string text = gfan_vector_input(systems[k]);
+      const bool written =
+          file != nullptr &&
+          std::fwrite(text.data(), 1, text.size(), file) == text.size();
+      if (file != nullptr) std::fclose(file);
+      inputs.push_back(fd < 0 ? std::string() : name);
       const std::string command =
-          "printf '%s' '" + gfan_vector_input(systems[k]) +
-          "' | gfan _mixedvolume --vectorinput 2>/dev/null";
-      pipes.push_back(popen(command.c_str(), "r"));
+          "gfan _mixedvolume --vectorinput < " + name + " 2>/dev/null";
+      pipes.push_back(written ? popen(command.c_str(), "r") : nullptr);
     }
     for (std::size_t k = from; k < to; ++k) {
       FILE* pipe = pipes[k - from];
       if (pipe != nullptr) volumes[k] = read_last_number(pipe);
+      if (!inputs[k - from].empty()) std::remove(inputs[k - from].c_str());
     }
   }
   return volumes;
