@@ -38,6 +38,10 @@ struct CellsRequest {
   CellSink* sink = nullptr;
   // With `stream`: every cell in the caller's terms, as kept cells are.
   CellReceiver* receiver = nullptr;
+  // Only the mixed volume is wanted (not the cells, their count or the
+  // kept points): large supports may keep points that are not vertices
+  // (filter_run_supports with volume_only).
+  bool volume_only = false;
 };
 
 // compute_cells: filter, lifting, search order (traced back to the

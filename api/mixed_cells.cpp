@@ -232,7 +232,7 @@ MixedCells compute_cells(const Supports& supports, const CellsRequest& request,
   run.settings = request.settings;
   run.threads = request.threads;
   if (request.given != nullptr) check_lifting(supports, *request.given);
-  filter_run_supports(run);
+  filter_run_supports(run, request.volume_only);
   control.check();
   const std::vector<LabelOrigin> filtered = trace_filtered_labels(run);
   if (request.given != nullptr) {

@@ -24,7 +24,7 @@ Volume compute_mixed_volume(const Supports& supports, const Options& options,
     RunControl control(run, options);
     control.check();
     load_supports(supports, run);
-    filter_run_supports(run);
+    filter_run_supports(run, /*volume_only=*/true);
     control.check();
     lift_from_seed(run, 0);
     order_run_supports(run);

@@ -82,7 +82,13 @@ struct RunData {
 // coordinates). Every point that the filter's floating marking dropped is
 // checked exactly (certify_vertices) and a missed vertex is kept (its other
 // drops are exact decisions).
-void filter_run_supports(RunData& run);
+//
+// With `volume_only` (the caller wants the mixed volume and nothing that
+// depends on the cells), a large support whose hull the screen does not
+// finish within a linear budget keeps the points the screen could not
+// drop (InteriorScreen::kVolume): a superset of its vertices with the same
+// convex hull, so the same mixed volume, found without the vertex set.
+void filter_run_supports(RunData& run, bool volume_only = false);
 
 // Lifting: allocates `lifting` and seeds `random` from the clocks (or from
 // t), then draws one value per label in label order.

@@ -170,7 +170,7 @@ void draw_lifting(RunData& run) {
 
 }  // namespace
 
-void filter_run_supports(RunData& run) {
+void filter_run_supports(RunData& run, bool volume_only) {
   const int n = run.n;
   const std::size_t total = run.input_total > 0 ? run.input_total : 0;
   // Reduced coordinates, when they pay (a large input that the lattice map
@@ -192,8 +192,8 @@ void filter_run_supports(RunData& run) {
   Table<std::int32_t> marking_bases(static_cast<std::size_t>(n + 1) * total);
   filter_vertices(n, run.input_total, run.point_count, seen, run.points.mat(n),
                   run.input_counts.vec(), run.vertex_counts.vec(), run.random,
-                  InteriorScreen::kOn, marking_dropped.vec(),
-                  marking_bases.mat(n + 1), run.control);
+                  volume_only ? InteriorScreen::kVolume : InteriorScreen::kOn,
+                  marking_dropped.vec(), marking_bases.mat(n + 1), run.control);
   certify_vertices(n, seen, run.input_counts.vec(), marking_dropped.vec(),
                    marking_bases.mat(n + 1), run.points.mat(n),
                    run.vertex_counts.vec(), run.point_count, nullptr,

@@ -57,6 +57,18 @@ inline constexpr int kScreenDirectionFactor = 3;
 inline constexpr int kScreenSignDimensionCap = 20;
 inline constexpr int kScreenMixedDimensionCap = 10;
 
+// The filter of a mixed volume alone (no cells wanted): the screen's hull
+// makes at most one facet per kVolumeScreenPointsPerFacet points of the
+// support (at least kVolumeScreenFacetFloor), so that it costs about what
+// reading the points does. Where it is not complete then, a support of
+// more than kVolumeMarkingPoints remaining points keeps them all, vertices
+// or not: their convex hull is the support's, and the mixed volume depends
+// on nothing else. (A 6-d hull of 30,000 random points makes 2.7 million
+// facets; the search over all 30,000 points costs less than 1% of that.)
+inline constexpr std::int64_t kVolumeScreenPointsPerFacet = 2;
+inline constexpr std::int64_t kVolumeScreenFacetFloor = 2000;
+inline constexpr std::int64_t kVolumeMarkingPoints = 1000;
+
 // Safeguard of the relation walks: one walk over N rows and M points stops
 // with an internal error after kRelationWalkPivotCapBase +
 // kRelationWalkPivotCapFactor * N * M pivots. Honest walks stay far below it.

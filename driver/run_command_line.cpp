@@ -246,6 +246,11 @@ int run(const CommandLineOptions& options) {
                    (!options.write_cells || file.open(options.cells_path));
   if (request.stream && options.write_cells) request.sink = &file;
   if (request.stream && listing) request.receiver = &listed;
+  // The quiet plain report is the mixed volume alone: nothing shown
+  // depends on which points the cells are made of.
+  request.volume_only = options.quiet && !options.json && !options.with_cells &&
+                        !options.write_cells && !options.write_start &&
+                        !options.stable;
   const auto start = std::chrono::steady_clock::now();
   result.cells = compute_cells(result.supports, request, run);
   result.cell_count = run.cell_count;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/constants.hpp"
 #include "common/table.hpp"
 #include "preprocess/mark_hull_vertices.hpp"
 #include "preprocess/screen_interior_points.hpp"
@@ -41,6 +42,11 @@ bool screen_support(int n, int m, CIMat support, InteriorScreen screen,
   bool exact = false;
   if (screen == InteriorScreen::kOn) {
     screen_interior_points(n, m, support, keep, exact, control);
+  } else if (screen == InteriorScreen::kVolume) {
+    const std::int64_t budget = std::max<std::int64_t>(
+        m / kVolumeScreenPointsPerFacet, kVolumeScreenFacetFloor);
+    screen_interior_points(n, m, support, keep, exact, control,
+                           static_cast<std::size_t>(budget));
   } else if (screen == InteriorScreen::kFirstSimplex) {
     screen_first_simplex(n, m, support, keep);
   } else {
@@ -209,7 +215,8 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
       for (int j = 1; j <= m; ++j) {
         if (keep(j) != 0) survivor(++marked) = j;
       }
-      if (exact) {
+      if (exact || (screen == InteriorScreen::kVolume &&
+                    marked > kVolumeMarkingPoints)) {
         drop_later_copies(n, support, marked, &survivor(1), keep);
       } else {
         lift_survivors(n, marked, support, survivor, r, A, c, diff);

@@ -17,7 +17,7 @@ bool fits_in_64(Int128 v) { return v >= INT64_MIN && v <= INT64_MAX; }
 
 }  // namespace
 
-ScreenHull::ScreenHull(int n, int m, CIMat points)
+ScreenHull::ScreenHull(int n, int m, CIMat points, std::size_t facet_budget)
     : n_(n),
       m_(m),
       points_(points),
@@ -28,6 +28,7 @@ ScreenHull::ScreenHull(int n, int m, CIMat points)
           kScreenHullFacetsPerPoint * m, kScreenHullFacetCap,
           kScreenHullMemoryCeiling /
               (kScreenHullBytesPerFacetEntry * n + kScreenHullBytesPerFacet)))),
+      facet_budget_(facet_budget),
       plane_work_(n),
       normal_(static_cast<std::size_t>(n)),
       rank_row_(static_cast<std::size_t>(n)),
@@ -86,6 +87,7 @@ bool ScreenHull::add_facet(const int* v, Facet& f) {
     f = free_slots_.back();
     free_slots_.pop_back();
   }
+  ++facets_made_;
   std::copy(v, v + n_, &vertices_[f * n]);
   bool wide = false;
   for (const Int128 x : normal_) wide = wide || !fits_in_64(x);
@@ -183,6 +185,8 @@ ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
       stamp_ = 1;
     }
     if (live_facets_ >= live_facet_cap_) return Growth::kStopped;
+    if (facet_budget_ != 0 && facets_made_ >= facet_budget_)
+      return Growth::kStopped;
     const Step step = take_farthest_point(f);
     if (step == Step::kStopped) return Growth::kStopped;
     if (step == Step::kBroken) return Growth::kBroken;

@@ -23,7 +23,10 @@ namespace brevanto {
 // facets; the facets with waiting points are taken first in, first out.
 class ScreenHull {
  public:
-  ScreenHull(int n, int m, CIMat points);
+  // facet_budget: when not 0, the growth stops (kStopped) once that many
+  // facets have been made, the first simplex's included: a screen whose
+  // work stays linear in the points.
+  ScreenHull(int n, int m, CIMat points, std::size_t facet_budget = 0);
 
   // Builds the first simplex (extreme points of the screen directions
   // first, then every point in label order, each taken when affinely
@@ -132,6 +135,8 @@ class ScreenHull {
   std::uint32_t stamp_ = 0;
   std::size_t live_facets_ = 0;
   std::size_t live_facet_cap_;
+  std::size_t facet_budget_;
+  std::size_t facets_made_ = 0;
 
   // Scratch of one step.
   PlaneWork plane_work_;

@@ -112,6 +112,9 @@ struct MixedCells {
 
 // The mixed volume of the supports (exact). The cells are taken from a
 // fixed lifting (seed 0), so the same supports always cost the same time.
+// A large support whose hull vertices would take long to find is searched
+// with the points a quick exact screen keeps (every vertex among them):
+// the volume depends only on the convex hulls.
 BREVANTO_API Volume mixed_volume(const Supports& supports);
 
 // The mixed cells of the lifting drawn from `seed`: the same lifting, and

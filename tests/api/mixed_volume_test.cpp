@@ -67,5 +67,51 @@ TEST(MixedVolume, RandomSystemsAgreeWithGfan) {
   }
 }
 
+// Large supports, where mixed_volume keeps points the screen could not
+// drop in little time instead of finding the vertices: the same volume as
+// gfan's and as the cells' of the vertex-filtered supports.
+TEST(MixedVolume, LargeSupportsAgreeWithGfanAndWithTheCells) {
+  std::mt19937 rng(4096);
+  const auto cloud = [&](int n, int m, int span, bool ball) {
+    std::uniform_int_distribution<int> u(ball ? -span : 0, span);
+    Support s;
+    while (static_cast<int>(s.size()) < m) {
+      std::vector<int> p(n);
+      long long square = 0;
+      for (int& x : p) {
+        x = u(rng);
+        square += static_cast<long long>(x) * x;
+      }
+      if (ball && square > static_cast<long long>(span) * span) continue;
+      s.push_back(p);
+    }
+    return s;
+  };
+  const auto simplex = [](int n, int scale) {
+    Support s{std::vector<int>(n, 0)};
+    for (int i = 0; i < n; ++i) {
+      s.push_back(std::vector<int>(n, 0));
+      s.back()[i] = scale;
+    }
+    return s;
+  };
+  std::vector<System> systems;
+  systems.push_back({cloud(6, 5000, 300, false)});
+  for (int k = 1; k < 6; ++k) systems.back().push_back(simplex(6, 1));
+  systems.push_back({cloud(5, 3000, 40, true), cloud(5, 2500, 30, false)});
+  for (int k = 2; k < 5; ++k) systems.back().push_back(simplex(5, k));
+  systems.push_back({cloud(3, 20000, 200, true), cloud(3, 15, 4, false),
+                     cloud(3, 4000, 50, false)});
+  const std::vector<long long> expected = gfan_mixed_volumes(systems, 3);
+  for (std::size_t s = 0; s < systems.size(); ++s) {
+    ASSERT_GE(expected[s], 0) << "gfan gave no volume for system " << s;
+    const brevanto::Volume volume = brevanto::mixed_volume(systems[s]);
+    EXPECT_EQ(volume.to_string(), std::to_string(expected[s]))
+        << "system " << s;
+    EXPECT_EQ(brevanto::mixed_cells(systems[s], 11u).mixed_volume, volume)
+        << "system " << s;
+  }
+}
+
 }  // namespace
 }  // namespace brevanto_test

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,39 @@ TEST_F(CommandLine, HelpOnStandardOutput) {
   EXPECT_EQ(r.out, brevanto::kHelpText);
   EXPECT_EQ(r.out.rfind("usage: brevanto [OPTIONS] FILE\n", 0), 0u);
   EXPECT_EQ(r.err, "");
+}
+
+// The quiet report on a large support (4,000 random points in a 6-d box
+// plus five unit simplices, whose vertex set it does not need) is the
+// volume of the full report, which counts the cells of the vertices.
+TEST_F(CommandLine, QuietVolumeOfALargeSupportIsTheFullReportsVolume) {
+  std::mt19937 rng(606);
+  std::uniform_int_distribution<int> u(0, 400);
+  std::string text = "6\n4000\n7\n7\n7\n7\n7\n";
+  for (int j = 0; j < 4000; ++j) {
+    for (int i = 0; i < 6; ++i) text += (i ? " " : "") + std::to_string(u(rng));
+    text += "\n";
+  }
+  for (int k = 1; k < 6; ++k) {
+    text += "0 0 0 0 0 0\n";
+    for (int i = 0; i < 6; ++i) {
+      for (int c = 0; c < 6; ++c) text += c == i ? "1 " : "0 ";
+      text.back() = '\n';
+    }
+  }
+  write_file(at("in.txt"), text);
+  const RunOutput full = run({"--seed", "9", "in.txt"});
+  const RunOutput quiet = run({"-q", "--seed", "9", "in.txt"});
+  ASSERT_EQ(full.status, 0) << full.err;
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  const std::string key = "mixed volume: ";
+  const std::size_t at_key = full.out.find(key);
+  ASSERT_NE(at_key, std::string::npos) << full.out;
+  const std::size_t from = at_key + key.size();
+  const std::string volume =
+      full.out.substr(from, full.out.find('\n', from) - from);
+  EXPECT_EQ(quiet.out, volume + "\n");
+  EXPECT_EQ(quiet.err, "");
 }
 
 // Standard input ("-") reads as a file does; its errors name <stdin>.

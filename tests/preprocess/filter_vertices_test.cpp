@@ -500,3 +500,93 @@ TEST(FilterVertices, ScreenedFilterKeepsTheSameVerticesAsTheWholeMarking) {
 
 }  // namespace
 }  // namespace brevanto
+
+namespace brevanto {
+namespace {
+
+// Random integer points: in the box [0, span]^n, or in the ball of radius
+// span (interior-rich), or on the paraboloid x_n = sum of squares (every
+// point a vertex).
+Support cloud(std::mt19937& gen, int n, int m, int span, int kind) {
+  std::uniform_int_distribution<int> u(-span, span);
+  Support s;
+  while (static_cast<int>(s.size()) < m) {
+    Point p(n);
+    long long square = 0;
+    for (int i = 0; i < n; ++i) {
+      p[i] = u(gen);
+      square += static_cast<long long>(p[i]) * p[i];
+    }
+    if (kind == 1 && square > static_cast<long long>(span) * span) continue;
+    if (kind == 2) {
+      square -= static_cast<long long>(p[n - 1]) * p[n - 1];
+      p[n - 1] = static_cast<int>(square / span);
+    }
+    s.push_back(p);
+  }
+  return s;
+}
+
+// The volume filter keeps, of every support, the first copy of each kept
+// point in input order, all the vertices (the kOn filter's points), and
+// nothing that is not in the support: a superset with the same convex
+// hull. Supports that keep 1,000 points or fewer, and large ones whose screen
+// completes (4-d and below here), come out exactly as with kOn; the 6-d
+// box and ball keep non-vertices, which shows the budget stops the screen.
+TEST(FilterVertices, VolumeFilterKeepsEveryVertexAndOnlySupportPoints) {
+  struct Case {
+    const char* name;
+    int n, m, span, kind;
+    bool same_as_vertices;
+  };
+  const Case cases[] = {
+      {"6-d box, 4000 points", 6, 4000, 500, 0, false},
+      {"6-d ball, 3000 points", 6, 3000, 400, 1, false},
+      {"5-d paraboloid, 1500 points", 5, 1500, 60, 2, true},
+      {"3-d ball, 20000 points", 3, 20000, 300, 1, true},
+      {"4-d box, 800 points", 4, 800, 30, 0, true},
+      {"6-d box, 600 points", 6, 600, 100, 0, true},
+  };
+  std::mt19937 gen(5150);
+  for (const Case& c : cases) {
+    std::vector<Support> supports(c.n);
+    supports[0] = cloud(gen, c.n, c.m, c.span, c.kind);
+    // Every third point repeated, late.
+    for (int j = 0; j < c.m; j += 3) supports[0].push_back(supports[0][j]);
+    for (int k = 1; k < c.n; ++k) {
+      supports[k] = cloud(gen, c.n, 12, 5, 0);
+    }
+    const Filtered volume = run_filter(c.n, supports, InteriorScreen::kVolume);
+    const Filtered vertices = run_filter(c.n, supports, InteriorScreen::kOn);
+    EXPECT_EQ(volume.state_after.s1, vertices.state_after.s1) << c.name;
+    for (int k = 0; k < c.n; ++k) {
+      const Support& kept = volume.supports[k];
+      // Input order, first copies only, support points only.
+      std::size_t at = 0;
+      Support seen;
+      for (const Point& p : kept) {
+        while (at < supports[k].size() && supports[k][at] != p) ++at;
+        ASSERT_LT(at, supports[k].size())
+            << c.name << ": support " << k + 1 << " kept a point out of order";
+        ASSERT_EQ(std::find(supports[k].begin(), supports[k].begin() + at, p),
+                  supports[k].begin() + at)
+            << c.name << ": a later copy kept";
+        ++at;
+      }
+      for (const Point& v : vertices.supports[k]) {
+        ASSERT_NE(std::find(kept.begin(), kept.end(), v), kept.end())
+            << c.name << ": support " << k + 1 << " lost a vertex";
+      }
+      if (c.same_as_vertices || k > 0) {
+        EXPECT_EQ(kept, vertices.supports[k])
+            << c.name << ", support " << k + 1;
+      } else {
+        EXPECT_GT(kept.size(), vertices.supports[k].size()) << c.name;
+        EXPECT_LT(kept.size(), static_cast<std::size_t>(c.m)) << c.name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brevanto

@@ -59,7 +59,8 @@ CHILD = textwrap.dedent("""
             unit = [[0] * 8] + [[int(a == i) for a in range(8)]
                                 for i in range(8)]
             started()
-            brevanto.mixed_volume([big] + [unit] * 7)
+            # The cells need the vertex set (the volume alone does not).
+            brevanto.mixed_cells([big] + [unit] * 7, seed=1)
         elif kind == "hull_vertices":
             import random
             rng = random.Random(8)
