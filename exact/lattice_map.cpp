@@ -26,6 +26,15 @@ bool fits_int64(const mpz_class& z) {
   return mpz_sizeinbase(z.get_mpz_t(), 2) <= 62;
 }
 
+template <class T>
+Big as_big(const T& x) {
+  if constexpr (kBig<T>) {
+    return x;
+  } else {
+    return widen<Big>(x);
+  }
+}
+
 mpz_class round_nearest(const mpq_class& q) {
   mpq_class h = q + mpq_class(1, 2);
   mpz_class f;
@@ -126,29 +135,151 @@ bool for_each_difference(int n, CIVec counts, CIMat points,
   return true;
 }
 
+// Whether the echelon is the Hermite form of its lattice: every pivot held,
+// and every entry right of a pivot reduced into [0, p) by the pivot p of its
+// column. The rows of that form depend on the lattice alone.
+template <class T>
+bool in_hermite_form(const std::vector<T>& rows, const std::vector<char>& held,
+                     int n) {
+  for (int i = 0; i < n; ++i)
+    if (!held[i]) return false;
+  for (int i = 0; i < n; ++i) {
+    const T* b = rows.data() + static_cast<std::ptrdiff_t>(i) * n;
+    for (int a = i + 1; a < n; ++a) {
+      const T& p = rows[static_cast<std::size_t>(a) * n + a];
+      if (b[a] < 0 || !(b[a] < p)) return false;
+    }
+  }
+  return true;
+}
+
+// Membership in the lattice L of an echelon in Hermite form, modulo its
+// index D = the product of the pivots: D Z^n lies in L, so a vector lies in L
+// exactly when its residue does, and the elimination runs on residues in
+// [0, D). One form for a D below 2^62 (64-bit residues, 128-bit products) and
+// one in GMP integers for any D.
+class HermiteMembership {
+ public:
+  template <class T>
+  void reset(const std::vector<T>& rows, int n) {
+    n_ = n;
+    Big index = 1;
+    for (int i = 0; i < n; ++i)
+      index *= as_big(rows[static_cast<std::size_t>(i) * n + i]);
+    small_ = fits_int64(index);
+    const std::size_t nn = static_cast<std::size_t>(n) * n;
+    if (small_) {
+      modulus_ = static_cast<std::uint64_t>(index.get_si());
+      rows_.resize(nn);
+      for (std::size_t e = 0; e < nn; ++e)
+        rows_[e] = static_cast<std::uint64_t>(as_big(rows[e]).get_si());
+      residue_.resize(static_cast<std::size_t>(n));
+    } else {
+      big_modulus_ = index;
+      big_rows_.resize(nn);
+      for (std::size_t e = 0; e < nn; ++e) big_rows_[e] = as_big(rows[e]);
+      big_residue_.resize(static_cast<std::size_t>(n));
+    }
+  }
+  // Whether the index is 1 (L is all of Z^n).
+  bool whole() const { return small_ && modulus_ == 1; }
+  bool contains(const std::int64_t* d) {
+    return small_ ? contains_small(d) : contains_big(d);
+  }
+
+ private:
+  bool contains_small(const std::int64_t* d) {
+    const std::uint64_t D = modulus_;
+    const std::int64_t sD = static_cast<std::int64_t>(D);
+    for (int a = 0; a < n_; ++a) {
+      const std::int64_t r = d[a] % sD;
+      residue_[a] = static_cast<std::uint64_t>(r < 0 ? r + sD : r);
+    }
+    for (int i = 0; i < n_; ++i) {
+      if (residue_[i] == 0) continue;
+      const std::uint64_t* b =
+          rows_.data() + static_cast<std::ptrdiff_t>(i) * n_;
+      if (residue_[i] % b[i] != 0) return false;
+      const std::uint64_t q = residue_[i] / b[i];
+      residue_[i] = 0;
+      for (int a = i + 1; a < n_; ++a) {
+        const std::uint64_t t =
+            static_cast<std::uint64_t>(static_cast<Unsigned>(q) * b[a] % D);
+        residue_[a] =
+            residue_[a] >= t ? residue_[a] - t : residue_[a] + (D - t);
+      }
+    }
+    return true;
+  }
+  bool contains_big(const std::int64_t* d) {
+    for (int a = 0; a < n_; ++a) {
+      big_residue_[a] = widen<Big>(d[a]);
+      mpz_fdiv_r(big_residue_[a].get_mpz_t(), big_residue_[a].get_mpz_t(),
+                 big_modulus_.get_mpz_t());
+    }
+    Big q;
+    for (int i = 0; i < n_; ++i) {
+      if (big_residue_[i] == 0) continue;
+      const Big* b = big_rows_.data() + static_cast<std::ptrdiff_t>(i) * n_;
+      if (!mpz_divisible_p(big_residue_[i].get_mpz_t(), b[i].get_mpz_t()))
+        return false;
+      mpz_divexact(q.get_mpz_t(), big_residue_[i].get_mpz_t(),
+                   b[i].get_mpz_t());
+      big_residue_[i] = 0;
+      for (int a = i + 1; a < n_; ++a) {
+        mpz_submul(big_residue_[a].get_mpz_t(), q.get_mpz_t(),
+                   b[a].get_mpz_t());
+        mpz_fdiv_r(big_residue_[a].get_mpz_t(), big_residue_[a].get_mpz_t(),
+                   big_modulus_.get_mpz_t());
+      }
+    }
+    return true;
+  }
+
+  int n_ = 0;
+  bool small_ = true;
+  std::uint64_t modulus_ = 1;
+  std::vector<std::uint64_t> rows_, residue_;
+  Big big_modulus_;
+  std::vector<Big> big_rows_, big_residue_;
+};
+
 // The lattice of the differences p - o_k of every support k in echelon form
 // (basis[i]: the vector of pivot i), in tier T; false when its rank is
-// below n.
+// below n. The differences are added in turn. Once the echelon is in Hermite
+// form, a difference that lies in its lattice changes no row: every row the
+// addition touches has its pivot entry kept (the gcd is the pivot) and is
+// replaced by a vector of the lattice with the same leading entries, which
+// the reduction by the later rows takes back to the same unique
+// representative. Such differences are only tested for membership (modulo
+// the index), and when the index is 1 every later difference is one of them,
+// so the walk stops there.
 template <class T>
 bool echelon_of_differences(int n, CIVec counts, CIMat points,
                             SearchControl* control, std::vector<ZVec>& basis) {
   std::vector<T> rows(static_cast<std::size_t>(n) * n, T(0));
   std::vector<char> held(static_cast<std::size_t>(n), 0);
   std::vector<T> v(static_cast<std::size_t>(n));
+  HermiteMembership membership;
+  bool settled = false;  // rows in Hermite form, membership made from them
   for_each_difference(n, counts, points, control, [&](const std::int64_t* d) {
+    if (settled) {
+      if (membership.contains(d)) return true;
+      settled = false;
+    }
     for (int a = 0; a < n; ++a) v[a] = widen<T>(d[a]);
     add_to_echelon(rows, held, v.data(), n);
+    if (in_hermite_form(rows, held, n)) {
+      membership.reset(rows, n);
+      settled = true;
+      if (membership.whole()) return false;
+    }
     return true;
   });
   for (int i = 0; i < n; ++i) {
     if (!held[i]) return false;
     for (int a = 0; a < n; ++a) {
-      const T& x = rows[static_cast<std::size_t>(i) * n + a];
-      if constexpr (kBig<T>) {
-        basis[i][a] = x;
-      } else {
-        basis[i][a] = widen<Big>(x);
-      }
+      basis[i][a] = as_big(rows[static_cast<std::size_t>(i) * n + a]);
     }
   }
   return true;

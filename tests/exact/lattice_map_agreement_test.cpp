@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "common/constants.hpp"
@@ -336,6 +337,114 @@ TEST(LatticeMapAgreement, ShiftedSupportsGetTheSameMap) {
   EXPECT_EQ(b.denominators, want.denominators);
   EXPECT_EQ(b.reduced_magnitude, want.reduced_magnitude);
   EXPECT_TRUE(lattice_map_pays(b));
+}
+
+// A support of `count` points o + sum c_i g_i (|c_i| <= 3, o the origin
+// point) over the generators g_i, with `breaks` (vectors outside the
+// generators' lattice, added to o) put in at the given places.
+struct LatticeCase {
+  const char* name;
+  int n;
+  std::vector<std::vector<std::int64_t>> generators;
+  std::vector<int> counts;                                        // per support
+  std::vector<std::pair<int, std::vector<std::int64_t>>> breaks;  // at, vector
+  bool full_rank;  // the map exists
+};
+
+std::vector<std::int32_t> lattice_points(const LatticeCase& c,
+                                         std::mt19937_64& rng) {
+  std::vector<std::int32_t> points;
+  const int n = c.n;
+  int at = 0;
+  for (int count : c.counts) {
+    std::vector<std::int64_t> origin(n);
+    for (std::int64_t& x : origin) x = static_cast<std::int64_t>(rng() % 2001);
+    for (int j = 0; j < count; ++j, ++at) {
+      std::vector<std::int64_t> p(origin);
+      if (j > 0) {
+        for (const auto& g : c.generators) {
+          const std::int64_t k = static_cast<std::int64_t>(rng() % 7) - 3;
+          for (int a = 0; a < n; ++a) p[a] += k * g[a];
+        }
+      }
+      for (const auto& b : c.breaks) {
+        if (b.first != at) continue;
+        for (int a = 0; a < n; ++a) p[a] += b.second[a];
+      }
+      for (std::int64_t x : p) points.push_back(static_cast<std::int32_t>(x));
+    }
+  }
+  return points;
+}
+
+TEST(LatticeMapAgreement, IndicesAtTheEdgesOfTheIntegerWidths) {
+  // Lattices whose index (the product of the echelon's pivots) needs 64 bits
+  // or more, an index that drops after thousands of differences, index 1
+  // reached early, and differences whose echelon passes 128 bits before it
+  // has full rank.
+  const std::int64_t p28 = 268435399;  // primes below 2^28, 2^21, 2^20
+  const std::int64_t p21 = 2097143;
+  const std::int64_t p20 = 1048573;
+  const std::vector<std::int64_t> e0 = {1, 0, 0}, e2 = {0, 0, 1};
+  const std::vector<LatticeCase> cases = {
+      {"index near 2^84",
+       3,
+       {{p28, 12345, 678}, {0, p28 - 4, 999}, {0, 0, p28 - 58}},
+       {400, 30, 30},
+       {},
+       false},
+      {"index near 2^61",
+       3,
+       {{p21, 77, 5}, {0, p20, 3}, {0, 0, p20 + 18}},
+       {400, 30, 30},
+       {},
+       true},
+      {"index near 2^61 that drops twice, late",
+       3,
+       {{p21, 77, 5}, {0, p20, 3}, {0, 0, p20 + 18}},
+       {3000, 30, 30},
+       {{2500, e2}, {3010, e0}},
+       true},
+      {"index near 2^84 that drops to 1",
+       3,
+       {{p28, 12345, 678}, {0, p28 - 4, 999}, {0, 0, p28 - 58}},
+       {2000, 3, 3},
+       {{1500, e0}, {1700, {0, 1, 0}}, {2001, e2}},
+       true},
+      {"index 1 at once, then thousands",
+       4,
+       {{1, 2, 3, 4}, {0, 1, 5, 6}, {0, 0, 1, 7}, {0, 0, 0, 1}},
+       {2000, 4, 4, 4},
+       {},
+       true},
+      {"wide random in 6-d",
+       6,
+       {{997, 3, 1, 0, 2, 5},
+        {13, 1009, 7, 2, 0, 1},
+        {2, 11, 983, 4, 6, 0},
+        {0, 5, 3, 991, 1, 8},
+        {9, 0, 2, 7, 1013, 3},
+        {1, 4, 0, 6, 2, 977}},
+       {1500, 7, 7, 7, 7, 7},
+       {},
+       true},
+  };
+  std::mt19937_64 rng(20270105);
+  for (const LatticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::int32_t> points = lattice_points(c, rng);
+    const int n = c.n;
+    const LatticeMap got =
+        find_lattice_map(n, CIVec{c.counts.data()}, CIMat{points.data(), n});
+    const LatticeMap want =
+        row_lll_map(n, CIVec{c.counts.data()}, CIMat{points.data(), n});
+    // An index of 2^62 or more leaves entries of T past 64 bits: no map.
+    ASSERT_EQ(want.full_rank, c.full_rank);
+    ASSERT_EQ(got.full_rank, want.full_rank);
+    EXPECT_EQ(got.numerators, want.numerators);
+    EXPECT_EQ(got.denominators, want.denominators);
+    EXPECT_EQ(got.reduced_magnitude, want.reduced_magnitude);
+  }
 }
 
 }  // namespace
