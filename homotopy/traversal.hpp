@@ -266,7 +266,7 @@ class Traversal {
   std::vector<char> start_unchecked_;      // n: <c, X0> of support i < 2^62
   std::vector<double> path_start_double_;  // n: X0 rounded
   double path_start_max_ = 0;              // its largest magnitude
-  double adj_max_ = 0;     // max |G| of the node (64-bit tier), rounded
+  double adj_max_ = 0;     // a bound on max |G| of the node (64-bit tier)
   double det_double_ = 0;  // D rounded
   std::vector<std::int64_t> path_rate64_;  // n: X1 when path_rate_small_
   std::vector<double> scan_value_;         // largest m_i: <c, X1> of a support

@@ -57,11 +57,14 @@ inline void Traversal<T>::form_path(const Node& node) {
   bool unchecked = false;
   if constexpr (std::is_same_v<T, std::int64_t>) {
     // n max|G| max|r0| below 2^62 (in doubles, so below 2^63 exactly):
-    // every sum of G r0 fits, unchecked.
-    std::uint64_t adj_max = 0;
+    // every sum of G r0 fits, unchecked. max|G| is bounded by one more than
+    // the bitwise or of x ^ (x >> 63) (|x| for x >= 0, |x| - 1 below), a
+    // sum without a branch or a comparison per entry (at most twice max|G|).
+    std::uint64_t folded = 0;
     for (int q = 0; q < n * n; ++q) {
-      adj_max = std::max(adj_max, magnitude_64(adj[q]));
+      folded |= static_cast<std::uint64_t>(adj[q] ^ (adj[q] >> 63));
     }
+    const std::uint64_t adj_max = folded + 1;
     std::uint64_t gap_max = 0;
     for (int j = 0; j < n; ++j) {
       gap_max = std::max(gap_max, magnitude_64(lift_gap_[j]));

@@ -49,6 +49,22 @@ inline typename Traversal<T>::Acc Traversal<T>::gamma_numerator(int i, int b,
   return numerator;
 }
 
+// `divisor.quotient` for a 64-bit dividend, in 64-bit steps: the candidate
+// (a >> shift) inverse, accepted only when it times the divisor gives a
+// without overflow (so it is the exact quotient).
+inline bool quotient_64(const ExactDivisor& divisor, std::int64_t a,
+                        std::int64_t& q) {
+  const std::uint64_t shifted = static_cast<std::uint64_t>(a >> divisor.shift);
+  const std::int64_t candidate =
+      static_cast<std::int64_t>(shifted * divisor.inverse);
+  std::int64_t back;
+  if (__builtin_mul_overflow(candidate, divisor.divisor, &back) || back != a) {
+    return false;
+  }
+  q = candidate;
+  return true;
+}
+
 // Replaces the edge (a, b) of support i by (c, b) (leaves_a) or (a, c). Row i
 // of E changes by u' = c - a (D' = N) or u' = b - c (D' = D - N):
 //   G' = (D' G - G_col_i (u'^T G)) / D,   exact; column i is unchanged.
@@ -112,7 +128,7 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
           std::int64_t quotient;
           if (unit) {
             quotient = det > 0 ? num : -num;
-          } else if (!divisor.quotient(num, quotient)) {
+          } else if (!quotient_64(divisor, num, quotient)) {
             quotient = narrow<T>(exact_quotient(num, det));
           }
           adj[r + l * n] = quotient;
