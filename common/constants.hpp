@@ -4,6 +4,7 @@
 // tolerances) is named beside the code it serves, with its reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace brevanto {
@@ -58,15 +59,20 @@ inline constexpr int kScreenSignDimensionCap = 20;
 inline constexpr int kScreenMixedDimensionCap = 10;
 
 // The filter of a mixed volume alone (no cells wanted): the screen's hull
-// makes at most one facet per kVolumeScreenPointsPerFacet points of the
-// support (at least kVolumeScreenFacetFloor), so that it costs about what
-// reading the points does. Where it is not complete then, a support of
-// more than kVolumeMarkingPoints remaining points keeps them all, vertices
-// or not: their convex hull is the support's, and the mixed volume depends
-// on nothing else. (A 6-d hull of 30,000 random points makes 2.7 million
-// facets; the search over all 30,000 points costs less than 1% of that.)
-inline constexpr std::int64_t kVolumeScreenPointsPerFacet = 2;
-inline constexpr std::int64_t kVolumeScreenFacetFloor = 2000;
+// grows while it pays (ScreenBudget): in chunks of kVolumeScreenChunkPerPoint
+// plane tests per point of the support (at least kVolumeScreenChunkFloor),
+// each of which must drop kVolumeScreenMinDropPercent of the points left,
+// and never past kVolumeScreenCapPerPoint per point. Where it is not
+// complete then, a support of more than kVolumeMarkingPoints remaining
+// points keeps them all, vertices or not: their convex hull is the
+// support's, and the mixed volume depends on nothing else. (A 6-d hull of
+// 30,000 random points makes 2.7 million facets, and its first 10 tests a
+// point drop 2% of the points; 4-d hulls of 300,000 points complete in
+// about 80 tests a point.)
+inline constexpr std::size_t kVolumeScreenChunkPerPoint = 10;
+inline constexpr std::size_t kVolumeScreenChunkFloor = 20000;
+inline constexpr std::size_t kVolumeScreenMinDropPercent = 10;
+inline constexpr std::size_t kVolumeScreenCapPerPoint = 200;
 inline constexpr std::int64_t kVolumeMarkingPoints = 1000;
 
 // Safeguard of the relation walks: one walk over N rows and M points stops

@@ -43,10 +43,13 @@ bool screen_support(int n, int m, CIMat support, InteriorScreen screen,
   if (screen == InteriorScreen::kOn) {
     screen_interior_points(n, m, support, keep, exact, control);
   } else if (screen == InteriorScreen::kVolume) {
-    const std::int64_t budget = std::max<std::int64_t>(
-        m / kVolumeScreenPointsPerFacet, kVolumeScreenFacetFloor);
-    screen_interior_points(n, m, support, keep, exact, control,
-                           static_cast<std::size_t>(budget));
+    const std::size_t points = static_cast<std::size_t>(m);
+    ScreenBudget budget;
+    budget.chunk = std::max<std::size_t>(kVolumeScreenChunkPerPoint * points,
+                                         kVolumeScreenChunkFloor);
+    budget.min_drop_percent = kVolumeScreenMinDropPercent;
+    budget.cap = kVolumeScreenCapPerPoint * points + budget.chunk;
+    screen_interior_points(n, m, support, keep, exact, control, budget);
   } else if (screen == InteriorScreen::kFirstSimplex) {
     screen_first_simplex(n, m, support, keep);
   } else {

@@ -28,12 +28,12 @@ void filter_vertices(int n, int input_total, std::int32_t& point_count,
 // simplex and passes the rest to the marking (a screen stopped after its
 // first step), for tests and benchmarks that compare the paths.
 // kVolume is the filter of a mixed volume alone: the screen's hull grows
-// within a budget of facets linear in the points (kVolumeScreenPointsPerFacet,
-// common/constants.hpp); a support whose hull is not complete then and that
-// keeps more than kVolumeMarkingPoints points keeps them all (the first
-// copy of each), without the marking. Such a support's kept points hold
-// every vertex and have the support's convex hull, but need not all be
-// vertices; every other support is filtered as with kOn.
+// while it drops points fast enough for the work (ScreenBudget, with the
+// kVolumeScreen constants of common/constants.hpp); a support whose hull is not
+// complete then and that keeps more than kVolumeMarkingPoints points keeps them
+// all (the first copy of each), without the marking. Such a support's kept
+// points hold every vertex and have the support's convex hull, but need not all
+// be vertices; every other support is filtered as with kOn.
 enum class InteriorScreen { kOn, kOff, kFirstSimplex, kVolume };
 
 // filter_vertices with the screen chosen; filter_vertices itself is kOn.

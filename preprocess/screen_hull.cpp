@@ -17,7 +17,7 @@ bool fits_in_64(Int128 v) { return v >= INT64_MIN && v <= INT64_MAX; }
 
 }  // namespace
 
-ScreenHull::ScreenHull(int n, int m, CIMat points, std::size_t facet_budget)
+ScreenHull::ScreenHull(int n, int m, CIMat points, ScreenBudget budget)
     : n_(n),
       m_(m),
       points_(points),
@@ -28,7 +28,7 @@ ScreenHull::ScreenHull(int n, int m, CIMat points, std::size_t facet_budget)
           kScreenHullFacetsPerPoint * m, kScreenHullFacetCap,
           kScreenHullMemoryCeiling /
               (kScreenHullBytesPerFacetEntry * n + kScreenHullBytesPerFacet)))),
-      facet_budget_(facet_budget),
+      budget_(budget),
       plane_work_(n),
       normal_(static_cast<std::size_t>(n)),
       rank_row_(static_cast<std::size_t>(n)),
@@ -87,7 +87,7 @@ bool ScreenHull::add_facet(const int* v, Facet& f) {
     f = free_slots_.back();
     free_slots_.pop_back();
   }
-  ++facets_made_;
+  work_ += n;
   std::copy(v, v + n_, &vertices_[f * n]);
   bool wide = false;
   for (const Int128 x : normal_) wide = wide || !fits_in_64(x);
@@ -143,6 +143,7 @@ bool ScreenHull::add_simplex_facets() {
 void ScreenHull::file_point(int q, const Facet* facets, std::size_t count) {
   bool on_plane = false;
   const CIVec p = points_.col(q);
+  work_ += count;  // an upper bound: the loop may stop early
   for (std::size_t t = 0; t < count; ++t) {
     const Facet f = facets[t];
     const int e = excess_sign(f, p);
@@ -156,6 +157,24 @@ void ScreenHull::file_point(int q, const Facet* facets, std::size_t count) {
     if (e == 0) on_plane = true;
   }
   state_[q] = on_plane ? kOnPlane : kInterior;
+  if (!on_plane) ++dropped_;
+}
+
+bool ScreenHull::budget_spent() {
+  if (budget_.chunk == 0) return false;
+  if (next_check_ == 0) {  // the first step: the chunk starts here
+    next_check_ = work_ + budget_.chunk;
+    dropped_at_check_ = dropped_;
+    return false;
+  }
+  if (work_ >= budget_.cap) return true;
+  if (work_ < next_check_) return false;
+  const std::size_t before = static_cast<std::size_t>(m_) - dropped_at_check_;
+  const std::size_t dropped = dropped_ - dropped_at_check_;
+  if (dropped * 100 < budget_.min_drop_percent * before) return true;
+  next_check_ = work_ + budget_.chunk;
+  dropped_at_check_ = dropped_;
+  return false;
 }
 
 bool ScreenHull::start() {
@@ -185,8 +204,7 @@ ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
       stamp_ = 1;
     }
     if (live_facets_ >= live_facet_cap_) return Growth::kStopped;
-    if (facet_budget_ != 0 && facets_made_ >= facet_budget_)
-      return Growth::kStopped;
+    if (budget_spent()) return Growth::kStopped;
     const Step step = take_farthest_point(f);
     if (step == Step::kStopped) return Growth::kStopped;
     if (step == Step::kBroken) return Growth::kBroken;

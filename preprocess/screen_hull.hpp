@@ -21,12 +21,21 @@ namespace brevanto {
 // every facet knows its neighbour across each of its n ridges. The slot of
 // a retired facet is given to a later one, so that memory follows the live
 // facets; the facets with waiting points are taken first in, first out.
+// A screen's budget, for callers that need only some of its drops. Work
+// counts n for every facet made and 1 for every plane test of a point
+// filed. After every `chunk` of work (0: no budget) the growth goes on
+// only while that chunk dropped at least min_drop_percent of the points
+// not dropped before it, and never past `cap` work.
+struct ScreenBudget {
+  std::size_t chunk = 0;
+  std::size_t min_drop_percent = 0;
+  std::size_t cap = 0;
+};
+
 class ScreenHull {
  public:
-  // facet_budget: when not 0, the growth stops (kStopped) once that many
-  // facets have been made, the first simplex's included: a screen whose
-  // work stays linear in the points.
-  ScreenHull(int n, int m, CIMat points, std::size_t facet_budget = 0);
+  // With a budget, grow() stops (kStopped) where the budget says.
+  ScreenHull(int n, int m, CIMat points, ScreenBudget budget = {});
 
   // Builds the first simplex (extreme points of the screen directions
   // first, then every point in label order, each taken when affinely
@@ -135,8 +144,13 @@ class ScreenHull {
   std::uint32_t stamp_ = 0;
   std::size_t live_facets_ = 0;
   std::size_t live_facet_cap_;
-  std::size_t facet_budget_;
-  std::size_t facets_made_ = 0;
+  ScreenBudget budget_;
+  std::size_t work_ = 0;     // n per facet made, 1 per plane test filed
+  std::size_t dropped_ = 0;  // points filed strictly inside
+  // Whether the budget ends the growth here (at a chunk's end).
+  bool budget_spent();
+  std::size_t next_check_ = 0;
+  std::size_t dropped_at_check_ = 0;
 
   // Scratch of one step.
   PlaneWork plane_work_;

@@ -67,11 +67,11 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep) {
 
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
                                     bool& exact, SearchControl* control,
-                                    std::size_t facet_budget) {
+                                    ScreenBudget budget) {
   exact = false;
   for (int j = 1; j <= m; ++j) keep(j) = 1;
   if (n < 2 || m < n + 2) return m;
-  ScreenHull hull(n, m, points, facet_budget);
+  ScreenHull hull(n, m, points, budget);
   if (!hull.start()) return m;
   const ScreenHull::Growth growth = hull.grow(control);
   if (growth == ScreenHull::Growth::kBroken) return m;

@@ -7,6 +7,7 @@
 
 #include "common/arrays.hpp"
 #include "common/search_control.hpp"
+#include "preprocess/screen_hull.hpp"
 
 namespace brevanto {
 
@@ -52,12 +53,12 @@ std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep);
 // and every boundary point was decided, so that keep(j) = 1 exactly for the
 // copies of the hull vertices. False whenever a kept point may be none.
 // `control` (may be null) is polled before every point the hull takes.
-// facet_budget, when not 0, stops the hull's growth after that many facets
-// (ScreenHull): exact is false then unless it was complete by that time.
+// `budget` may stop the hull's growth early (ScreenHull): exact is false
+// then unless it was complete by that time.
 std::int32_t screen_interior_points(int n, int m, CIMat points, IVec keep,
                                     bool& exact,
                                     SearchControl* control = nullptr,
-                                    std::size_t facet_budget = 0);
+                                    ScreenBudget budget = {});
 
 // screen_first_simplex: the screen's first step alone: keep(j) = 0 for
 // the points strictly inside its first simplex, 1 for every other point.

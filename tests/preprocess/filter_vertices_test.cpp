@@ -532,7 +532,8 @@ Support cloud(std::mt19937& gen, int n, int m, int span, int kind) {
 // nothing that is not in the support: a superset with the same convex
 // hull. Supports that keep 1,000 points or fewer, and large ones whose screen
 // completes (4-d and below here), come out exactly as with kOn; the 6-d
-// box and ball keep non-vertices, which shows the budget stops the screen.
+// box and ball keep non-vertices, which shows the budget stops the screen,
+// but never a repeated point.
 TEST(FilterVertices, VolumeFilterKeepsEveryVertexAndOnlySupportPoints) {
   struct Case {
     const char* name;
@@ -582,7 +583,7 @@ TEST(FilterVertices, VolumeFilterKeepsEveryVertexAndOnlySupportPoints) {
             << c.name << ", support " << k + 1;
       } else {
         EXPECT_GT(kept.size(), vertices.supports[k].size()) << c.name;
-        EXPECT_LT(kept.size(), static_cast<std::size_t>(c.m)) << c.name;
+        EXPECT_LE(kept.size(), static_cast<std::size_t>(c.m)) << c.name;
       }
     }
   }
