@@ -10,6 +10,33 @@
 
 namespace brevanto {
 
+namespace {
+
+// The input columns of support k's kept points by one walk in input order:
+// the filter keeps the first copy of each point it keeps, in input order, so
+// every kept point is the first input point at or after the last one found
+// that equals it. False when a kept point is not found that way.
+bool trace_in_input_order(CIMat input, CIMat kept, int n, int start, int m,
+                          int first_label, int count, LabelOrigin* origins,
+                          std::size_t k) {
+  int j = start;
+  const int end = start + m;
+  for (int label = first_label; label < first_label + count; ++label) {
+    const auto same = [&](int col) {
+      for (int i = 1; i <= n; ++i)
+        if (input(i, col) != kept(i, label)) return false;
+      return true;
+    };
+    while (j < end && !same(j)) ++j;
+    if (j == end) return false;
+    origins[label - 1] = LabelOrigin{k, static_cast<std::size_t>(j - start)};
+    ++j;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<LabelOrigin> trace_filtered_labels(const RunData& run) {
   const int n = run.n;
   const CIMat input = run.input_points.mat(n);
@@ -28,12 +55,19 @@ std::vector<LabelOrigin> trace_filtered_labels(const RunData& run) {
   int label = 0;
   for (int k = 1; k <= n; ++k) {
     const int m = run.input_counts.vec()(k);
+    const int count = run.vertex_counts.vec()(k);
+    if (trace_in_input_order(input, kept, n, start, m, label + 1, count,
+                             origins.data(), static_cast<std::size_t>(k - 1))) {
+      label += count;
+      start += m;
+      continue;
+    }
     sorted.resize(static_cast<std::size_t>(m));
     std::iota(sorted.begin(), sorted.end(), start);
     // Stable: of equal points the first in input order comes first.
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](int a, int b) { return less(input, a, input, b); });
-    for (int v = 1; v <= run.vertex_counts.vec()(k); ++v) {
+    for (int v = 1; v <= count; ++v) {
       ++label;
       const auto found = std::lower_bound(
           sorted.begin(), sorted.end(), label,
