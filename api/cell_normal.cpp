@@ -1,5 +1,6 @@
 #include "api/cell_normal.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -33,17 +34,31 @@ double rounded(const mpq_class& q) {
   return (bits & 1) == 0 ? toward : away;
 }
 
-// label -> its support (1-based), made once per run.
-void map_labels_to_supports(const RunData& run, CellNormalWork& work) {
-  if (work.support_of.size() == static_cast<std::size_t>(run.point_count))
-    return;
-  work.support_of.assign(static_cast<std::size_t>(run.point_count), 0);
-  for (int s = 1; s <= run.n; ++s) {
-    for (int j = run.first_labels.vec()(s); j <= run.last_labels.vec()(s);
-         ++j) {
-      work.support_of[j - 1] = s;
-    }
+// value * 2^-shift as a double within a relative 2^-52 (mpz_get_d_2exp
+// truncates to 53 bits; ldexp is exact outside the subnormal range, where it
+// errs by at most 2^-1074); false past the double range.
+bool scaled_value(const mpz_class& value, long shift, double& out) {
+  long e = 0;
+  const double m = mpz_get_d_2exp(&e, value.get_mpz_t());
+  if (m == 0.0) {
+    out = 0.0;
+    return true;
   }
+  const long exponent = e - shift;
+  if (exponent > 1100) return false;
+  out = exponent < -1100 ? 0.0 : std::ldexp(m, static_cast<int>(exponent));
+  return std::isfinite(out);
+}
+
+// The table of the work's run and lifting, made at its first use.
+const CellCheckTable& table_of(const RunData& run, const ExactLifting& w,
+                               CellNormalWork& work) {
+  if (work.table != nullptr) return *work.table;
+  if (!work.own_made) {
+    make_cell_check_table(run, w, work.own);
+    work.own_made = true;
+  }
+  return work.own;
 }
 
 // Row r of [E | rhs]: the edge p_a - p_b of row r of cell k; right side
@@ -101,12 +116,30 @@ CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
                     const ExactLifting& w, CellNormalWork& work,
                     std::vector<double>& normal) {
   const int n = run.n;
-  map_labels_to_supports(run, work);
+  const CellCheckTable& table = table_of(run, w, work);
   const Mat<mpz_class> m = solve_cell_normal(run, points, cells, k, w, work);
   round_normal(n, m, w.shift, normal);
 
-  // Every other point of each row's support against the row's first point:
-  // the sign of D ((w(c) - w(a)) + (p_c - p_a) . v) relative to D's.
+  // Every other point c of each row's support against the row's first point
+  // a: the sign of f = (w(c) - w(a)) + <c - a, v> (D f 2^shift is the slack
+  // below, whose sign relative to D's is that of f). First in doubles: with
+  // the values and the normal within a relative 2^-52 and 2^-53 of the
+  // exact ones (v finite), and the n products and n + 1 sums each rounded,
+  // the computed f errs from the exact one by at most (n + 4) 2^-53 S (1 +
+  // 2^-40) plus 2^-1070 per operation from the subnormal range, S the sum of
+  // the terms' magnitudes; the bound taken is twice that, on the computed S.
+  // Beyond it the sign of the computed f is the exact sign; within it the
+  // slack is formed exactly.
+  bool floating = table.finite;
+  for (int q = 0; q < n && floating; ++q)
+    floating = std::isfinite(normal[static_cast<std::size_t>(q)]);
+  const double relative = (2.0 * n + 8.0) * 0x1p-53;
+  constexpr double kAbsolute = 0x1p-1000;
+  work.first.resize(static_cast<std::size_t>(n));
+  const double* values = table.values.data();
+  const double* v = normal.data();
+  double* first = work.first.data();
+
   const mpz_class& D = m(n, n);
   const int dsign = sgn(D);
   CellFit fit = CellFit::kStrict;
@@ -114,10 +147,24 @@ CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
   for (int r = 1; r <= n; ++r) {
     const int a = cells(r, 2 * k - 1);
     const int b = cells(r, 2 * k);
-    const int s = work.support_of[a - 1];
+    const int s = table.support_of[a - 1];
+    for (int q = 1; q <= n; ++q) first[q - 1] = points(q, a);
+    const double value_a = floating ? values[a - 1] : 0.0;
     for (int c = run.first_labels.vec()(s); c <= run.last_labels.vec()(s);
          ++c) {
       if (c == a || c == b) continue;
+      if (floating) {
+        double f = values[c - 1] - value_a;
+        double size = std::fabs(values[c - 1]) + std::fabs(value_a);
+        for (int q = 1; q <= n; ++q) {
+          const double term = (points(q, c) - first[q - 1]) * v[q - 1];
+          f += term;
+          size += std::fabs(term);
+        }
+        const double bound = relative * size + kAbsolute;
+        if (f > bound) continue;
+        if (f < -bound) return CellFit::kNotLowest;
+      }
       slack = w.weights[static_cast<std::size_t>(c) - 1] -
               w.weights[static_cast<std::size_t>(a) - 1];
       slack *= D;
@@ -138,6 +185,23 @@ CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
     }
   }
   return fit;
+}
+
+void make_cell_check_table(const RunData& run, const ExactLifting& w,
+                           CellCheckTable& table) {
+  const std::size_t count =
+      static_cast<std::size_t>(std::max(run.point_count, 0));
+  table.support_of.assign(count, 0);
+  for (int s = 1; s <= run.n; ++s) {
+    for (int j = run.first_labels.vec()(s); j <= run.last_labels.vec()(s);
+         ++j) {
+      table.support_of[static_cast<std::size_t>(j) - 1] = s;
+    }
+  }
+  table.values.assign(count, 0.0);
+  table.finite = w.weights.size() >= count;
+  for (std::size_t j = 0; j < count && table.finite; ++j)
+    table.finite = scaled_value(w.weights[j], w.shift, table.values[j]);
 }
 
 }  // namespace brevanto

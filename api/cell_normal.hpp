@@ -11,14 +11,31 @@
 
 namespace brevanto {
 
+// What the checks of one run and lifting share (read only, so threads may
+// share it): the support of every label, and every lifting value
+// weights[j] / 2^shift as a double within a relative 2^-52 of it.
+struct CellCheckTable {
+  std::vector<int> support_of;  // point_count: the support of label j
+  std::vector<double> values;   // point_count
+  bool finite = true;           // every value a finite double
+};
+
+// make_cell_check_table: the table of the run's labels and lifting w.
+void make_cell_check_table(const RunData& run, const ExactLifting& w,
+                           CellCheckTable& table);
+
 // Work space of cell_normal: n x (n + 1) GMP integers, n pivot columns, and
-// the support of every label.
+// the check table (the caller's, when `table` is set, else one made here for
+// the run and lifting of the first call).
 struct CellNormalWork {
   // n x (n + 1), column-major: [E | r], then its fraction-free solution.
   std::vector<mpz_class> matrix;
   std::vector<int> pivots;  // n: the elimination's pivot columns
   mpz_class slack;
-  std::vector<int> support_of;  // point_count: the support of label j
+  const CellCheckTable* table = nullptr;
+  CellCheckTable own;
+  bool own_made = false;
+  std::vector<double> first;  // n: a row's first point, as doubles
 };
 
 // How the lifting meets a cell at its normal.
@@ -36,8 +53,10 @@ enum class CellFit {
 // X = D v), each entry rounded to the nearest double (ties to even;
 // +-infinity past the double range). Compares every other point c of each row's
 // support with the row's first point a exactly: D (w(c) - w(a)) + <c - a, X>
-// has the sign of D (strict), is 0 (tied), or the other sign (not lowest). The
-// edge matrix of a cell is nonsingular (its determinant is the cell volume).
+// has the sign of D (strict), is 0 (tied), or the other sign (not lowest); it
+// is decided in doubles with a proved bound on their error, and in GMP only
+// where the doubles do not decide it. The edge matrix of a cell is
+// nonsingular (its determinant is the cell volume).
 CellFit cell_normal(const RunData& run, int k, const ExactLifting& w,
                     CellNormalWork& work, std::vector<double>& normal);
 

@@ -78,12 +78,16 @@ class CheckedCells : public CellSink {
         w_(w),
         volumes_(run, next),
         origin_(origin),
-        receiver_(receiver) {}
+        receiver_(receiver) {
+    make_cell_check_table(run_, w_, table_);
+    work_.table = &table_;
+  }
   // On the worker that found the block: its volumes and checks.
   void prepare(CIMat cells, std::int32_t count,
                PreparedCells& out) const override {
     volumes_.prepare(cells, count, out);
     CellNormalWork work;
+    work.table = &table_;
     std::vector<double> normal;
     check(cells, count, work, normal, out);
   }
@@ -153,6 +157,7 @@ class CheckedCells : public CellSink {
     if (made_.size() < static_cast<std::size_t>(count)) made_.resize(count);
     if (works_.size() < static_cast<std::size_t>(threads)) {
       works_.resize(static_cast<std::size_t>(threads));
+      for (MakeWork& work : works_) work.normal.table = &table_;
     }
     for_blocks(threads, count, kBlock,
                [&](int w, std::int64_t first, std::int64_t last) {
@@ -182,6 +187,7 @@ class CheckedCells : public CellSink {
   RunCellStream volumes_;
   const std::vector<LabelOrigin>& origin_;
   CellReceiver* receiver_;
+  CellCheckTable table_;  // shared by the threads' checks
   CellNormalWork work_;
   std::vector<double> normal_;
   std::vector<Cell> made_;       // a block's cells for the receiver
