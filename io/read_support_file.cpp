@@ -122,14 +122,16 @@ std::int32_t integer_value(const Token& token, int line) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-// A line that must hold exactly `want` values (`what` names them).
+// A line that must hold exactly `want` values (`what()` names them; made
+// only for the diagnostic).
+template <class Name>
 void expect_values(const std::vector<Token>& tokens, std::size_t want,
-                   const LineScanner& lines, const std::string& what) {
+                   const LineScanner& lines, const Name& what) {
   if (tokens.size() == want) return;
   const int column =
       tokens.size() < want ? lines.content_end() : tokens[want].column;
   stop_at(kErrorSyntax, kMessageSyntax, lines.line(), column,
-          what + ": " + std::to_string(want) +
+          what() + ": " + std::to_string(want) +
               (want == 1 ? " integer" : " integers") + " on its line, found " +
               std::to_string(tokens.size()));
 }
@@ -163,7 +165,8 @@ Supports read_support_text(std::string_view text) {
 
   if (!lines.next(tokens))
     stop_at_end(lines, "no dimension n: the text is empty");
-  expect_values(tokens, 1, lines, "the dimension n");
+  expect_values(tokens, 1, lines,
+                [] { return std::string("the dimension n"); });
   const std::int32_t n = integer_value(tokens[0], lines.line());
   if (n <= 0) {
     throw LocatedError(
@@ -182,7 +185,8 @@ Supports read_support_text(std::string_view text) {
                   "n = " + std::to_string(n) + " needs " + std::to_string(n) +
                       " counts, the text ends after " + std::to_string(i - 1));
     }
-    expect_values(tokens, 1, lines, "the count of support " + support);
+    expect_values(tokens, 1, lines,
+                  [&] { return "the count of support " + support; });
     const std::int32_t count = integer_value(tokens[0], lines.line());
     if (count <= 0) {
       const std::string message =
@@ -211,9 +215,12 @@ Supports read_support_text(std::string_view text) {
   for (std::int32_t i = 1; i <= n; ++i) {
     Support& support = supports[static_cast<std::size_t>(i - 1)];
     const std::int32_t count = counts[static_cast<std::size_t>(i - 1)];
+    support.reserve(static_cast<std::size_t>(count));
     for (std::int32_t j = 1; j <= count; ++j) {
-      const std::string what =
-          "point " + std::to_string(j) + " of support " + std::to_string(i);
+      const auto what = [&] {
+        return "point " + std::to_string(j) + " of support " +
+               std::to_string(i);
+      };
       if (!lines.next(tokens)) {
         stop_at_end(lines, "support " + std::to_string(i) + " needs " +
                                std::to_string(count) +
