@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/constants.hpp"
 #include "common/table.hpp"
@@ -14,23 +15,40 @@ namespace brevanto {
 namespace {
 
 // drop_later_copies: of the points numbered by numbers[0..count-1] (columns
-// of `support`, n rows), every point that repeats the coordinates of one of
-// smaller number gets keep(number) = 0, so the first copy of each stays.
-// `numbers` is left sorted by coordinates, point number among equals.
-void drop_later_copies(int n, CIMat support, int count, std::int32_t* numbers,
-                       IVec keep) {
-  const auto less = [&](std::int32_t a, std::int32_t b) {
+// of `support`, n rows, in increasing order), every point that repeats the
+// coordinates of one of smaller number gets keep(number) = 0, so the first
+// copy of each stays. One pass over an open-addressing table of the point
+// numbers kept so far, hashed by coordinates: linear in the points.
+void drop_later_copies(int n, CIMat support, int count,
+                       const std::int32_t* numbers, IVec keep) {
+  if (count < 2) return;
+  std::size_t slots = 4;
+  while (slots < 2 * static_cast<std::size_t>(count)) slots *= 2;
+  std::vector<std::int32_t> table(slots, 0);  // 0: empty
+  const auto hash = [&](std::int32_t j) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (int i = 1; i <= n; ++i) {
-      if (support(i, a) != support(i, b)) return support(i, a) < support(i, b);
+      h ^= static_cast<std::uint32_t>(support(i, j));
+      h *= 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
     }
-    return a < b;
+    return static_cast<std::size_t>(h);
   };
-  std::sort(numbers, numbers + count, less);
-  for (int t = 1; t < count; ++t) {
-    bool same = true;
-    for (int i = 1; i <= n && same; ++i)
-      same = support(i, numbers[t]) == support(i, numbers[t - 1]);
-    if (same) keep(numbers[t]) = 0;
+  const auto same = [&](std::int32_t a, std::int32_t b) {
+    for (int i = 1; i <= n; ++i) {
+      if (support(i, a) != support(i, b)) return false;
+    }
+    return true;
+  };
+  for (int t = 0; t < count; ++t) {
+    const std::int32_t j = numbers[t];
+    std::size_t at = hash(j) & (slots - 1);
+    while (table[at] != 0 && !same(table[at], j)) at = (at + 1) & (slots - 1);
+    if (table[at] != 0) {
+      keep(j) = 0;
+    } else {
+      table[at] = j;
+    }
   }
 }
 
@@ -145,8 +163,8 @@ int keep_marked_points(int m, int marked, CIVec hull, CIVec survivor, int start,
 // are those of the whole support. When the screen's hull is exact (it holds
 // every point and decided every boundary point) the kept points are the
 // copies of the hull vertices: the first copy of each, in input order, is
-// the answer, and the marking is not run. The copies are found by sorting
-// the kept point numbers by coordinates (point number among equals).
+// the answer, and the marking is not run. The copies are found in a hash
+// table of coordinates (drop_later_copies).
 void filter_vertices(int n, int input_total, std::int32_t& point_count,
                      CIMat input_points, IMat point_matrix, CIVec input_counts,
                      IVec vertex_counts, RandomState& random) {
