@@ -259,6 +259,8 @@ class Traversal {
   // path_rate_small_ is false); X0 in 64 bits when it fits
   // (path_start_fits_).
   std::vector<double> path_rate_double_;
+  std::vector<int> path_rate_rows_;  // n: the rows r with X1(r) != 0
+  int path_rate_nonzeros_ = 0;       // and their count
   double path_rate_max_ = 0;
   bool path_rate_small_ = false;
   std::vector<std::int64_t> path_start64_;

@@ -116,14 +116,18 @@ inline void Traversal<T>::form_path(const Node& node) {
       constexpr T kLimit = T(1) << 52;
       path_rate_small_ = true;
       path_rate_max_ = 0;
+      int nonzeros = 0;
       for (int r = 0; r < n; ++r) {
         const T x = path_rate_[r];
         path_rate_small_ = path_rate_small_ && x < kLimit && x > -kLimit;
         const double value = static_cast<double>(static_cast<std::int64_t>(x));
         path_rate_double_[r] = value;
         path_rate64_[r] = static_cast<std::int64_t>(x);
+        path_rate_rows_[nonzeros] = r;
+        nonzeros += x != 0;
         path_rate_max_ = std::max(path_rate_max_, value < 0 ? -value : value);
       }
+      path_rate_nonzeros_ = nonzeros;
     }
   }
 }
@@ -235,26 +239,38 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
     if (!path_rate_small_ || !(block.norm * path_rate_max_ < kExact)) {
       return false;
     }
-    const int n = n_;
     const int m = block.count;
     double* value = scan_value_.data();
     if (block.dense) {
-      // The first column with x != 0 sets the values (0 + v is v), the
-      // others add to them.
-      bool started = false;
-      for (int r = 0; r < n; ++r) {
-        const double x = path_rate_double_[r];
-        if (x == 0.0) continue;
-        const double* column = block.coord + static_cast<std::size_t>(r) * m;
-        if (started) {
-          for (int c = 0; c < m; ++c) value[c] += column[c] * x;
-        } else {
-          for (int c = 0; c < m; ++c) value[c] = column[c] * x;
-          started = true;
+      // Four points at a time, their sums held over the nonzero rows of X1
+      // (each partial sum is exact, so the order is free).
+      const int* rows = path_rate_rows_.data();
+      const int nonzeros = path_rate_nonzeros_;
+      const double* x = path_rate_double_.data();
+      int c = 0;
+      for (; c + 4 <= m; c += 4) {
+        double v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+        for (int e = 0; e < nonzeros; ++e) {
+          const int r = rows[e];
+          const double* column =
+              block.coord + static_cast<std::size_t>(r) * m + c;
+          v0 += column[0] * x[r];
+          v1 += column[1] * x[r];
+          v2 += column[2] * x[r];
+          v3 += column[3] * x[r];
         }
+        value[c] = v0;
+        value[c + 1] = v1;
+        value[c + 2] = v2;
+        value[c + 3] = v3;
       }
-      if (!started) {
-        for (int c = 0; c < m; ++c) value[c] = 0.0;
+      for (; c < m; ++c) {
+        double v = 0;
+        for (int e = 0; e < nonzeros; ++e) {
+          const int r = rows[e];
+          v += block.coord[static_cast<std::size_t>(r) * m + c] * x[r];
+        }
+        value[c] = v;
       }
     } else {
       const int* start = &nz_start_[base_[i] + block.first];

@@ -39,6 +39,7 @@ void Traversal<T>::setup() {
   priority_second_.assign(2 * n + 1, 0);
   view_.assign(2 * n, 0);
   path_rate_double_.assign(n, 0.0);
+  path_rate_rows_.assign(n, 0);
   path_start64_.assign(n, 0);
 }
 
