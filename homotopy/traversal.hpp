@@ -184,6 +184,7 @@ class Traversal {
   }
   bool scan_fast(const Node& node, int i, const ScanBlock& block, AccArg rate,
                  AccArg a0, Event& best);
+  bool still_scan(const Node& node, int i, AccArg rate, AccArg a0, Event& best);
   bool surely_later(int i, const ScanBlock& block, int c, double sigma1,
                     double a0_double, const Event& best) const;
   void consider(const Node& node, int i, int c, AccArg rate, TArg dot1,

@@ -158,6 +158,23 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   const Acc rate_points = wsub(wmul(node.det, T(-rate_a)), Acc(a_rate));
   if (i > k) {
     // Slot points e_q: <e_q, X1> = X1(q).
+    if constexpr (!kBig<T>) {
+      // Sigma1 in 64 bits (|rate| below 2^62, |X1| below 2^52): only the
+      // candidates go to consider().
+      constexpr Acc kBound = Acc(1) << 62;
+      if (path_rate_small_ && rate_points < kBound && rate_points > -kBound) {
+        const std::int64_t rate64 = static_cast<std::int64_t>(rate_points);
+        for (int q = 0; q <= n; ++q) {
+          const int c = m_[i] + q;
+          if (c == a || c == b) continue;
+          const std::int64_t s1 = rate64 + (q > 0 ? path_rate64_[q - 1] : 0);
+          if ((s1 > 0) - (s1 < 0) != -node.det_sign) continue;
+          consider(node, i, c, rate_points, q > 0 ? path_rate_[q - 1] : T(0),
+                   a_start, best);
+        }
+        return;
+      }
+    }
     for (int q = 0; q <= n; ++q) {
       const int c = m_[i] + q;
       if (c == a || c == b) continue;
@@ -171,6 +188,15 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   if constexpr (!kBig<T>) {
     fast = node.moving &&
            scan_fast(node, i, points_block(i), rate_points, a_start, best);
+  }
+  if (!node.moving && !fast) {
+    // X1 = 0: every point has Sigma1 = rate_points; none is a candidate
+    // unless it has the sign of -D.
+    if (sign_of(rate_points) != -node.det_sign) {
+      fast = true;
+    } else if constexpr (!kBig<T>) {
+      fast = still_scan(node, i, rate_points, a_start, best);
+    }
   }
   for (int c = 0; c < m_[i] && !fast; ++c) {
     if (c == a || c == b) continue;
@@ -206,6 +232,7 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
         return;
       }
     }
+    if (!node.moving && sign_of(rate_corners) != -node.det_sign) return;
     for (int c = m_[i]; c <= m_[i] + n; ++c) {
       if (c == a || c == b) continue;
       consider(node, i, c, rate_corners,
@@ -310,6 +337,34 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
       }
       consider(node, i, block.first + c, rate,
                T(static_cast<std::int64_t>(value[c])), a0, best);
+    }
+    return true;
+  }
+}
+
+// The points of support i (i = k) of a node that does not move, when
+// every one is a candidate (Sigma1 = rate for all of them, of the sign of
+// -D): those surely_later() cannot drop go to consider(). Returns false
+// (nothing done) when |rate| is not below 2^52.
+template <class T>
+inline bool Traversal<T>::still_scan(const Node& node, int i, AccArg rate,
+                                     AccArg a0, Event& best) {
+  if constexpr (kBig<T>) {
+    return false;
+  } else {
+    constexpr Acc kSmall = Acc(1) << 52;
+    if (!(rate < kSmall && rate > -kSmall)) return false;
+    const double sigma1 = static_cast<double>(static_cast<std::int64_t>(rate));
+    const double a0_double = static_cast<double>(a0);
+    const ScanBlock block = points_block(i);
+    const int a = node.pairs[2 * i];
+    const int b = node.pairs[2 * i + 1];
+    for (int c = 0; c < m_[i]; ++c) {
+      if (c == a || c == b) continue;
+      if (best.found && surely_later(i, block, c, sigma1, a0_double, best)) {
+        continue;
+      }
+      consider(node, i, c, rate, T(0), a0, best);
     }
     return true;
   }
