@@ -139,6 +139,7 @@ class Traversal {
   T point_dot(int i, int idx, int k, const T* x) const;
   T start_dot(int i, int idx, int k) const;
   void index_scan_table();
+  void index_sparse_table();
   // The constant part of the lifting of point idx of support i at stage k.
   T lift(int i, int idx, int k) const {
     if (i > k) return slot_lift_[i * (n_ + 1) + idx - m_[i]];
@@ -239,6 +240,14 @@ class Traversal {
   std::vector<double> corner_coord_;
   std::vector<double> corner_norm_;
   std::vector<char> scan_dense_;  // n: most coordinates of support i nonzero
+  // The nonzero coordinates of the points of a sparse support i, padded
+  // with zeros to sparse_width_[i] per point: the e-th of point c at
+  // sparse_base_[i] + e m_i + c, its coordinate in sparse_index_ and its
+  // value (exact in a double) in sparse_value_.
+  std::vector<int> sparse_width_;
+  std::vector<std::size_t> sparse_base_;
+  std::vector<int> sparse_index_;
+  std::vector<double> sparse_value_;
   std::vector<std::int64_t> point_coord64_;  // the same points, row-major
   std::vector<double> lift_double_;          // lift_ rounded
   std::vector<std::int64_t> nz_value64_;

@@ -300,13 +300,17 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
         value[c] = v;
       }
     } else {
-      const int* start = &nz_start_[base_[i] + block.first];
-      for (int c = 0; c < m; ++c) {
-        std::int64_t sum = 0;
-        for (int e = start[c]; e < start[c + 1]; ++e) {
-          sum += nz_value64_[e] * path_rate64_[nz_index_[e]];
-        }
-        value[c] = static_cast<double>(sum);
+      // Over the nonzeros, the e-th of every point at a time (padded
+      // with zeros to the same count).
+      const int width = sparse_width_[i];
+      const int* index = &sparse_index_[sparse_base_[i]];
+      const double* entry = &sparse_value_[sparse_base_[i]];
+      const double* x = path_rate_double_.data();
+      for (int c = 0; c < m; ++c) value[c] = 0.0;
+      for (int e = 0; e < width; ++e) {
+        const int* index_e = index + static_cast<std::size_t>(e) * m;
+        const double* entry_e = entry + static_cast<std::size_t>(e) * m;
+        for (int c = 0; c < m; ++c) value[c] += entry_e[c] * x[index_e[c]];
       }
     }
     const int a = node.pairs[2 * i] - block.first;

@@ -201,11 +201,47 @@ void Traversal<T>::index_scan_table() {
       const int nonzeros = nz_start_[base_[i] + m_[i]] - nz_start_[base_[i]];
       scan_dense_[i] = 2 * nonzeros > m_[i] * n;
     }
+    index_sparse_table();
     nz_value64_.resize(nz_value_.size());
     nz_value_double_.resize(nz_value_.size());
     for (std::size_t e = 0; e < nz_value_.size(); ++e) {
       nz_value64_[e] = narrow<std::int64_t>(nz_value_[e]);
       nz_value_double_[e] = static_cast<double>(nz_value64_[e]);
+    }
+  }
+}
+
+template <class T>
+void Traversal<T>::index_sparse_table() {
+  const int n = n_;
+  sparse_width_.assign(n, 0);
+  sparse_base_.assign(n, 0);
+  std::size_t size = 0;
+  for (int i = 0; i < n; ++i) {
+    sparse_base_[i] = size;
+    if (scan_dense_[i]) continue;
+    int width = 0;
+    for (int c = 0; c < m_[i]; ++c) {
+      const int row = base_[i] + c;
+      width = std::max(width, nz_start_[row + 1] - nz_start_[row]);
+    }
+    sparse_width_[i] = width;
+    size += static_cast<std::size_t>(width) * m_[i];
+  }
+  sparse_index_.assign(size, 0);
+  sparse_value_.assign(size, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const int m = m_[i];
+    for (int c = 0; c < m && !scan_dense_[i]; ++c) {
+      const int row = base_[i] + c;
+      for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+        const std::size_t at =
+            sparse_base_[i] + static_cast<std::size_t>(e - nz_start_[row]) * m +
+            c;
+        sparse_index_[at] = nz_index_[e];
+        sparse_value_[at] =
+            static_cast<double>(static_cast<std::int64_t>(nz_value_[e]));
+      }
     }
   }
 }
