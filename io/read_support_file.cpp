@@ -99,9 +99,21 @@ class LineScanner {
 // The value of an integer token: optional sign, decimal digits, 32 bits.
 std::int32_t integer_value(const Token& token, int line) {
   const std::string_view t = token.text;
-  std::size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
-  bool digits = i < t.size();
-  for (std::size_t k = i; k < t.size(); ++k) digits = digits && is_digit(t[k]);
+  const std::size_t first = (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  bool digits = first < t.size();
+  // At most 11 digits are summed before the range is checked (below 2^63).
+  std::int64_t value = 0;
+  int counted = 0;
+  bool past = false;
+  for (std::size_t i = first; i < t.size(); ++i) {
+    digits = digits && is_digit(t[i]);
+    if (counted < 11) {
+      value = value * 10 + (t[i] - '0');
+      if (value != 0) ++counted;
+    } else {
+      past = true;
+    }
+  }
   if (!digits) {
     stop_at(kErrorSyntax, kMessageSyntax, line, token.column,
             "\"" + std::string(t) + "\" is not an integer");
@@ -111,13 +123,9 @@ std::int32_t integer_value(const Token& token, int line) {
       negative
           ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
           : std::numeric_limits<std::int32_t>::max();
-  std::int64_t value = 0;
-  for (; i < t.size(); ++i) {
-    value = value * 10 + (t[i] - '0');
-    if (value > limit) {
-      stop_at(kErrorConversion, kMessageConversion, line, token.column,
-              "\"" + std::string(t) + "\" does not fit in 32 bits");
-    }
+  if (past || value > limit) {
+    stop_at(kErrorConversion, kMessageConversion, line, token.column,
+            "\"" + std::string(t) + "\" does not fit in 32 bits");
   }
   return static_cast<std::int32_t>(negative ? -value : value);
 }
@@ -146,6 +154,14 @@ void expect_values(const std::vector<Token>& tokens, std::size_t want,
 }  // namespace
 
 bool looks_like_support_file(std::string_view text) {
+  // Most texts hold no letter at all: one pass without branches decides
+  // them; the others are read again with their comments.
+  unsigned char letters = 0;
+  for (const char c : text) {
+    const unsigned char folded = static_cast<unsigned char>(c) | 0x20;
+    letters |= static_cast<unsigned char>(folded - 'a') < 26 ? 1 : 0;
+  }
+  if (letters == 0) return true;
   bool comment = false;
   for (const char c : text) {
     if (c == '\n') {

@@ -330,6 +330,13 @@ const std::vector<Case>& cases() {
        "brevanto: in.txt:3:1: severe (64): input conversion error: "
        "\"-2147483649\" does not fit in 32 bits\n",
        64},
+      {"twenty digits",
+       {"IN"},
+       "1\n1\n+00099999999999999999999\n",
+       "",
+       "brevanto: in.txt:3:1: severe (64): input conversion error: "
+       "\"+00099999999999999999999\" does not fit in 32 bits\n",
+       64},
       {"data after the last point",
        {"IN"},
        "1\n2\n0\n3\n4\n",
@@ -598,9 +605,10 @@ TEST_F(CommandLine, NoCellFileUnlessAsked) {
 // extremes.
 TEST(ReadSupportText, PointsAsWritten) {
   const brevanto::Supports s = brevanto::read_support_text(
-      "2\n1\n2\n2147483647 -2147483648\n\t-7   +8 # x y\n0 0");
+      "2\n1\n2\n2147483647 -2147483648\n\t-7   +8 # x y\n"
+      "-000000000000002147483648 000000000000000000000");
   const brevanto::Supports want = {{{2147483647, -2147483647 - 1}},
-                                   {{-7, 8}, {0, 0}}};
+                                   {{-7, 8}, {-2147483647 - 1, 0}}};
   EXPECT_EQ(s, want);
 }
 
@@ -609,6 +617,8 @@ TEST(ReadSupportText, ToldApartByContent) {
   EXPECT_TRUE(brevanto::looks_like_support_file("1\n1\n0 # only x here\n"));
   EXPECT_FALSE(brevanto::looks_like_support_file("x^2 - 1;"));
   EXPECT_FALSE(brevanto::looks_like_support_file("1\n1\n1e3\n"));
+  EXPECT_FALSE(brevanto::looks_like_support_file("1\n1\n3 # a\nZ\n"));
+  EXPECT_TRUE(brevanto::looks_like_support_file("1\n1\n\x80\xfe[]{}@`\n"));
 }
 
 }  // namespace
