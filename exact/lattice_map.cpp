@@ -373,14 +373,16 @@ bool integer_rows(LatticeMap& map) {
 }
 
 // The image T d of an integer difference d (|d(a)| < 2^32) by the integer
-// rows; false when it is not an integer vector.
+// rows, summed in S (std::int64_t where the caller has bounded every sum
+// below 2^62, else __int128); false when it is not an integer vector.
+template <class S = __int128>
 bool image_fast(const LatticeMap& map, const std::int64_t* d, __int128* out) {
   const int n = map.n;
   for (int r = 0; r < n; ++r) {
-    __int128 s = 0;
+    S s = 0;
     const std::int64_t* m =
         map.scaled.data() + static_cast<std::ptrdiff_t>(r) * n;
-    for (int c = 0; c < n; ++c) s += static_cast<__int128>(m[c]) * d[c];
+    for (int c = 0; c < n; ++c) s += static_cast<S>(m[c]) * d[c];
     const std::int64_t scale = map.row_scales[r];
     if (scale != 1) {
       if (s % scale != 0) return false;
@@ -499,14 +501,26 @@ LatticeMap find_lattice_map(int n, CIVec counts, CIMat points,
       map.denominators[r * n + c] = t.get_den().get_si();
     }
   const bool fast_rows = integer_rows(map);
+  // Every sum of the integer rows in 64 bits when n max|scaled| max|d| is
+  // below 2^62 (|d(a)| <= 2 input_magnitude < 2^32).
+  bool narrow_sums = fast_rows;
+  if (fast_rows) {
+    __int128 widest = 0;
+    for (const std::int64_t x : map.scaled)
+      widest = std::max<__int128>(widest, x < 0 ? -__int128{x} : __int128{x});
+    narrow_sums =
+        widest * n * (2 * __int128{map.input_magnitude}) < (__int128{1} << 62);
+  }
   // The largest image T (p - o_k) over every point (0 for o_k itself).
   __int128 largest = 0;
   std::vector<__int128> image(n);
   const bool mapped = for_each_difference(
       n, counts, points, control, [&](const std::int64_t* d) {
-        if (!(fast_rows ? image_fast(map, d, image.data())
-                        : image_exact(map, d, image.data())))
-          return false;
+        const bool integral =
+            narrow_sums ? image_fast<std::int64_t>(map, d, image.data())
+            : fast_rows ? image_fast(map, d, image.data())
+                        : image_exact(map, d, image.data());
+        if (!integral) return false;
         for (int r = 0; r < n; ++r) {
           const __int128 x = image[r] < 0 ? -image[r] : image[r];
           if (x > largest) largest = x;
