@@ -198,6 +198,13 @@ class Traversal {
   // Exact updates (traversal_pivot.hpp).
   void pivot(std::size_t s, int i, int a, int b, bool leaves_a, int c);
   void transport(std::size_t s);
+  T* start_of(std::size_t s) { return &start_[s * n_]; }
+  void form_start(std::size_t s);
+  void update_start(std::size_t s, int i, TArg det, TArg new_det, TArg delta,
+                    const ExactDivisor& divisor, bool by_inverse);
+#ifndef NDEBUG
+  void check_start(std::size_t s);
+#endif
   Acc gamma_numerator(int i, int b, int c, int k, const T* adj);
 
   // Ties (traversal_ties.hpp).
@@ -260,6 +267,7 @@ class Traversal {
   std::vector<int> pairs_;
   std::vector<T> det_;
   std::vector<T> adj_;
+  std::vector<T> start_;  // n per slot: its X0 = G r0
 
   // Work space of one node, sized by setup().
   std::vector<T> lift_gap_;    // n: r0, w(b_j) - w(a_j)

@@ -42,51 +42,30 @@ void Traversal<T>::analyse_top() {
   }
 }
 
-// X0 = G r0 (= D x at t = 0), r0_j = w(b_j) - w(a_j); X1 = G r1 (= D dx/dt)
-// = +-G_col_k when the node moves.
+// X0 = G r0 (= D x at t = 0), r0_j = w(b_j) - w(a_j), which the slot keeps
+// up to date (traversal_pivot.hpp); X1 = G r1 (= D dx/dt) = +-G_col_k when
+// the node moves.
 template <class T>
 inline void Traversal<T>::form_path(const Node& node) {
   const int n = n_;
   const int k = node.stage;
   const int* pairs = node.pairs;
   const T* adj = node.adj;
-  for (int j = 0; j < n; ++j) {
-    lift_gap_[j] =
-        narrow<T>(wsub(lift(j, pairs[2 * j + 1], k), lift(j, pairs[2 * j], k)));
-  }
-  bool unchecked = false;
   if constexpr (std::is_same_v<T, std::int64_t>) {
-    // n max|G| max|r0| below 2^62 (in doubles, so below 2^63 exactly):
-    // every sum of G r0 fits, unchecked. max|G| is bounded by one more than
-    // the bitwise or of x ^ (x >> 63) (|x| for x >= 0, |x| - 1 below), a
-    // sum without a branch or a comparison per entry (at most twice max|G|).
+    // max|G| for the pivot of this node, bounded by one more than the
+    // bitwise or of x ^ (x >> 63) (|x| for x >= 0, |x| - 1 below): a sum
+    // without a branch or a comparison per entry (at most twice max|G|).
     std::uint64_t folded = 0;
     for (int q = 0; q < n * n; ++q) {
       folded |= static_cast<std::uint64_t>(adj[q] ^ (adj[q] >> 63));
     }
-    const std::uint64_t adj_max = folded + 1;
-    std::uint64_t gap_max = 0;
-    for (int j = 0; j < n; ++j) {
-      gap_max = std::max(gap_max, magnitude_64(lift_gap_[j]));
-    }
-    adj_max_ = static_cast<double>(adj_max);  // for the pivot of this node
-    unchecked = adj_max_ * static_cast<double>(gap_max) * n <
-                4611686018427387904.0;  // 2^62
-    if (unchecked) {
-      for (int r = 0; r < n; ++r) {
-        std::int64_t sum = 0;
-        for (int j = 0; j < n; ++j) sum += adj[r + j * n] * lift_gap_[j];
-        path_start_[r] = sum;
-      }
-    }
+    adj_max_ = static_cast<double>(folded + 1);
   }
-  for (int r = 0; r < n && !unchecked; ++r) {
-    Acc sum = 0;
-    for (int j = 0; j < n; ++j) {
-      sum = wadd(sum, wmul(adj[r + j * n], lift_gap_[j]));
-    }
-    path_start_[r] = narrow<T>(sum);
-  }
+  const T* start = start_of(node.slot);
+  for (int r = 0; r < n; ++r) path_start_[r] = start[r];
+#ifndef NDEBUG
+  check_start(node.slot);
+#endif
   if constexpr (!kBig<T>) {
     path_start_fits_ = true;
     double largest = 0;

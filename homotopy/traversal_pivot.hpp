@@ -23,6 +23,10 @@ void Traversal<T>::transport(std::size_t s) {
   const int k = ++stage_[s];
   const T dilation = d_[k];
   det_[s] = narrow<T>(wmul(det_[s], dilation));
+  // X0 = G r0: the columns of G but k, and the lifting of the new corners
+  // (row k of r0), are multiplied by d.
+  T* start = start_of(s);
+  for (int r = 0; r < n; ++r) start[r] = narrow<T>(wmul(start[r], dilation));
   T* adj = adj_of(s);
   for (int l = 0; l < n; ++l) {
     if (l == k) continue;
@@ -47,6 +51,76 @@ inline typename Traversal<T>::Acc Traversal<T>::gamma_numerator(int i, int b,
         wadd(numerator, wmul(narrow<T>(wsub(pc[r], pb[r])), adj[r + i * n]));
   }
   return numerator;
+}
+
+// X0 = G r0 of slot s formed in full.
+template <class T>
+void Traversal<T>::form_start(std::size_t s) {
+  const int n = n_;
+  const int k = stage_[s];
+  const int* pairs = pairs_of(s);
+  const T* adj = adj_of(s);
+  T* start = start_of(s);
+  for (int j = 0; j < n; ++j) {
+    lift_gap_[j] =
+        narrow<T>(wsub(lift(j, pairs[2 * j + 1], k), lift(j, pairs[2 * j], k)));
+  }
+  for (int r = 0; r < n; ++r) {
+    Acc sum = 0;
+    for (int j = 0; j < n; ++j) {
+      sum = wadd(sum, wmul(adj[r + j * n], lift_gap_[j]));
+    }
+    start[r] = narrow<T>(sum);
+  }
+}
+
+#ifndef NDEBUG
+// The kept X0 of slot s against X0 formed in full.
+template <class T>
+void Traversal<T>::check_start(std::size_t s) {
+  const int n = n_;
+  std::vector<T> kept(start_of(s), start_of(s) + n);
+  form_start(s);
+  for (int r = 0; r < n; ++r) {
+    if (kept[r] != start_of(s)[r]) fatal_internal("the kept X0 is wrong");
+  }
+}
+#endif
+
+// The pivot's change of X0 = G r0 in O(n): row i of E changes by u'
+// (edge_change_) and r0_i by delta, so with g = G_col_i (which the pivot
+// keeps) and u'^T g = D' - D (D = det, the determinant before the pivot),
+//   X0' = G' r0' = (D' X0 - g <u', X0>) / D + delta g,   exact.
+template <class T>
+void Traversal<T>::update_start(std::size_t s, int i, TArg det, TArg new_det,
+                                TArg delta, const ExactDivisor& divisor,
+                                bool by_inverse) {
+  const int n = n_;
+  T* start = start_of(s);
+  const T* column = adj_of(s) + static_cast<std::size_t>(i) * n;
+  Acc change = 0;
+  for (int r = 0; r < n; ++r) {
+    change = wadd(change, wmul(edge_change_[r], start[r]));
+  }
+  const bool unit = det == T(1) || det == T(-1);
+  for (int r = 0; r < n; ++r) {
+    const Acc num =
+        wsub(wmul(Acc(new_det), Acc(start[r])), wmul(Acc(column[r]), change));
+    Acc quotient;
+    if (unit) {
+      quotient = det > 0 ? num : wsub(Acc(0), num);
+    } else {
+      std::int64_t q64 = 0;
+      if constexpr (!kBig<T>) {
+        if (by_inverse && divisor.quotient(num, q64)) {
+          start[r] = narrow<T>(wadd(Acc(q64), wmul(delta, column[r])));
+          continue;
+        }
+      }
+      quotient = exact_quotient(num, Acc(det));
+    }
+    start[r] = narrow<T>(wadd(quotient, wmul(delta, column[r])));
+  }
 }
 
 // `divisor.quotient` for a 64-bit dividend, in 64-bit steps: the candidate
@@ -155,6 +229,16 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
     pairs[2 * i] = c;
   } else {
     pairs[2 * i + 1] = c;
+  }
+  // X0 in O(n) from the old one; where a step of that leaves the type
+  // (the new X0 may still fit), in full as the slot now stands.
+  try {
+    // r0_i = w(b) - w(a) becomes w(b) - w(c) or w(c) - w(a).
+    const T delta = leaves_a ? narrow<T>(wsub(lift(i, a, k), lift(i, c, k)))
+                             : narrow<T>(wsub(lift(i, c, k), lift(i, b, k)));
+    update_start(s, i, det, new_det, delta, divisor, by_inverse);
+  } catch (const ArithmeticOverflow&) {
+    form_start(s);
   }
 }
 

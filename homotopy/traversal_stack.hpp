@@ -24,6 +24,7 @@ void Traversal<T>::reserve_slots(std::size_t count) {
   pairs_.resize(cap * 2 * n);
   det_.resize(cap);
   adj_.resize(cap * n * n);
+  start_.resize(cap * n);
   capacity_ = cap;
 }
 
@@ -38,6 +39,9 @@ void Traversal<T>::copy_slot(std::size_t from, std::size_t to) {
   const T* adj_from = adj_of(from);
   T* adj_to = adj_of(to);
   for (int q = 0; q < n * n; ++q) adj_to[q] = adj_from[q];
+  const T* start_from = start_of(from);
+  T* start_to = start_of(to);
+  for (int q = 0; q < n; ++q) start_to[q] = start_from[q];
 }
 
 template <class T>
@@ -58,6 +62,7 @@ void Traversal<T>::start() {
   T* adj = adj_of(0);
   for (int q = 0; q < n * n; ++q) adj[q] = T(0);
   for (int j = 0; j < n; ++j) adj[j + j * n] = n % 2 == 1 ? T(1) : T(-1);
+  form_start(0);
   transport(0);
 }
 
@@ -95,6 +100,7 @@ void Traversal<T>::push_slot(const Slot& in) {
   det_[s] = in.det;
   std::copy(in.pairs.begin(), in.pairs.end(), pairs_of(s));
   std::copy(in.adj.begin(), in.adj.end(), adj_of(s));
+  form_start(s);
 }
 
 template <class T>
@@ -106,6 +112,7 @@ void Traversal<T>::take_bottom(Slot& out) {
   std::copy(pairs_.begin() + 2 * n, pairs_.begin() + top_ * 2 * n,
             pairs_.begin());
   std::copy(adj_.begin() + n * n, adj_.begin() + top_ * n * n, adj_.begin());
+  std::copy(start_.begin() + n, start_.begin() + top_ * n, start_.begin());
   --top_;
 }
 
