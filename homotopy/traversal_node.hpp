@@ -247,9 +247,11 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
     }
     const int m = block.count;
     double* value = scan_value_.data();
-    if (block.dense) {
+    if (block.dense || path_rate_nonzeros_ <= 2 * sparse_width_[i]) {
       // Four points at a time, their sums held over the nonzero rows of X1
-      // (each partial sum is exact, so the order is free).
+      // (each partial sum is exact, so the order is free); also for a
+      // sparse block when X1 has few nonzeros against the block's widest
+      // point (its coordinates are in the same column-major table).
       const int* rows = path_rate_rows_.data();
       const int nonzeros = path_rate_nonzeros_;
       const double* x = path_rate_double_.data();
