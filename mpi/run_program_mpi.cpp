@@ -818,15 +818,20 @@ int run_job(int rank, int size, const RunSettings& settings) {
 // Open MPI: a job whose processes all run on one machine talks through
 // shared memory whichever messaging layer it picks, but the UCX layer takes
 // a quarter of a second longer to start than ob1; unless the user chose a
-// layer, such a job takes ob1.
+// layer, such a job takes ob1. In MPI_Init each process also reads the
+// machine's topology, PCI devices included; the kernel serialises reads of
+// PCI configuration space, so eight processes queue for them (0.1 s of
+// their start), and a job on one machine has no use for where its devices
+// sit. Unless the user chose hwloc's components, the topology is read
+// without the PCI devices.
 void prefer_quick_start() {
   const char* size = std::getenv("OMPI_COMM_WORLD_SIZE");
   const char* local = std::getenv("OMPI_COMM_WORLD_LOCAL_SIZE");
   if (size == nullptr || local == nullptr || std::strcmp(size, local) != 0) {
     return;
   }
-  if (std::getenv("OMPI_MCA_pml") != nullptr) return;
   setenv("OMPI_MCA_pml", "ob1", 0);
+  setenv("HWLOC_COMPONENTS", "-pci,-linux:pci", 0);
 }
 
 }  // namespace
