@@ -69,7 +69,8 @@ constexpr std::int64_t kStopped = 6;   // stopped on kStop
 enum class Phase { kSetup, kSearch, kAfter };
 Phase g_phase = Phase::kSetup;
 
-constexpr int kHeader = 5;  // go, n, point count, spread, threads
+// go, n, point count, spread, threads, reduced coordinates, streaming
+constexpr int kHeader = 7;
 
 // After the diagnostic of a fatal error: before the broadcast the other
 // processes wait for the problem, so process 0 sends them a stop header
@@ -78,7 +79,7 @@ constexpr int kHeader = 5;  // go, n, point count, spread, threads
 // others have finished.
 void end_job(int rank, int number) {
   if (rank == 0 && g_phase == Phase::kSetup) {
-    std::int32_t header[kHeader] = {-number, 0, 0, 0, 0};
+    std::int32_t header[kHeader] = {-number, 0, 0, 0, 0, 0, 0};
     MPI_Bcast(header, kHeader, MPI_INT32_T, 0, MPI_COMM_WORLD);
     MPI_Finalize();
   } else if (rank != 0 || g_phase == Phase::kSearch) {
@@ -121,6 +122,35 @@ void send_cells(const PieceCells& cells, int n) {
   }
 }
 
+// The sum of the volumes of cells whose volumes were taken where they were
+// found, after them: its 64-bit limbs.
+void send_volume(const PreparedCells& prepared) {
+  const std::vector<std::uint64_t> limbs = prepared.volume.limbs();
+  MPI_Send(limbs.data(), static_cast<int>(limbs.size()), MPI_UINT64_T, 0,
+           kTagCells, MPI_COMM_WORLD);
+}
+
+void receive_volume(PreparedCells& prepared, int from) {
+  MPI_Status status;
+  MPI_Probe(from, kTagCells, MPI_COMM_WORLD, &status);
+  int count = 0;
+  MPI_Get_count(&status, MPI_UINT64_T, &count);
+  std::vector<std::uint64_t> limbs(static_cast<std::size_t>(count));
+  MPI_Recv(limbs.data(), count, MPI_UINT64_T, from, kTagCells, MPI_COMM_WORLD,
+           MPI_STATUS_IGNORE);
+  prepared.volume = MixedVolume::from_limbs(limbs);
+  prepared.ready = true;
+}
+
+// Where the cell file is written as the cells come in, the volumes of a
+// piece's cells are taken on the process that found them, as the threads of
+// one process take them: process 0 only adds them up.
+void prepare_cells(const CellSink* volumes, PieceCells& cells) {
+  if (volumes == nullptr || cells.count == 0) return;
+  volumes->prepare(CIMat{cells.store.data.data(), cells.store.n}, cells.count,
+                   cells.prepared);
+}
+
 void receive_cells(PieceCells& cells, int n, std::int64_t count, int from) {
   start_piece_cells(cells, n);
   if (count <= 0) return;
@@ -156,6 +186,8 @@ struct ShareSetting {
   int threads = 1;
   std::int64_t count = 0;                         // pieces of the job
   std::vector<std::vector<std::int64_t>> shares;  // every process's pieces
+  // Takes the volumes of the cells found (null: process 0 takes them).
+  const CellSink* volumes = nullptr;
 };
 
 // A process other than 0. Returns true when the job starts over in the
@@ -190,8 +222,10 @@ bool run_worker_process(HomotopyPieces& pieces, const ShareSetting& setting) {
     if (out.part >= 0) {
       report(kPlace, out.part, out.piece);
     } else if (out.cells.count > 0) {
+      prepare_cells(setting.volumes, out.cells);
       report(kCells, out.cells.count, out.piece);
       send_cells(out.cells, n);
+      if (setting.volumes != nullptr) send_volume(out.cells.prepared);
     }
   };
   share.tick = [&] {
@@ -289,6 +323,7 @@ class Collector {
     share.gifts = &gifts_;
     share.period = kCollectorPeriod;
     share.commit = [this](ShareOutput& out) {
+      prepare_cells(setting_.volumes, out.cells);
       add_output(0, std::move(out));
       advance();
     };
@@ -564,6 +599,8 @@ class Collector {
           ShareOutput out;
           out.piece = report[2];
           receive_cells(out.cells, setting_.n, report[1], p);
+          if (setting_.volumes != nullptr)
+            receive_volume(out.cells.prepared, p);
           if (!stopping_) add_output(p, std::move(out));
           break;
         }
@@ -622,7 +659,8 @@ class Collector {
 // The search over every process (process 0 collects and works too; size
 // >= 2), in 64-bit arithmetic, else 128-bit, else GMP integers (which never
 // overflow); every process finds an overflow alike or is told to stop.
-void search_over_processes(RunData& run, int rank, int size, int threads) {
+void search_over_processes(RunData& run, int rank, int size, int threads,
+                           const CellSink* volumes) {
   const int n = run.n;
   HomotopyInput input;
   make_homotopy_input(n, run.point_count, run.last_labels.vec(),
@@ -657,6 +695,7 @@ void search_over_processes(RunData& run, int rank, int size, int threads) {
     setting.n = n;
     setting.threads = threads;
     setting.count = count;
+    setting.volumes = volumes;
     setting.shares.resize(static_cast<std::size_t>(size));
     for (std::int64_t k = 0; k < count; ++k) {
       setting
@@ -724,7 +763,7 @@ int run_job(int rank, int size, const RunSettings& settings) {
   RunCellStream stream(run, &file);
 
   // Process 0: the setting, the input and everything before the search.
-  std::int32_t header[kHeader] = {1, 0, 0, 0, 1};
+  std::int32_t header[kHeader] = {1, 0, 0, 0, 1, 0, 0};
   if (rank == 0) {
     run.threads = read_thread_setting();
     // "0" (every processor) stands for each process's own processors.
@@ -742,6 +781,10 @@ int run_job(int rank, int size, const RunSettings& settings) {
     header[1] = run.n;
     header[2] = run.point_count;
     header[3] = size > 1 && homotopy_applies(run) ? 1 : 0;
+    // The search's coordinates (the images, when the lattice map pays).
+    if (header[3] != 0) enter_search_coordinates(run);
+    header[5] = run.reduced ? 1 : 0;
+    header[6] = streaming ? 1 : 0;
   }
   MPI_Bcast(header, kHeader, MPI_INT32_T, 0, MPI_COMM_WORLD);
   if (rank == 0) g_phase = header[3] != 0 ? Phase::kSearch : Phase::kAfter;
@@ -758,13 +801,15 @@ int run_job(int rank, int size, const RunSettings& settings) {
     enumerate_run_cells(run);
     run.cpu_second = platform_cpu_seconds();
   } else {
-    // The lifted supports in search order (in search coordinates), to
-    // every process.
-    if (rank == 0) enter_search_coordinates(run);
+    // The lifted supports in search order (in search coordinates, and in
+    // the user's for the volumes), to every process.
     if (rank != 0) {
       run.n = n;
       run.point_count = T;
+      run.reduced = header[5] != 0;
       run.points.allocate(static_cast<std::size_t>(n) * T);
+      if (run.reduced)
+        run.user_points.allocate(static_cast<std::size_t>(n) * T);
       run.lifting.allocate(static_cast<std::size_t>(T));
       run.first_labels.allocate(static_cast<std::size_t>(n));
       run.last_labels.allocate(static_cast<std::size_t>(n));
@@ -773,13 +818,20 @@ int run_job(int rank, int size, const RunSettings& settings) {
     MPI_Bcast(run.lifting.data(), T, MPI_DOUBLE, 0, MPI_COMM_WORLD);
     MPI_Bcast(run.first_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
     MPI_Bcast(run.last_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
+    if (run.reduced) {
+      MPI_Bcast(run.user_points.data(), n * T, MPI_INT32_T, 0, MPI_COMM_WORLD);
+    }
 
     const double cpu_start = platform_cpu_seconds();
     if (rank == 0) run.cpu_first = cpu_start;
     widen_default_binding(header[4]);
     int threads = header[4] > 0 ? header[4] : available_processors();
     if (threads > kMaxThreads) threads = kMaxThreads;
-    search_over_processes(run, rank, size, threads);
+    // The volumes of the cells each process finds, where the cell file takes
+    // the cells as they come.
+    RunCellStream volumes(run, nullptr);
+    search_over_processes(run, rank, size, threads,
+                          header[6] != 0 ? &volumes : nullptr);
     // After the search only process 0 works: the volumes and the cell file
     // take the threads of every process on its machine.
     MPI_Comm machine;

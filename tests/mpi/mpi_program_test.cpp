@@ -63,6 +63,17 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
   // 128 bits, printed whole.
   cases.emplace_back("simplices 2^20",
                      scaled_simplex_system(std::vector<int>(8, 1 << 20)));
+  // Cyclic-5 on the lattice 7Z^5, moved far from the origin: the search
+  // runs on the lattice map's images (index 7^5), the volumes of every
+  // process's cells are those of the user's points (70 * 7^5 = 1176490).
+  {
+    System scaled = cyclic_system(5);
+    const int shift[] = {1000, -1000, 500, 300, -700};
+    for (Support& support : scaled)
+      for (Point& point : support)
+        for (int a = 0; a < 5; ++a) point[a] = 7 * point[a] + shift[a];
+    cases.emplace_back("cyclic-5 on 7Z^5, shifted", scaled);
+  }
   std::mt19937 rng(314);
   const SystemKind kinds[] = {SystemKind::kUnmixed, SystemKind::kSemiMixed,
                               SystemKind::kMixed};
@@ -80,6 +91,11 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
     ASSERT_EQ(one.status, 0) << one.err;
     const std::string expected = cells();
     ASSERT_FALSE(expected.empty());
+    if (c.first == "cyclic-5 on 7Z^5, shifted") {
+      EXPECT_NE(one.out.find(" The mixed volume =       1176490.\r\n"),
+                std::string::npos)
+          << one.out;
+    }
     if (c.first == "simplices 2^20") {
       EXPECT_NE(
           one.out.find(" The mixed volume =   "
