@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "arithmetic/fraction_free.hpp"
+#include "arithmetic/tiers.hpp"
 #include "common/fatal.hpp"
 
 namespace brevanto {
@@ -61,34 +62,141 @@ const CellCheckTable& table_of(const RunData& run, const ExactLifting& w,
   return work.own;
 }
 
+// The machine-integer scratch of tier T.
+std::vector<std::int64_t>& scratch(CellNormalWork& work, std::int64_t*) {
+  return work.matrix64;
+}
+std::vector<Wide>& scratch(CellNormalWork& work, Wide*) {
+  return work.matrix128;
+}
+
 // Row r of [E | rhs]: the edge p_a - p_b of row r of cell k; right side
 // w(b) - w(a). Solved by the fraction-free elimination: afterwards
 // D = m(n, n) = +-det E and m(r, n + 1) = X(r) = D v(r).
+//
+// X is linear in the right side, so with w = sum over t of w_t 2^(30 t)
+// (the table's chunks) X = sum over t of X_t 2^(30 t), X_t the solution
+// for the chunk differences w_t(b) - w_t(a), all below 2^31: one
+// elimination of [E | the chunks' right sides] in 64 or 128 bits (the
+// narrowest that holds it, the same pivots as in GMP) gives D and every
+// X_t, and only their sum is formed in GMP. Where no machine tier holds it,
+// the elimination of [E | rhs] runs in GMP.
 Mat<mpz_class> solve_cell_normal(const RunData& run, CIMat points, CIMat cells,
                                  int k, const ExactLifting& w,
+                                 const CellCheckTable& table,
                                  CellNormalWork& work) {
   const int n = run.n;
+  const int chunks = table.chunk_count;
   work.matrix.resize(static_cast<std::size_t>(n) * (n + 1));
   work.pivots.resize(static_cast<std::size_t>(n));
   const Mat<mpz_class> m{work.matrix.data(), n};
-  for (int r = 1; r <= n; ++r) {
-    const int a = cells(r, 2 * k - 1);
-    const int b = cells(r, 2 * k);
-    for (int c = 1; c <= n; ++c) {
-      m(r, c) =
-          static_cast<long>(points(c, a)) - static_cast<long>(points(c, b));
+  const auto edges = [&](auto a) {
+    for (int r = 1; r <= n; ++r) {
+      const int p = cells(r, 2 * k - 1);
+      const int q = cells(r, 2 * k);
+      for (int c = 1; c <= n; ++c) {
+        a(r, c) =
+            static_cast<long>(points(c, p)) - static_cast<long>(points(c, q));
+      }
     }
-    m(r, n + 1) = w.weights[static_cast<std::size_t>(b) - 1] -
-                  w.weights[static_cast<std::size_t>(a) - 1];
-  }
-  if (fraction_free_solve(n, n + 1, n, m, work.pivots.data()) != n)
-    fatal_internal("a mixed cell has dependent edges");
+  };
+  const bool full_rank = in_narrowest_tier([&](auto tier) {
+    using T = typename decltype(tier)::Type;
+    if constexpr (kBig<T>) {
+      edges(m);
+      for (int r = 1; r <= n; ++r) {
+        m(r, n + 1) =
+            w.weights[static_cast<std::size_t>(cells(r, 2 * k)) - 1] -
+            w.weights[static_cast<std::size_t>(cells(r, 2 * k - 1)) - 1];
+      }
+      return fraction_free_solve(n, n + 1, n, m, work.pivots.data()) == n;
+    } else {
+      if (chunks == 0) throw ArithmeticOverflow{};
+      std::vector<T>& storage = scratch(work, static_cast<T*>(nullptr));
+      storage.resize(static_cast<std::size_t>(n) * (n + chunks));
+      const Mat<T> a{storage.data(), n};
+      edges(a);
+      for (int r = 1; r <= n; ++r) {
+        const std::int32_t* from =
+            &table.chunks[static_cast<std::size_t>(cells(r, 2 * k - 1) - 1) *
+                          chunks];
+        const std::int32_t* to =
+            &table.chunks[static_cast<std::size_t>(cells(r, 2 * k) - 1) *
+                          chunks];
+        for (int t = 0; t < chunks; ++t)
+          a(r, n + 1 + t) = static_cast<T>(to[t]) - static_cast<T>(from[t]);
+      }
+      if (fraction_free_solve(n, n + chunks, n, a, work.pivots.data()) != n)
+        return false;
+      m(n, n) = widen<Big>(a(n, n));
+      for (int r = 1; r <= n; ++r) {
+        mpz_class& x = m(r, n + 1);
+        x = 0;
+        for (int t = chunks - 1; t >= 0; --t) {
+          x <<= kCellChunkBits;
+          x += widen<Big>(a(r, n + 1 + t));
+        }
+      }
+      return true;
+    }
+  });
+  if (!full_rank) fatal_internal("a mixed cell has dependent edges");
   return m;
+}
+
+// The double nearest to x / (d 2^shift) (d != 0, ties to even) when it is
+// a normal double, from one integer division: with a = |x|, b = |d| and k
+// chosen so that q = floor(a 2^k / b) has 55 or 56 bits, the 53 leading
+// bits of q, rounded by the bits below them and the remainder, are the
+// mantissa. False (out unset) below or past the normal range.
+bool nearest_normal_double(const mpz_class& x, const mpz_class& d, long shift,
+                           mpz_class& num, mpz_class& den, mpz_class& q,
+                           mpz_class& r, double& out) {
+  if (sgn(x) == 0) {
+    out = 0.0;
+    return true;
+  }
+  const long la = static_cast<long>(mpz_sizeinbase(x.get_mpz_t(), 2));
+  const long lb = static_cast<long>(mpz_sizeinbase(d.get_mpz_t(), 2));
+  const long k = 55 - (la - lb);  // a 2^k / b in [2^54, 2^56)
+  mpz_abs(num.get_mpz_t(), x.get_mpz_t());
+  mpz_abs(den.get_mpz_t(), d.get_mpz_t());
+  if (k >= 0) {
+    mpz_mul_2exp(num.get_mpz_t(), num.get_mpz_t(), static_cast<mp_bitcnt_t>(k));
+  } else {
+    mpz_mul_2exp(den.get_mpz_t(), den.get_mpz_t(),
+                 static_cast<mp_bitcnt_t>(-k));
+  }
+  mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
+  const int extra = static_cast<int>(mpz_sizeinbase(q.get_mpz_t(), 2)) - 53;
+  const std::uint64_t bits = mpz_get_ui(q.get_mpz_t());  // q < 2^56
+  std::uint64_t mantissa = bits >> extra;
+  const std::uint64_t below = bits & ((std::uint64_t{1} << extra) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (extra - 1);
+  if (below > half || (below == half && (sgn(r) != 0 || (mantissa & 1) != 0)))
+    ++mantissa;  // may reach 2^53, still exact
+  // value = mantissa 2^(extra - k - shift); its exponent as a double:
+  const long exponent = extra - k - shift + 52;
+  if (exponent < -1022 || exponent > 1022) return false;
+  const double magnitude = std::ldexp(static_cast<double>(mantissa),
+                                      static_cast<int>(extra - k - shift));
+  out = sgn(x) * sgn(d) < 0 ? -magnitude : magnitude;
+  return true;
 }
 
 // normal = X / (D 2^shift), each entry rounded to the nearest double.
 void round_normal(int n, const Mat<mpz_class>& m, int shift,
                   std::vector<double>& normal) {
+  normal.assign(static_cast<std::size_t>(n), 0.0);
+  {
+    mpz_class num, den, q, r;
+    bool all = true;
+    for (int i = 1; i <= n && all; ++i) {
+      all = nearest_normal_double(m(i, n + 1), m(n, n), shift, num, den, q, r,
+                                  normal[static_cast<std::size_t>(i) - 1]);
+    }
+    if (all) return;
+  }
   mpz_class denominator = m(n, n);
   mpz_class numerator_scale = 1;
   if (shift >= 0) {
@@ -117,7 +225,8 @@ CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
                     std::vector<double>& normal) {
   const int n = run.n;
   const CellCheckTable& table = table_of(run, w, work);
-  const Mat<mpz_class> m = solve_cell_normal(run, points, cells, k, w, work);
+  const Mat<mpz_class> m =
+      solve_cell_normal(run, points, cells, k, w, table, work);
   round_normal(n, m, w.shift, normal);
 
   // Every other point c of each row's support against the row's first point
@@ -187,6 +296,37 @@ CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
   return fit;
 }
 
+namespace {
+
+// The table's chunks of the first `count` weights of w.
+void make_weight_chunks(const ExactLifting& w, std::size_t count,
+                        CellCheckTable& table) {
+  table.chunk_count = 0;
+  table.chunks.clear();
+  if (w.weights.size() < count) return;
+  std::size_t bits = 1;
+  for (std::size_t j = 0; j < count; ++j)
+    bits = std::max(bits, mpz_sizeinbase(w.weights[j].get_mpz_t(), 2));
+  const std::size_t chunks = (bits + kCellChunkBits - 1) / kCellChunkBits;
+  if (chunks > static_cast<std::size_t>(kCellMaxChunks)) return;
+  table.chunks.assign(count * chunks, 0);
+  mpz_class rest;
+  for (std::size_t j = 0; j < count; ++j) {
+    const int sign = sgn(w.weights[j]);
+    rest = abs(w.weights[j]);
+    for (std::size_t t = 0; t < chunks; ++t) {
+      const long low = static_cast<long>(
+          mpz_fdiv_ui(rest.get_mpz_t(), 1ul << kCellChunkBits));
+      table.chunks[j * chunks + t] =
+          static_cast<std::int32_t>(sign < 0 ? -low : low);
+      rest >>= kCellChunkBits;
+    }
+  }
+  table.chunk_count = static_cast<int>(chunks);
+}
+
+}  // namespace
+
 void make_cell_check_table(const RunData& run, const ExactLifting& w,
                            CellCheckTable& table) {
   const std::size_t count =
@@ -200,6 +340,7 @@ void make_cell_check_table(const RunData& run, const ExactLifting& w,
   }
   table.values.assign(count, 0.0);
   table.finite = w.weights.size() >= count;
+  make_weight_chunks(w, count, table);
   for (std::size_t j = 0; j < count && table.finite; ++j)
     table.finite = scaled_value(w.weights[j], w.shift, table.values[j]);
 }

@@ -4,6 +4,7 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "api/run_data.hpp"
@@ -18,7 +19,16 @@ struct CellCheckTable {
   std::vector<int> support_of;  // point_count: the support of label j
   std::vector<double> values;   // point_count
   bool finite = true;           // every value a finite double
+  // Every weight in chunk_count chunks of kCellChunkBits bits, all of the
+  // weight's sign: weights[j] = sum over t of chunks[j chunk_count + t]
+  // 2^(kCellChunkBits t), |chunk| < 2^kCellChunkBits. chunk_count is 0
+  // when the weights would need more than kCellMaxChunks.
+  std::vector<std::int32_t> chunks;
+  int chunk_count = 0;
 };
+
+inline constexpr int kCellChunkBits = 30;
+inline constexpr int kCellMaxChunks = 8;
 
 // make_cell_check_table: the table of the run's labels and lifting w.
 void make_cell_check_table(const RunData& run, const ExactLifting& w,
@@ -31,6 +41,10 @@ struct CellNormalWork {
   // n x (n + 1), column-major: [E | r], then its fraction-free solution.
   std::vector<mpz_class> matrix;
   std::vector<int> pivots;  // n: the elimination's pivot columns
+  // n x (n + chunk_count), column-major: [E | the right sides' chunks], in
+  // 64 and 128 bits, solved before the GMP matrix is needed.
+  std::vector<std::int64_t> matrix64;
+  std::vector<__int128> matrix128;
   mpz_class slack;
   const CellCheckTable* table = nullptr;
   CellCheckTable own;
@@ -50,7 +64,9 @@ enum class CellFit {
 // (exact integers: w = weights / 2^shift), so that the lifted values
 // <p, v> + w(p) of the two points of each row are equal. Solved exactly
 // (fraction-free elimination in GMP integers, D = +-det of the rows' edges,
-// X = D v), each entry rounded to the nearest double (ties to even;
+// X = D v; with the right side split in chunks, the elimination runs in
+// 64 or 128 bits where those hold it), each entry rounded to the nearest double
+// (ties to even;
 // +-infinity past the double range). Compares every other point c of each row's
 // support with the row's first point a exactly: D (w(c) - w(a)) + <c - a, X>
 // has the sign of D (strict), is 0 (tied), or the other sign (not lowest); it

@@ -67,6 +67,10 @@ TEST(CellNormal, VerdictAndNormalAreTheExactOnes) {
       {"wide coordinates", 1 << 28, 1e6},
       {"tiny lifting", 1000, 1e-200},
       {"large lifting", 1000, 1e200},
+      // Negative weights (chunks of the weights' sign), and normals in the
+      // subnormal range.
+      {"negative lifting", 30, -1.0},
+      {"subnormal normals", 1000, 1e-305},
   };
   std::mt19937_64 rng(20270105);
   int verdicts[3] = {0, 0, 0};
@@ -180,6 +184,45 @@ TEST(CellNormal, VerdictAndNormalAreTheExactOnes) {
   EXPECT_GT(verdicts[0], 20);
   EXPECT_GT(verdicts[1], 20);
   EXPECT_GT(verdicts[2], 20);
+}
+
+// Normals exactly halfway between two doubles round to the even one. In
+// one dimension the cell {0, 1} of the support {0, 1, 5} has the normal
+// v = w(0) - w(1), a difference of two doubles that can need 54 bits.
+TEST(CellNormal, HalfwayNormalsRoundToEven) {
+  struct Case {
+    double w0, w1, normal;
+  };
+  const double u = std::ldexp(1.0, -52);  // the unit in the last place of 1
+  const Case cases[] = {
+      {1 + u, u / 2, 1.0},            // 1 + u/2: down to even 1
+      {1 + 2 * u, u / 2, 1 + 2 * u},  // 1 + 3u/2: up to even 1 + 2u
+      {-(1 + u), -u / 2, -1.0},       // negative, down to even
+      {1 + u, u / 4, 1 + u},          // 1 + 3u/4: nearest, no tie
+      {3.0, 1.0, 2.0},                // exact
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w0 << " " << c.w1);
+    RunData run;
+    run.n = 1;
+    run.point_count = 3;
+    run.first_labels.allocate(1);
+    run.last_labels.allocate(1);
+    run.first_labels.vec()(1) = 1;
+    run.last_labels.vec()(1) = 3;
+    std::vector<std::int32_t> points = {0, 1, 5};
+    std::vector<double> lifting = {c.w0, c.w1, 1e6};
+    std::vector<std::int32_t> cells = {1, 2};
+    ExactLifting w;
+    exact_lifting(1, run.first_labels.vec(), run.last_labels.vec(), 3,
+                  CDVec{lifting.data()}, w);
+    CellNormalWork work;
+    std::vector<double> normal;
+    cell_normal(run, CIMat{points.data(), 1}, CIMat{cells.data(), 1}, 1, w,
+                work, normal);
+    ASSERT_EQ(normal.size(), 1u);
+    EXPECT_EQ(normal[0], c.normal);
+  }
 }
 
 }  // namespace
