@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -29,6 +31,7 @@
 #include "io/write_cell_file.hpp"
 #include "io/write_report.hpp"
 #include "parallel/piece_cells.hpp"
+#include "parallel/start_thread.hpp"
 #include "parallel/thread_setting.hpp"
 
 namespace brevanto {
@@ -40,6 +43,7 @@ constexpr int kTagPartBytes = 2;  // 0 -> process: the bytes of a part
 constexpr int kTagReport = 3;     // process -> 0: a report
 constexpr int kTagCells = 4;      // process -> 0: cells, in chunks
 constexpr int kTagGiven = 5;      // process -> 0: the bytes of a part
+constexpr int kTagCpu = 6;        // process -> 0: its CPU seconds, at the end
 constexpr std::int64_t kChunk = std::int64_t{1} << 26;  // int32 per message
 // Pieces opened per worker thread of the job: enough that uneven subtrees
 // even out before parts have to move.
@@ -288,30 +292,88 @@ bool run_worker_process(HomotopyPieces& pieces, const ShareSetting& setting) {
   }
 }
 
-// Process 0: its own share and parts as every process's, and the job's
-// bookkeeping: which process runs what, who waits for a part, and the
-// cells of every process put together in output order.
-class Collector {
+// Process 0: the cells of every process put together in output order. The
+// output is a unit per piece and per part, each a list of segments (cells,
+// or the place of a part given away, whose unit goes there); a unit is done
+// when its process has finished it. Cells go on to the run's cell store as
+// soon as everything before them has.
+class CellOrder {
  public:
-  Collector(HomotopyPieces& pieces, const ShareSetting& setting, RunData& run)
-      : pieces_(pieces),
-        setting_(setting),
-        run_(run),
-        size_(setting.size),
-        busy_(static_cast<std::size_t>(setting.size), true),
-        requested_(static_cast<std::size_t>(setting.size), 0),
-        stopped_(static_cast<std::size_t>(setting.size), false),
-        current_(static_cast<std::size_t>(setting.size), kOwn),
-        closed_(static_cast<std::size_t>(setting.size), 0) {
-    // The output: pieces 0, 1, .. in that order.
+  struct Segment {
+    PieceCells cells;
+    std::int64_t part = -1;
+  };
+  struct Unit {
+    std::deque<Segment> segments;
+    bool done = false;
+  };
+
+  // Pieces 0 .. pieces - 1, in that order.
+  CellOrder(RunData& run, std::int64_t pieces) : run_(run) {
     Unit& top = units_[kTop];
-    for (std::int64_t k = 0; k < setting.count; ++k) {
+    for (std::int64_t k = 0; k < pieces; ++k) {
       units_[k];
       top.segments.emplace_back();
       top.segments.back().part = k;
     }
     top.done = true;
     order_.push_back(kTop);
+  }
+
+  // The unit of a piece or part (made when first named).
+  Unit& unit(std::int64_t id) { return units_[id]; }
+
+  // Appends to the run's cells whatever is complete in output order.
+  void advance() {
+    while (!order_.empty()) {
+      auto it = units_.find(order_.back());
+      Unit& u = it->second;
+      if (!u.segments.empty()) {
+        Segment s = std::move(u.segments.front());
+        u.segments.pop_front();
+        if (s.part >= 0) {
+          order_.push_back(s.part);
+        } else {
+          append_piece_cells(s.cells, run_.cells, run_.cell_count);
+        }
+        continue;
+      }
+      if (!u.done) break;
+      units_.erase(it);
+      order_.pop_back();
+    }
+  }
+
+  // Once every unit is done: the cells not yet appended.
+  void finish() {
+    advance();
+    if (!order_.empty()) fatal_internal("the processes' cells are incomplete");
+  }
+
+ private:
+  static constexpr std::int64_t kTop = -1;
+  RunData& run_;
+  std::map<std::int64_t, Unit> units_;
+  std::vector<std::int64_t> order_;  // the units being put together
+};
+
+// Process 0: its own share and parts as every process's, and the job's
+// bookkeeping: which process runs what and who waits for a part; the cells
+// of every process go into a CellOrder. Once the last process has finished,
+// the cells that waited for their turn stay there (take_output): they go on
+// while MPI_Finalize waits for mpirun.
+class Collector {
+ public:
+  Collector(HomotopyPieces& pieces, const ShareSetting& setting, RunData& run)
+      : pieces_(pieces),
+        setting_(setting),
+        output_(new CellOrder(run, setting.count)),
+        size_(setting.size),
+        busy_(static_cast<std::size_t>(setting.size), true),
+        requested_(static_cast<std::size_t>(setting.size), 0),
+        stopped_(static_cast<std::size_t>(setting.size), false),
+        current_(static_cast<std::size_t>(setting.size), kOwn),
+        closed_(static_cast<std::size_t>(setting.size), 0) {
     gifts_.id_step = size_;
     gifts_.next_id = setting.count;
   }
@@ -325,7 +387,7 @@ class Collector {
     share.commit = [this](ShareOutput& out) {
       prepare_cells(setting_.volumes, out.cells);
       add_output(0, std::move(out));
-      advance();
+      output_->advance();
     };
     share.tick = [this] {
       poll();
@@ -350,21 +412,14 @@ class Collector {
     }
     for (int p = 1; p < size_; ++p) order(p, kFinish, 0, nullptr);
     complete_sends(true);
-    if (!order_.empty()) fatal_internal("the processes' cells are incomplete");
     return false;
   }
 
+  // After run(): the cells, those that waited for their turn included.
+  std::unique_ptr<CellOrder> take_output() { return std::move(output_); }
+
  private:
-  static constexpr std::int64_t kTop = -1;
   static constexpr std::int64_t kOwn = -2;  // a process's own pieces
-  struct Segment {
-    PieceCells cells;
-    std::int64_t part = -1;
-  };
-  struct Unit {
-    std::deque<Segment> segments;
-    bool done = false;
-  };
   struct Outgoing {
     std::int64_t order[3];
     std::vector<unsigned char> bytes;
@@ -395,7 +450,7 @@ class Collector {
         setting_.shares[static_cast<std::size_t>(p)];
     std::size_t& k = closed_[static_cast<std::size_t>(p)];
     while (k < mine.size() && (piece < 0 || mine[k] < piece)) {
-      units_[mine[k]].done = true;
+      output_->unit(mine[k]).done = true;
       ++k;
     }
   }
@@ -406,35 +461,14 @@ class Collector {
       close_pieces(p, out.piece);
       unit = out.piece;
     }
-    Unit& u = units_[unit];
+    CellOrder::Unit& u = output_->unit(unit);
     if (out.part >= 0) {
-      units_[out.part];
+      output_->unit(out.part);
       u.segments.emplace_back();
       u.segments.back().part = out.part;
     } else if (out.cells.count > 0) {
       u.segments.emplace_back();
       u.segments.back().cells = std::move(out.cells);
-    }
-  }
-
-  // Appends to the run's cells whatever is complete in output order.
-  void advance() {
-    while (!order_.empty()) {
-      auto it = units_.find(order_.back());
-      Unit& u = it->second;
-      if (!u.segments.empty()) {
-        Segment s = std::move(u.segments.front());
-        u.segments.pop_front();
-        if (s.part >= 0) {
-          order_.push_back(s.part);
-        } else {
-          append_piece_cells(s.cells, run_.cells, run_.cell_count);
-        }
-        continue;
-      }
-      if (!u.done) break;
-      units_.erase(it);
-      order_.pop_back();
     }
   }
 
@@ -478,7 +512,7 @@ class Collector {
       --requested_[static_cast<std::size_t>(p)];
       --outstanding_;
     }
-    units_[id];
+    output_->unit(id);
     stash_.emplace_back(id, std::move(bytes));
     balance();
   }
@@ -499,7 +533,7 @@ class Collector {
     if (current_[static_cast<std::size_t>(p)] == kOwn) {
       close_pieces(p, -1);
     } else {
-      units_[current_[static_cast<std::size_t>(p)]].done = true;
+      output_->unit(current_[static_cast<std::size_t>(p)]).done = true;
     }
     busy_[static_cast<std::size_t>(p)] = false;
     outstanding_ -= requested_[static_cast<std::size_t>(p)];
@@ -507,7 +541,7 @@ class Collector {
     waiting_.push_back(p);
     tail_ = true;
     balance();
-    advance();
+    if (!finished_) output_->advance();
   }
 
   // Parts in the stash go to the processes that wait; the busy processes
@@ -627,18 +661,16 @@ class Collector {
         default:
           fatal_internal("an unknown report of a process");
       }
-      if (!stopping_) advance();
+      if (!stopping_ && !finished_) output_->advance();
     }
     return any;
   }
 
   HomotopyPieces& pieces_;
   const ShareSetting& setting_;
-  RunData& run_;
+  std::unique_ptr<CellOrder> output_;
   int size_;
   ShareGifts gifts_;
-  std::map<std::int64_t, Unit> units_;
-  std::vector<std::int64_t> order_;  // the units being put together
   std::vector<bool> busy_;
   std::vector<int> requested_;  // parts asked of each, not yet given
   std::vector<bool> stopped_;
@@ -659,8 +691,11 @@ class Collector {
 // The search over every process (process 0 collects and works too; size
 // >= 2), in 64-bit arithmetic, else 128-bit, else GMP integers (which never
 // overflow); every process finds an overflow alike or is told to stop.
-void search_over_processes(RunData& run, int rank, int size, int threads,
-                           const CellSink* volumes) {
+// Returns process 0's cells, those that wait for their turn not yet in the
+// run's cell store (CellOrder::finish); null on the other processes.
+std::unique_ptr<CellOrder> search_over_processes(RunData& run, int rank,
+                                                 int size, int threads,
+                                                 const CellSink* volumes) {
   const int n = run.n;
   HomotopyInput input;
   make_homotopy_input(n, run.point_count, run.last_labels.vec(),
@@ -703,14 +738,12 @@ void search_over_processes(RunData& run, int rank, int size, int threads,
               deal[static_cast<std::size_t>(k % total)])]
           .push_back(k);
     }
-    bool again = false;
     if (rank == 0) {
       Collector collector(pieces, setting, run);
-      again = collector.run();
-    } else {
-      again = run_worker_process(pieces, setting);
+      if (!collector.run()) return collector.take_output();
+    } else if (!run_worker_process(pieces, setting)) {
+      return nullptr;
     }
-    if (!again) return;
   }
   fatal_internal("homotopy pieces overflow GMP arithmetic");
 }
@@ -749,6 +782,49 @@ void widen_default_binding(int asked) {
   for (int c = 0; c < CPU_SETSIZE && c < online; ++c) CPU_SET(c, &all);
   // Refused (a cpuset without those processors): the binding stays.
   sched_setaffinity(0, sizeof(all), &all);
+}
+
+// The threads of every process on the machine of process 0, summed there
+// (elsewhere 0).
+int threads_on_first_machine(int threads) {
+  MPI_Comm machine;
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL,
+                      &machine);
+  int sum = 0;
+  MPI_Reduce(&threads, &sum, 1, MPI_INT, MPI_SUM, 0, machine);
+  MPI_Comm_free(&machine);
+  return sum;
+}
+
+// Process 0 after its last message: `rest` (the rest of its work, the cell
+// file and the report) runs on a thread of its own while this thread is in
+// MPI_Finalize, which waits some 0.05 s for mpirun, so that the two
+// overlap. Returns the exit status: 0, or the error number of a fatal error
+// of `rest` (its diagnostic written).
+int finish_beside_finalize(const std::function<void()>& rest) {
+  int status = 0;
+  const auto body = [&rest, &status] {
+    try {
+      rest();
+    } catch (const Error& error) {
+      status = report_fatal(error);
+    } catch (const std::bad_alloc&) {
+      fatal_stop_no_memory();
+    } catch (const std::length_error&) {
+      fatal_stop_no_memory();
+    }
+  };
+  std::vector<std::thread> beside;
+  beside.reserve(1);
+  if (!start_thread(beside, body)) {
+    // No room for a thread: one after the other.
+    body();
+    MPI_Finalize();
+    return status;
+  }
+  MPI_Finalize();
+  beside[0].join();
+  return status;
 }
 
 // The job on this process; returns its exit status.
@@ -793,78 +869,82 @@ int run_job(int rank, int size, const RunSettings& settings) {
     return 0;
   }
 
+  // Process 0: volumes (and the reference search's second lifting), the
+  // report head, the cell file, the report's tail.
+  const auto write_results = [&] {
+    sum_run_volumes(run);
+    confirm_reference_volume(run);
+    write_run_results(run, streaming, file);
+  };
+  if (header[3] == 0) {
+    // Process 0 alone, as brevanto; the others have finished.
+    return finish_beside_finalize([&] {
+      run.cpu_first = platform_cpu_seconds();
+      enumerate_run_cells(run);
+      run.cpu_second = platform_cpu_seconds();
+      write_results();
+    });
+  }
+
+  // The lifted supports in search order (in search coordinates, and in the
+  // user's for the volumes), to every process.
   const int n = header[1];
   const int T = header[2];
-  if (header[3] == 0) {
-    // Process 0 alone, as brevanto.
-    run.cpu_first = platform_cpu_seconds();
-    enumerate_run_cells(run);
-    run.cpu_second = platform_cpu_seconds();
-  } else {
-    // The lifted supports in search order (in search coordinates, and in
-    // the user's for the volumes), to every process.
-    if (rank != 0) {
-      run.n = n;
-      run.point_count = T;
-      run.reduced = header[5] != 0;
-      run.points.allocate(static_cast<std::size_t>(n) * T);
-      if (run.reduced)
-        run.user_points.allocate(static_cast<std::size_t>(n) * T);
-      run.lifting.allocate(static_cast<std::size_t>(T));
-      run.first_labels.allocate(static_cast<std::size_t>(n));
-      run.last_labels.allocate(static_cast<std::size_t>(n));
-    }
-    MPI_Bcast(run.points.data(), n * T, MPI_INT32_T, 0, MPI_COMM_WORLD);
-    MPI_Bcast(run.lifting.data(), T, MPI_DOUBLE, 0, MPI_COMM_WORLD);
-    MPI_Bcast(run.first_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
-    MPI_Bcast(run.last_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
-    if (run.reduced) {
-      MPI_Bcast(run.user_points.data(), n * T, MPI_INT32_T, 0, MPI_COMM_WORLD);
-    }
+  if (rank != 0) {
+    run.n = n;
+    run.point_count = T;
+    run.reduced = header[5] != 0;
+    run.points.allocate(static_cast<std::size_t>(n) * T);
+    if (run.reduced) run.user_points.allocate(static_cast<std::size_t>(n) * T);
+    run.lifting.allocate(static_cast<std::size_t>(T));
+    run.first_labels.allocate(static_cast<std::size_t>(n));
+    run.last_labels.allocate(static_cast<std::size_t>(n));
+  }
+  MPI_Bcast(run.points.data(), n * T, MPI_INT32_T, 0, MPI_COMM_WORLD);
+  MPI_Bcast(run.lifting.data(), T, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+  MPI_Bcast(run.first_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
+  MPI_Bcast(run.last_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
+  if (run.reduced) {
+    MPI_Bcast(run.user_points.data(), n * T, MPI_INT32_T, 0, MPI_COMM_WORLD);
+  }
 
-    const double cpu_start = platform_cpu_seconds();
-    if (rank == 0) run.cpu_first = cpu_start;
-    widen_default_binding(header[4]);
-    int threads = header[4] > 0 ? header[4] : available_processors();
-    if (threads > kMaxThreads) threads = kMaxThreads;
-    // The volumes of the cells each process finds, where the cell file takes
-    // the cells as they come.
-    RunCellStream volumes(run, nullptr);
-    search_over_processes(run, rank, size, threads,
-                          header[6] != 0 ? &volumes : nullptr);
-    // After the search only process 0 works: the volumes and the cell file
-    // take the threads of every process on its machine.
-    MPI_Comm machine;
-    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL,
-                        &machine);
-    int machine_threads = 0;
-    MPI_Reduce(&threads, &machine_threads, 1, MPI_INT, MPI_SUM, 0, machine);
-    MPI_Comm_free(&machine);
-    if (rank == 0) {
-      run.threads =
-          machine_threads < kMaxThreads ? machine_threads : kMaxThreads;
-    }
-    double own = rank == 0 ? 0.0 : platform_cpu_seconds() - cpu_start;
-    double others = 0.0;
-    MPI_Reduce(&own, &others, 1, MPI_DOUBLE, MPI_SUM, 0, MPI_COMM_WORLD);
-    if (rank != 0) {
-      MPI_Finalize();
-      return 0;
-    }
-    g_phase = Phase::kAfter;
+  const double cpu_start = platform_cpu_seconds();
+  if (rank == 0) run.cpu_first = cpu_start;
+  widen_default_binding(header[4]);
+  int threads = header[4] > 0 ? header[4] : available_processors();
+  if (threads > kMaxThreads) threads = kMaxThreads;
+  // After the search only process 0 works: the volumes and the cell file
+  // take the threads of every process on its machine.
+  const int machine_threads = threads_on_first_machine(threads);
+  // The volumes of the cells each process finds, where the cell file takes
+  // the cells as they come.
+  RunCellStream volumes(run, nullptr);
+  std::unique_ptr<CellOrder> cells = search_over_processes(
+      run, rank, size, threads, header[6] != 0 ? &volumes : nullptr);
+  // The running time: the CPU time of the search summed over the
+  // processes, each sending its own once told the search is done.
+  if (rank != 0) {
+    const double own = platform_cpu_seconds() - cpu_start;
+    MPI_Send(&own, 1, MPI_DOUBLE, 0, kTagCpu, MPI_COMM_WORLD);
+    MPI_Finalize();
+    return 0;
+  }
+  double others = 0.0;
+  for (int p = 1; p < size; ++p) {
+    double cpu = 0.0;
+    MPI_Recv(&cpu, 1, MPI_DOUBLE, p, kTagCpu, MPI_COMM_WORLD,
+             MPI_STATUS_IGNORE);
+    others += cpu;
+  }
+  g_phase = Phase::kAfter;
+  run.threads = machine_threads < kMaxThreads ? machine_threads : kMaxThreads;
+  return finish_beside_finalize([&] {
+    cells->finish();
     run.cpu_second = platform_cpu_seconds() + others;
     hand_on_cells(run.cells, run.cell_count);
     leave_search_coordinates(run);
-  }
-  g_phase = Phase::kAfter;
-
-  // Process 0: volumes (and the reference search's second lifting), the
-  // report head, the cell file, the report's tail.
-  sum_run_volumes(run);
-  confirm_reference_volume(run);
-  write_run_results(run, streaming, file);
-  MPI_Finalize();
-  return 0;
+    write_results();
+  });
 }
 
 // Open MPI: a job whose processes all run on one machine talks through

@@ -18,8 +18,9 @@ namespace brevanto {
 // when the lifting leaves only the reference search, process 0 runs the
 // program as brevanto does. Returns the exit status (0); fatal stops end
 // the process as in brevanto. Calls MPI_Init_thread (the thread that calls
-// it does all the messaging) and MPI_Finalize. `settings` as for
-// run_program.
+// it does all the messaging) and MPI_Finalize; process 0 writes the cell
+// file and the report on a thread of its own while MPI_Finalize waits for
+// mpirun. `settings` as for run_program.
 //
 // Under Open MPI, mpirun binds each process of a job of one or two
 // processes to one core unless the user chose a binding; a process so bound
