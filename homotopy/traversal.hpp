@@ -169,19 +169,28 @@ class Traversal {
   struct ScanBlock {
     int first;            // support index of its first point
     int count;            // its points
-    const double* coord;  // count x n doubles, column-major
+    const double* coord;  // stride x n doubles, column-major
     double norm;          // largest sum of |coordinates| of a point
     bool dense;           // else formed over the nonzero rows
+    int stride;  // count rounded up to a multiple of 4 (zeros after count)
   };
+  static int padded(int count) { return (count + 3) / 4 * 4; }
   ScanBlock points_block(int i) const {
-    return ScanBlock{0, m_[i], &scan_coord_[scan_base_[i]], scan_norm_[i],
-                     scan_dense_[i] != 0};
+    return ScanBlock{0,
+                     m_[i],
+                     &scan_coord_[scan_base_[i]],
+                     scan_norm_[i],
+                     scan_dense_[i] != 0,
+                     padded(m_[i])};
   }
   ScanBlock corners_block(int i) const {
     return ScanBlock{
-        m_[i], n_ + 1,
-        &corner_coord_[static_cast<std::size_t>(i) * (n_ + 1) * n_],
-        corner_norm_[i], true};
+        m_[i],
+        n_ + 1,
+        &corner_coord_[static_cast<std::size_t>(i) * padded(n_ + 1) * n_],
+        corner_norm_[i],
+        true,
+        padded(n_ + 1)};
   }
   bool scan_fast(const Node& node, int i, const ScanBlock& block, AccArg rate,
                  AccArg a0, Event& best);
@@ -235,15 +244,17 @@ class Traversal {
   std::vector<T> slot_coord_;   // (n + 1) x n: e_0 = 0, e_q
   std::vector<T> slot_lift_;    // n x (n + 1): lambda_i(q)
   // The scan's copy of the points (not the corners) of every support, in
-  // doubles: support i's m_i x n block from scan_base_[i] on, column-major
-  // (coordinate r of its point c at r m_i + c); exact, the coordinates are
+  // doubles: support i's block from scan_base_[i] on, column-major
+  // (coordinate r of its point c at r s + c, s = padded(m_i), zeros in the
+  // rows after m_i); exact, the coordinates are
   // integers below 2^53. scan_norm_[i]: the largest sum of |coordinates| of
   // a point of support i. nz_value64_: nz_value_ in 64 bits (machine tiers).
   std::vector<double> scan_coord_;
   std::vector<std::size_t> scan_base_;
   std::vector<double> scan_norm_;
-  // The corners of every support alike: (n + 1) x n doubles, column-major,
-  // from i (n + 1) n on (a corner's coordinates are below n 2^33 + 2^31).
+  // The corners of every support alike: padded(n + 1) x n doubles,
+  // column-major, from i padded(n + 1) n on (a corner's coordinates are below n
+  // 2^33 + 2^31).
   std::vector<double> corner_coord_;
   std::vector<double> corner_norm_;
   std::vector<char> scan_dense_;  // n: most coordinates of support i nonzero

@@ -255,13 +255,13 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
       const int* rows = path_rate_rows_.data();
       const int nonzeros = path_rate_nonzeros_;
       const double* x = path_rate_double_.data();
-      int c = 0;
-      for (; c + 4 <= m; c += 4) {
+      // The rows of the table run on to a multiple of 4 with zeros.
+      const std::size_t stride = static_cast<std::size_t>(block.stride);
+      for (int c = 0; c < m; c += 4) {
         double v0 = 0, v1 = 0, v2 = 0, v3 = 0;
         for (int e = 0; e < nonzeros; ++e) {
           const int r = rows[e];
-          const double* column =
-              block.coord + static_cast<std::size_t>(r) * m + c;
+          const double* column = block.coord + r * stride + c;
           v0 += column[0] * x[r];
           v1 += column[1] * x[r];
           v2 += column[2] * x[r];
@@ -271,14 +271,6 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
         value[c + 1] = v1;
         value[c + 2] = v2;
         value[c + 3] = v3;
-      }
-      for (; c < m; ++c) {
-        double v = 0;
-        for (int e = 0; e < nonzeros; ++e) {
-          const int r = rows[e];
-          v += block.coord[static_cast<std::size_t>(r) * m + c] * x[r];
-        }
-        value[c] = v;
       }
     } else {
       // Over the nonzeros, the e-th of every point at a time (padded
@@ -369,12 +361,11 @@ inline bool Traversal<T>::surely_later(int i, const ScanBlock& block, int c,
                                        double sigma1, double a0_double,
                                        const Event& best) const {
   const int n = n_;
-  const int m = block.count;
+  const std::size_t stride = static_cast<std::size_t>(block.stride);
   double dot0 = 0;
   if (block.dense) {
     for (int r = 0; r < n; ++r) {
-      dot0 += block.coord[static_cast<std::size_t>(r) * m + c] *
-              path_start_double_[r];
+      dot0 += block.coord[r * stride + c] * path_start_double_[r];
     }
   } else {
     const int row = base_[i] + block.first + c;

@@ -149,14 +149,16 @@ void Traversal<T>::index_scan_table() {
     int largest = 0;
     for (int i = 0; i < n; ++i) {
       scan_base_[i] = size;
-      size += static_cast<std::size_t>(m_[i]) * n;
-      largest = std::max(largest, m_[i]);
+      size += static_cast<std::size_t>(padded(m_[i])) * n;
+      largest = std::max(largest, padded(m_[i]));
     }
     scan_coord_.assign(size, 0.0);
-    corner_coord_.assign(static_cast<std::size_t>(n) * (n + 1) * n, 0.0);
+    const int corner_stride = padded(n + 1);
+    corner_coord_.assign(static_cast<std::size_t>(n) * corner_stride * n, 0.0);
     corner_norm_.assign(n, 0.0);
     for (int i = 0; i < n; ++i) {
-      double* block = &corner_coord_[static_cast<std::size_t>(i) * (n + 1) * n];
+      double* block =
+          &corner_coord_[static_cast<std::size_t>(i) * corner_stride * n];
       for (int q = 0; q <= n; ++q) {
         const T* x =
             &coord_[static_cast<std::size_t>(base_[i] + m_[i] + q) * n];
@@ -164,7 +166,7 @@ void Traversal<T>::index_scan_table() {
         for (int r = 0; r < n; ++r) {
           const double value =
               static_cast<double>(static_cast<std::int64_t>(x[r]));
-          block[static_cast<std::size_t>(r) * (n + 1) + q] = value;
+          block[static_cast<std::size_t>(r) * corner_stride + q] = value;
           norm += value < 0 ? -value : value;
         }
         corner_norm_[i] = std::max(corner_norm_[i], norm);
@@ -177,7 +179,7 @@ void Traversal<T>::index_scan_table() {
     }
     path_start_double_.assign(n, 0.0);
     start_unchecked_.assign(n, 0);
-    largest = std::max(largest, n + 1);
+    largest = std::max(largest, corner_stride);
     scan_value_.assign(static_cast<std::size_t>(largest), 0.0);
     scan_chosen_.assign(static_cast<std::size_t>(largest), 0);
     scan_dense_.assign(n, 0);
@@ -192,7 +194,7 @@ void Traversal<T>::index_scan_table() {
               static_cast<std::int64_t>(x[r]);
           const double value =
               static_cast<double>(static_cast<std::int64_t>(x[r]));
-          block[static_cast<std::size_t>(r) * m_[i] + c] = value;
+          block[static_cast<std::size_t>(r) * padded(m_[i]) + c] = value;
           norm += value < 0 ? -value : value;
         }
         scan_norm_[i] = std::max(scan_norm_[i], norm);
