@@ -137,6 +137,7 @@ class Traversal {
     return &coord_[(base_[i] + idx) * n_];
   }
   T point_dot(int i, int idx, int k, const T* x) const;
+  T rate_dot(int i, int idx, int k) const;
   T start_dot(int i, int idx, int k) const;
   void index_scan_table();
   void index_sparse_table();

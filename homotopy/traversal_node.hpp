@@ -121,6 +121,28 @@ inline void Traversal<T>::find_earliest_event(const Node& node, Event& best) {
   }
 }
 
+// <point idx of support i, X1> at stage k: without checks, over the
+// nonzero coordinates in 64-bit steps, when the largest sum of |coordinates|
+// of its support's points (or corners) times max|X1| is below 2^62 (in
+// doubles: below 2^63 exactly); else checked.
+template <class T>
+inline T Traversal<T>::rate_dot(int i, int idx, int k) const {
+  if constexpr (!kBig<T>) {
+    if (i <= k && path_rate_small_) {
+      const double norm = idx < m_[i] ? scan_norm_[i] : corner_norm_[i];
+      if (norm * path_rate_max_ < 4611686018427387904.0) {  // 2^62
+        const int row = base_[i] + idx;
+        std::int64_t sum = 0;
+        for (int e = nz_start_[row]; e < nz_start_[row + 1]; ++e) {
+          sum += nz_value64_[e] * path_rate64_[nz_index_[e]];
+        }
+        return sum;
+      }
+    }
+  }
+  return point_dot(i, idx, k, path_rate_.data());
+}
+
 // The points of internal support i against its edge (a, b): Sigma1 = D
 // (t_rate(c) - t_rate(a)) + <c - a, X1> with Sigma1 D < 0 makes a candidate,
 // whose event time is fixed by Sigma0 = D (w(c) - w(a)) + <c - a, X0>.
@@ -131,7 +153,7 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   const int a = node.pairs[2 * i];
   const int b = node.pairs[2 * i + 1];
   const int rate_a = t_rate(i, a, k);
-  const T a_rate = node.moving ? point_dot(i, a, k, path_rate_.data()) : T(0);
+  const T a_rate = node.moving ? rate_dot(i, a, k) : T(0);
   const Acc a_start =
       wadd(wmul(node.det, lift(i, a, k)), Acc(start_dot(i, a, k)));
   const Acc rate_points = wsub(wmul(node.det, T(-rate_a)), Acc(a_rate));
