@@ -185,8 +185,11 @@ void Traversal<T>::pivot(std::size_t s, int i, int a, int b, bool leaves_a,
   bool by_inverse = false;
   if constexpr (!kBig<T>) by_inverse = !unit && fits_64(det);
   const ExactDivisor divisor(by_inverse ? to_64(det) : 1);
+  const bool same_det = new_det == det;
   for (int l = 0; l < n; ++l) {
     if (l == i) continue;
+    // With u'^T G_col_l = 0 and D' = D the column stays (D G_col_l / D).
+    if (same_det && change_adj_[l] == 0) continue;
     const T change_l = narrow<T>(change_adj_[l]);
     if constexpr (std::is_same_v<T, std::int64_t>) {
       // max|G| (|D'| + |u'^T G_col_l|) below 2^62 (in doubles, so below
