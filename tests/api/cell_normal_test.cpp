@@ -59,6 +59,7 @@ struct Scale {
   const char* name;
   std::int64_t coordinates;  // |p(a)| below this
   double lifting;            // the cell points' lifting values below this
+  bool integral = false;     // whole lifting values (as the draws are)
 };
 
 TEST(CellNormal, VerdictAndNormalAreTheExactOnes) {
@@ -71,6 +72,10 @@ TEST(CellNormal, VerdictAndNormalAreTheExactOnes) {
       // subnormal range.
       {"negative lifting", 30, -1.0},
       {"subnormal normals", 1000, 1e-305},
+      // Whole values (the draws'): solved in 64 bits, in 128 bits on wide
+      // coordinates, and with normals past 2^53.
+      {"whole lifting", 20, 2147483648.0, true},
+      {"whole lifting, wide coordinates", 1 << 28, 2147483648.0, true},
   };
   std::mt19937_64 rng(20270105);
   int verdicts[3] = {0, 0, 0};
@@ -93,7 +98,10 @@ TEST(CellNormal, VerdictAndNormalAreTheExactOnes) {
       }
       std::vector<double> lifting(total);
       std::uniform_real_distribution<double> unit(0.0, 1.0);
-      for (double& x : lifting) x = unit(rng) * scale.lifting;
+      for (double& x : lifting) {
+        x = unit(rng) * scale.lifting;
+        if (scale.integral) x = std::floor(x);
+      }
       // Every other trial: a dyadic normal m 2^e (|m| <= 1000) and the
       // lifting K_s - <p, v> on support s, all exact doubles, so that the
       // other points can lie exactly level with the cell.
