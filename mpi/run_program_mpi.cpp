@@ -693,23 +693,20 @@ class Collector {
 // overflow); every process finds an overflow alike or is told to stop.
 // Returns process 0's cells, those that wait for their turn not yet in the
 // run's cell store (CellOrder::finish); null on the other processes.
-std::unique_ptr<CellOrder> search_over_processes(RunData& run, int rank,
-                                                 int size, int threads,
-                                                 const CellSink* volumes) {
+std::unique_ptr<CellOrder> search_over_processes(
+    RunData& run, int rank, int size, int threads,
+    const std::vector<int>& all_threads, const CellSink* volumes) {
   const int n = run.n;
   HomotopyInput input;
   make_homotopy_input(n, run.point_count, run.last_labels.vec(),
                       run.first_labels.vec(), run.points.mat(n),
                       run.lifting.vec(), StageOrder::kSearch, input);
-  // Every process's threads, for the shares of the pieces.
-  std::vector<int> all(static_cast<std::size_t>(size));
-  MPI_Allgather(&threads, 1, MPI_INT, all.data(), 1, MPI_INT, MPI_COMM_WORLD);
   // The pieces are dealt out in turn, a process taking as many in a round
   // as it has threads: neighbouring subtrees, often alike in size, go to
   // different processes.
   std::vector<int> deal;
   for (int p = 0; p < size; ++p) {
-    for (int t = 0; t < all[static_cast<std::size_t>(p)]; ++t) {
+    for (int t = 0; t < all_threads[static_cast<std::size_t>(p)]; ++t) {
       deal.push_back(p);
     }
   }
@@ -784,16 +781,57 @@ void widen_default_binding(int asked) {
   sched_setaffinity(0, sizeof(all), &all);
 }
 
-// The threads of every process on the machine of process 0, summed there
-// (elsewhere 0).
-int threads_on_first_machine(int threads) {
-  MPI_Comm machine;
-  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL,
-                      &machine);
-  int sum = 0;
-  MPI_Reduce(&threads, &sum, 1, MPI_INT, MPI_SUM, 0, machine);
-  MPI_Comm_free(&machine);
-  return sum;
+// Every process's threads (for the shares of the pieces) and, on process
+// 0, the threads of the processes on its machine (the same processor
+// name), in one exchange.
+struct JobThreads {
+  std::vector<int> all;
+  int first_machine = 0;
+};
+
+JobThreads gather_threads(int threads, int size) {
+  struct Entry {
+    int threads;
+    char machine[MPI_MAX_PROCESSOR_NAME];
+  };
+  Entry mine{};
+  mine.threads = threads;
+  int length = 0;
+  MPI_Get_processor_name(mine.machine, &length);
+  std::vector<Entry> entries(static_cast<std::size_t>(size));
+  MPI_Allgather(&mine, sizeof(Entry), MPI_BYTE, entries.data(), sizeof(Entry),
+                MPI_BYTE, MPI_COMM_WORLD);
+  JobThreads job;
+  for (const Entry& e : entries) {
+    job.all.push_back(e.threads);
+    if (std::strncmp(e.machine, entries[0].machine, MPI_MAX_PROCESSOR_NAME) ==
+        0) {
+      job.first_machine += e.threads;
+    }
+  }
+  return job;
+}
+
+// The arrays of `run` that every process searches (sized alike on every
+// process), broadcast from process 0 in one message.
+void broadcast_search_data(RunData& run) {
+  const int n = run.n;
+  const int T = run.point_count;
+  const int count = run.reduced ? 5 : 4;
+  int lengths[5] = {n * T, T, n, n, n * T};
+  MPI_Aint places[5];
+  MPI_Datatype types[5] = {MPI_INT32_T, MPI_DOUBLE, MPI_INT32_T, MPI_INT32_T,
+                           MPI_INT32_T};
+  MPI_Get_address(run.points.data(), &places[0]);
+  MPI_Get_address(run.lifting.data(), &places[1]);
+  MPI_Get_address(run.first_labels.data(), &places[2]);
+  MPI_Get_address(run.last_labels.data(), &places[3]);
+  if (run.reduced) MPI_Get_address(run.user_points.data(), &places[4]);
+  MPI_Datatype all;
+  MPI_Type_create_struct(count, lengths, places, types, &all);
+  MPI_Type_commit(&all);
+  MPI_Bcast(MPI_BOTTOM, 1, all, 0, MPI_COMM_WORLD);
+  MPI_Type_free(&all);
 }
 
 // Process 0 after its last message: `rest` (the rest of its work, the cell
@@ -900,27 +938,19 @@ int run_job(int rank, int size, const RunSettings& settings) {
     run.first_labels.allocate(static_cast<std::size_t>(n));
     run.last_labels.allocate(static_cast<std::size_t>(n));
   }
-  MPI_Bcast(run.points.data(), n * T, MPI_INT32_T, 0, MPI_COMM_WORLD);
-  MPI_Bcast(run.lifting.data(), T, MPI_DOUBLE, 0, MPI_COMM_WORLD);
-  MPI_Bcast(run.first_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
-  MPI_Bcast(run.last_labels.data(), n, MPI_INT32_T, 0, MPI_COMM_WORLD);
-  if (run.reduced) {
-    MPI_Bcast(run.user_points.data(), n * T, MPI_INT32_T, 0, MPI_COMM_WORLD);
-  }
+  broadcast_search_data(run);
 
   const double cpu_start = platform_cpu_seconds();
   if (rank == 0) run.cpu_first = cpu_start;
   widen_default_binding(header[4]);
   int threads = header[4] > 0 ? header[4] : available_processors();
   if (threads > kMaxThreads) threads = kMaxThreads;
-  // After the search only process 0 works: the volumes and the cell file
-  // take the threads of every process on its machine.
-  const int machine_threads = threads_on_first_machine(threads);
+  const JobThreads job = gather_threads(threads, size);
   // The volumes of the cells each process finds, where the cell file takes
   // the cells as they come.
   RunCellStream volumes(run, nullptr);
   std::unique_ptr<CellOrder> cells = search_over_processes(
-      run, rank, size, threads, header[6] != 0 ? &volumes : nullptr);
+      run, rank, size, threads, job.all, header[6] != 0 ? &volumes : nullptr);
   // The running time: the CPU time of the search summed over the
   // processes, each sending its own once told the search is done.
   if (rank != 0) {
@@ -937,7 +967,10 @@ int run_job(int rank, int size, const RunSettings& settings) {
     others += cpu;
   }
   g_phase = Phase::kAfter;
-  run.threads = machine_threads < kMaxThreads ? machine_threads : kMaxThreads;
+  // After the search only process 0 works: the volumes and the cell file
+  // take the threads of every process on its machine.
+  run.threads =
+      job.first_machine < kMaxThreads ? job.first_machine : kMaxThreads;
   return finish_beside_finalize([&] {
     cells->finish();
     run.cpu_second = platform_cpu_seconds() + others;
