@@ -988,7 +988,10 @@ int run_job(int rank, int size, const RunSettings& settings) {
 // PCI configuration space, so eight processes queue for them (0.1 s of
 // their start), and a job on one machine has no use for where its devices
 // sit. Unless the user chose hwloc's components, the topology is read
-// without the PCI devices.
+// without the PCI devices; and unless the user chose which of hwloc's
+// plugins to leave out, those of devices (PCI, OpenCL, OpenGL, and libxml2
+// for XML, which hwloc reads without it too) are not loaded: together with
+// the libraries they pull in (X11, ICU) they took 6 ms of every start.
 void prefer_quick_start() {
   const char* size = std::getenv("OMPI_COMM_WORLD_SIZE");
   const char* local = std::getenv("OMPI_COMM_WORLD_LOCAL_SIZE");
@@ -997,6 +1000,8 @@ void prefer_quick_start() {
   }
   setenv("OMPI_MCA_pml", "ob1", 0);
   setenv("HWLOC_COMPONENTS", "-pci,-linux:pci", 0);
+  setenv("HWLOC_PLUGINS_BLACKLIST",
+         "hwloc_pci,hwloc_opencl,hwloc_gl,hwloc_xml_libxml", 0);
 }
 
 }  // namespace
