@@ -40,30 +40,43 @@ class LineScanner {
   // The next line that holds a value, its tokens into `tokens`; false at
   // the end of the text.
   bool next(std::vector<Token>& tokens) {
-    while (from_ < text_.size()) {
-      std::size_t end = text_.find('\n', from_);
-      if (end == std::string_view::npos) end = text_.size();
-      std::string_view line = text_.substr(from_, end - from_);
-      from_ = end + 1;
-      ++line_number_;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      const std::size_t hash = line.find('#');
-      if (hash != std::string_view::npos) line = line.substr(0, hash);
-      tokens.clear();
-      std::size_t i = 0;
-      while (i < line.size()) {
-        while (i < line.size() && is_blank(line[i])) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !is_blank(line[i])) ++i;
-        if (i > start) {
-          tokens.push_back(
-              {line.substr(start, i - start), static_cast<int>(start) + 1});
-        }
-      }
-      content_end_ = static_cast<int>(line.size()) + 1;
+    std::string_view line;
+    while (next_content(line)) {
+      split(line, tokens);
       if (!tokens.empty()) return true;
     }
     return false;
+  }
+
+  // The content of the next line, whatever it holds; false at the end of
+  // the text.
+  bool next_content(std::string_view& line) {
+    if (from_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', from_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(from_, end - from_);
+    from_ = end + 1;
+    ++line_number_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    return true;
+  }
+
+  // The tokens of the current line's content.
+  void split(std::string_view line, std::vector<Token>& tokens) {
+    tokens.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && is_blank(line[i])) ++i;
+      const std::size_t start = i;
+      while (i < line.size() && !is_blank(line[i])) ++i;
+      if (i > start) {
+        tokens.push_back(
+            {line.substr(start, i - start), static_cast<int>(start) + 1});
+      }
+    }
+    content_end_ = static_cast<int>(line.size()) + 1;
   }
 
   int line() const { return line_number_; }
@@ -89,6 +102,37 @@ class LineScanner {
   int line_number_ = 0;
   int content_end_ = 1;
 };
+
+// The n values of a plain point line, read in one pass: values of an
+// optional sign and 1 to 10 digits within 32 bits, apart by blanks and
+// tabs. 1 when the line is that, 0 when it holds no value, -1 for anything
+// else (the general reading then takes the line, with its diagnostics).
+int plain_values(std::string_view line, int n, std::int32_t* out) {
+  const std::size_t size = line.size();
+  std::size_t i = 0;
+  int count = 0;
+  while (true) {
+    while (i < size && is_blank(line[i])) ++i;
+    if (i == size) break;
+    if (count == n) return -1;
+    const bool negative = line[i] == '-';
+    if (negative || line[i] == '+') ++i;
+    const std::size_t start = i;
+    std::int64_t value = 0;
+    while (i < size && i - start < 11 && is_digit(line[i])) {
+      value = value * 10 + (line[i] - '0');
+      ++i;
+    }
+    if (i == start || i - start > 10 || (i < size && !is_blank(line[i])))
+      return -1;
+    if (negative) value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+      return -1;
+    out[count++] = static_cast<std::int32_t>(value);
+  }
+  return count == 0 ? 0 : count == n ? 1 : -1;
+}
 
 [[noreturn]] void stop_at(int number, const char* message_template, int line,
                           int column, std::string detail) {
@@ -228,6 +272,7 @@ Supports read_support_text(std::string_view text) {
   }
 
   Supports supports(static_cast<std::size_t>(n));
+  std::vector<std::int32_t> values(static_cast<std::size_t>(n));
   for (std::int32_t i = 1; i <= n; ++i) {
     Support& support = supports[static_cast<std::size_t>(i - 1)];
     const std::int32_t count = counts[static_cast<std::size_t>(i - 1)];
@@ -237,12 +282,23 @@ Supports read_support_text(std::string_view text) {
         return "point " + std::to_string(j) + " of support " +
                std::to_string(i);
       };
-      if (!lines.next(tokens)) {
+      std::string_view line;
+      int plain = 0;
+      bool more = false;
+      while ((more = lines.next_content(line)) &&
+             (plain = plain_values(line, n, values.data())) == 0) {
+      }
+      if (!more) {
         stop_at_end(lines, "support " + std::to_string(i) + " needs " +
                                std::to_string(count) +
                                " points, the text ends after " +
                                std::to_string(j - 1));
       }
+      if (plain == 1) {
+        support.emplace_back(values.begin(), values.end());
+        continue;
+      }
+      lines.split(line, tokens);
       expect_values(tokens, static_cast<std::size_t>(n), lines, what);
       Point point(static_cast<std::size_t>(n));
       for (std::int32_t c = 0; c < n; ++c) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -610,6 +612,56 @@ TEST(ReadSupportText, PointsAsWritten) {
   const brevanto::Supports want = {{{2147483647, -2147483647 - 1}},
                                    {{-7, 8}, {-2147483647 - 1, 0}}};
   EXPECT_EQ(s, want);
+}
+
+// The same random points written plainly (read in one pass) and with every
+// value padded to 12 digits (read by the general path): the same supports.
+// Blanks, tabs, comments, empty lines and CR LF ends on both.
+TEST(ReadSupportText, PlainAndPaddedValuesReadAlike) {
+  std::mt19937 rng(2027);
+  for (int trial = 0; trial < 50; ++trial) {
+    const int n = 1 + static_cast<int>(rng() % 4);
+    std::string plain = std::to_string(n) + "\n";
+    std::string padded = plain;
+    std::vector<int> counts(n);
+    for (int& c : counts) {
+      c = 1 + static_cast<int>(rng() % 5);
+      plain += std::to_string(c) + "\n";
+      padded += std::to_string(c) + "\n";
+    }
+    const char* const ends[] = {"\n", "\r\n", " # a comment 1 2\n", "\t\n"};
+    brevanto::Supports want(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      for (int j = 0; j < counts[k]; ++j) {
+        brevanto::Point p;
+        std::string a = (rng() % 2) ? "\t" : "";
+        std::string b = a;
+        for (int c = 0; c < n; ++c) {
+          const std::int32_t v =
+              rng() % 3 == 0 ? static_cast<std::int32_t>(rng())
+                             : static_cast<std::int32_t>(rng() % 41) - 20;
+          p.push_back(v);
+          const char* sep = (rng() % 2) ? " " : " \t ";
+          char digits[16];
+          std::snprintf(digits, sizeof digits, "%012lld",
+                        static_cast<long long>(v < 0 ? -std::int64_t{v} : v));
+          a += std::to_string(v) + sep;
+          b += std::string(v < 0 ? "-" : "+") + digits + sep;
+        }
+        const char* end = ends[rng() % 4];
+        plain += a + end;
+        padded += b + end;
+        if (rng() % 5 == 0) {
+          plain += "  # nothing\n\n";
+          padded += "\t\n";
+        }
+        want[static_cast<std::size_t>(k)].push_back(p);
+      }
+    }
+    SCOPED_TRACE(plain);
+    EXPECT_EQ(brevanto::read_support_text(plain), want);
+    EXPECT_EQ(brevanto::read_support_text(padded), want);
+  }
 }
 
 // Supports and polynomials told apart: letters outside comments.
