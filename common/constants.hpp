@@ -68,12 +68,14 @@ inline constexpr int kScreenMixedDimensionCap = 10;
 // support's, and the mixed volume depends on nothing else. (A 6-d hull of
 // 30,000 random points makes 2.7 million facets, and its first 10 tests a
 // point drop 2% of the points; 4-d hulls of 300,000 points complete in
-// about 80 tests a point.)
+// about 80 tests a point. Below kVolumeMarkingPoints the vertex set costs
+// less than the search over the extra points can: six 6-d supports of
+// 3,000 points took 102 s kept whole and 24 s on their vertices.)
 inline constexpr std::size_t kVolumeScreenChunkPerPoint = 10;
 inline constexpr std::size_t kVolumeScreenChunkFloor = 20000;
 inline constexpr std::size_t kVolumeScreenMinDropPercent = 10;
 inline constexpr std::size_t kVolumeScreenCapPerPoint = 200;
-inline constexpr std::int64_t kVolumeMarkingPoints = 1000;
+inline constexpr std::int64_t kVolumeMarkingPoints = 10000;
 
 // Safeguard of the relation walks: one walk over N rows and M points stops
 // with an internal error after kRelationWalkPivotCapBase +

@@ -96,7 +96,7 @@ TEST(MixedVolume, LargeSupportsAgreeWithGfanAndWithTheCells) {
     return s;
   };
   std::vector<System> systems;
-  systems.push_back({cloud(6, 5000, 300, false)});
+  systems.push_back({cloud(6, 12000, 300, false)});
   for (int k = 1; k < 6; ++k) systems.back().push_back(simplex(6, 1));
   systems.push_back({cloud(5, 3000, 40, true), cloud(5, 2500, 30, false)});
   for (int k = 2; k < 5; ++k) systems.back().push_back(simplex(5, k));

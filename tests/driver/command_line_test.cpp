@@ -413,14 +413,14 @@ TEST_F(CommandLine, HelpOnStandardOutput) {
   EXPECT_EQ(r.err, "");
 }
 
-// The quiet report on a large support (4,000 random points in a 6-d box
+// The quiet report on a large support (11,000 random points in a 6-d box
 // plus five unit simplices, whose vertex set it does not need) is the
 // volume of the full report, which counts the cells of the vertices.
 TEST_F(CommandLine, QuietVolumeOfALargeSupportIsTheFullReportsVolume) {
   std::mt19937 rng(606);
   std::uniform_int_distribution<int> u(0, 400);
-  std::string text = "6\n4000\n7\n7\n7\n7\n7\n";
-  for (int j = 0; j < 4000; ++j) {
+  std::string text = "6\n11000\n7\n7\n7\n7\n7\n";
+  for (int j = 0; j < 11000; ++j) {
     for (int i = 0; i < 6; ++i) text += (i ? " " : "") + std::to_string(u(rng));
     text += "\n";
   }

@@ -530,10 +530,10 @@ Support cloud(std::mt19937& gen, int n, int m, int span, int kind) {
 // The volume filter keeps, of every support, the first copy of each kept
 // point in input order, all the vertices (the kOn filter's points), and
 // nothing that is not in the support: a superset with the same convex
-// hull. Supports that keep 1,000 points or fewer, and large ones whose screen
-// completes (4-d and below here), come out exactly as with kOn; the 6-d
-// box and ball keep non-vertices, which shows the budget stops the screen,
-// but never a repeated point.
+// hull. Supports that keep 10,000 points or fewer, and large ones whose
+// screen completes (4-d and below here), come out exactly as with kOn; the
+// large 6-d box keeps non-vertices, which shows the budget stops the
+// screen, but never a repeated point.
 TEST(FilterVertices, VolumeFilterKeepsEveryVertexAndOnlySupportPoints) {
   struct Case {
     const char* name;
@@ -541,8 +541,8 @@ TEST(FilterVertices, VolumeFilterKeepsEveryVertexAndOnlySupportPoints) {
     bool same_as_vertices;
   };
   const Case cases[] = {
-      {"6-d box, 4000 points", 6, 4000, 500, 0, false},
-      {"6-d ball, 3000 points", 6, 3000, 400, 1, false},
+      {"6-d box, 11000 points", 6, 11000, 500, 0, false},
+      {"6-d ball, 3000 points", 6, 3000, 400, 1, true},
       {"5-d paraboloid, 1500 points", 5, 1500, 60, 2, true},
       {"3-d ball, 20000 points", 3, 20000, 300, 1, true},
       {"4-d box, 800 points", 4, 800, 30, 0, true},
