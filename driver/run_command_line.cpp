@@ -44,6 +44,7 @@ std::string input_name(const CommandLineOptions& options) {
 // The whole input text: standard input for "-", else the file.
 std::string read_input_text(const std::string& file) {
   std::FILE* stream = stdin;
+  std::size_t expected = 0;  // a regular file's size: the text's room
   if (file != "-") {
     struct stat info;
     if (::stat(file.c_str(), &info) != 0) {
@@ -52,6 +53,8 @@ std::string read_input_text(const std::string& file) {
       stop_reading(kErrorFileNotFound, kMessageFileNotFound);
     }
     if (S_ISDIR(info.st_mode)) stop_reading(kErrorRead, kMessageRead);
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+      expected = static_cast<std::size_t>(info.st_size);
     stream = std::fopen(file.c_str(), "rb");
     if (stream == nullptr) {
       if (errno == EACCES)
@@ -60,6 +63,9 @@ std::string read_input_text(const std::string& file) {
     }
   }
   std::string text;
+  // One more byte than the file holds: the last read, which finds the end,
+  // then grows nothing.
+  if (expected > 0) text.reserve(expected + 1);
   char buffer[1 << 16];
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
