@@ -10,15 +10,19 @@
 # the median and best wall time and the ratio of its median to the threads'
 # median (at most 1.1 is the aim), with the load average before the run.
 #
-# usage: bench/compare_mpi.sh [BUILD_DIR]   (default build)
+# Given several build directories (an older build first, say), every round
+# runs the configurations of each in turn, and each build's processes are
+# measured against its own threads.
+#
+# usage: bench/compare_mpi.sh [BUILD_DIR ...]   (default build)
 #        SYSTEMS="cyclic:13" THREADS=8 LAYOUTS="8x1 2x4" REPEAT=3 WALL=1262304000
 #        MPIRUN_OPTIONS="--bind-to none"  (the default: threads of a process
 #        may run on every processor)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-one="$build/tests/brevanto_pinned"
-mpi="$build/tests/brevanto_pinned_mpi"
+builds=()
+if [ "$#" -eq 0 ]; then set -- "$root/build"; fi
+for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done
 repeat="${REPEAT:-3}"
 systems="${SYSTEMS:-cyclic:13}"
 threads="${THREADS:-8}"
@@ -49,17 +53,23 @@ for s in $systems; do
   dir="$work/$s"
   mkdir -p "$dir/bin"
   python3 "$root/bench/systems.py" "$fam" "$n" > "$dir/bin/input.num"
-  configs=("threads")
-  for l in $layouts; do configs+=("$l"); done
+  configs=()
+  for b in $(seq 0 $((${#builds[@]} - 1))); do
+    configs+=("$b:threads")
+    for l in $layouts; do configs+=("$b:$l"); done
+  done
   declare -A times=()
   for round in $(seq "$repeat"); do
     for c in "${configs[@]}"; do
+      b="${c%%:*}"; what="${c#*:}"
+      one="${builds[$b]}/tests/brevanto_pinned"
+      mpi="${builds[$b]}/tests/brevanto_pinned_mpi"
       cd "$dir"
       rm -f MixedCell.dat
-      if [ "$c" = threads ]; then
+      if [ "$what" = threads ]; then
         t=$(BREVANTO_THREADS=$threads seconds "$one" "${pins[@]}")
       else
-        p="${c%%x*}"; k="${c##*x}"
+        p="${what%%x*}"; k="${what##*x}"
         # shellcheck disable=SC2086
         t=$(seconds mpirun --oversubscribe $mpirun_options -np "$p" \
               -x BREVANTO_THREADS="$k" "$mpi" "${pins[@]}")
@@ -67,25 +77,32 @@ for s in $systems; do
       if [ "$round" = 1 ]; then
         cp MixedCell.dat "cells.$c"; cp out.txt "report.$c"
       fi
-      cmp -s MixedCell.dat cells.threads || { echo "$s $c: cell file differs" >&2; exit 1; }
-      cmp -s out.txt report.threads || { echo "$s $c: report differs" >&2; exit 1; }
+      cmp -s MixedCell.dat "cells.$b:threads" || { echo "$s $c: cell file differs" >&2; exit 1; }
+      cmp -s out.txt "report.$b:threads" || { echo "$s $c: report differs" >&2; exit 1; }
       times[$c]="${times[$c]:-} $t"
     done
   done
-  cells=$(sed -n 's/ The # of mixed cells = *//p' "$dir/report.threads" | tr -d ' \r')
+  cells=$(sed -n 's/ The # of mixed cells = *//p' "$dir/report.0:threads" | tr -d ' \r')
   echo "**$fam-$n**: $cells mixed cells, the same cell file and report in every run; $repeat rounds"
   echo
-  echo "| run | median s | best s | median / threads |"
-  echo "|---|---:|---:|---:|"
-  base=$(echo ${times[threads]} | tr ' ' '\n' | median)
+  if [ "${#builds[@]}" -gt 1 ]; then
+    echo "| build | run | median s | best s | median / threads |"
+    echo "|---|---|---:|---:|---:|"
+  else
+    echo "| run | median s | best s | median / threads |"
+    echo "|---|---:|---:|---:|"
+  fi
   for c in "${configs[@]}"; do
+    b="${c%%:*}"; what="${c#*:}"
+    base=$(echo ${times[$b:threads]} | tr ' ' '\n' | median)
     med=$(echo ${times[$c]} | tr ' ' '\n' | median)
     bst=$(echo ${times[$c]} | tr ' ' '\n' | best)
-    if [ "$c" = threads ]; then
+    if [ "$what" = threads ]; then
       label="BREVANTO_THREADS=$threads brevanto"
     else
-      label="mpirun -np ${c%%x*} brevanto-mpi, BREVANTO_THREADS=${c##*x}"
+      label="mpirun -np ${what%%x*} brevanto-mpi, BREVANTO_THREADS=${what##*x}"
     fi
+    if [ "${#builds[@]}" -gt 1 ]; then label="${builds[$b]} | $label"; fi
     printf '| %s | %.3f | %.3f | %.2f |\n' "$label" "$med" "$bst" "$(echo "$med / $base" | bc -l)"
   done
   echo
