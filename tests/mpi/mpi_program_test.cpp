@@ -119,6 +119,40 @@ TEST_F(MpiProgram, FourProcessesWriteTheOneProcessBytes) {
   }
 }
 
+// Where the search is not spread (the reference search, a support of one
+// point), process 0 runs alone while the others end, and writes its cell
+// file and report beside MPI_Finalize: the one-process bytes.
+TEST_F(MpiProgram, ProcessZeroAloneWritesTheOneProcessBytes) {
+  const struct {
+    std::string name;
+    std::string input;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"reference search, cyclic-7",
+       input_file_text(cyclic_system(7)),
+       {"--engine=reference"}},
+      {"a support of one point", "2\n1\n3\n0 0\n0 0\n1 0\n0 1\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_input(c.input);
+    remove_cells();
+    std::vector<std::string> args = kPins;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunOutput one =
+        run_binary(binary_path("brevanto_pinned"), args, dir_);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string expected = cells();
+    ASSERT_FALSE(expected.empty());
+    remove_cells();
+    const RunOutput r = run_mpi(4, {}, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, one.out);
+    EXPECT_EQ(cells(), expected);
+  }
+}
+
 // Processes with threads of their own, and enough work that processes run
 // out of their pieces and take parts of the others': the same bytes.
 TEST_F(MpiProgram, ProcessesWithThreadsWriteTheOneProcessBytes) {
