@@ -159,6 +159,19 @@ class Traversal {
   void reserve_slots(std::size_t count);
   int* pairs_of(std::size_t s) { return &pairs_[s * 2 * n_]; }
   T* adj_of(std::size_t s) { return &adj_[s * n_ * n_]; }
+  // The bitwise or of x ^ (x >> 63) over each column of G of slot s (64-bit
+  // tier): one more than it bounds the column's max|x|.
+  std::uint64_t* fold_of(std::size_t s) { return &fold_[s * n_]; }
+  static std::uint64_t fold_column(const T* column, int n) {
+    std::uint64_t folded = 0;
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      for (int r = 0; r < n; ++r) {
+        folded |= static_cast<std::uint64_t>(column[r] ^ (column[r] >> 63));
+      }
+    }
+    return folded;
+  }
+  void fold_columns(std::size_t s);
   void copy_slot(std::size_t from, std::size_t to);
 
   // One node (traversal_node.hpp).
@@ -176,6 +189,14 @@ class Traversal {
     int stride;  // count rounded up to a multiple of 4 (zeros after count)
   };
   static int padded(int count) { return (count + 3) / 4 * 4; }
+  // An accumulator rounded to the nearest double (of a 64-bit value without
+  // the 128-bit conversion; both round alike).
+  static double to_double(AccArg v) {
+    if constexpr (std::is_same_v<Acc, Wide>) {
+      if (fits_64(v)) return static_cast<double>(static_cast<std::int64_t>(v));
+    }
+    return static_cast<double>(v);
+  }
   ScanBlock points_block(int i) const {
     return ScanBlock{0,
                      m_[i],
@@ -206,16 +227,26 @@ class Traversal {
   void observe(std::size_t s);
 
   // Exact updates (traversal_pivot.hpp).
-  void pivot(std::size_t s, int i, int a, int b, bool leaves_a, int c);
+  void pivot(std::size_t s, int i, int a, int b, bool leaves_a, int c,
+             AccArg numerator);
   void transport(std::size_t s);
   T* start_of(std::size_t s) { return &start_[s * n_]; }
   void form_start(std::size_t s);
   void update_start(std::size_t s, int i, TArg det, TArg new_det, TArg delta,
                     const ExactDivisor& divisor, bool by_inverse);
+  bool update_start_64(std::size_t s, int i, std::int64_t det,
+                       std::int64_t new_det, std::int64_t delta,
+                       const ExactDivisor& divisor, std::uint64_t change_max);
 #ifndef NDEBUG
   void check_start(std::size_t s);
 #endif
   Acc gamma_numerator(int i, int b, int c, int k, const T* adj);
+  Acc event_numerator(const Node& node, int i, int b, int c);
+  // The largest sum of |coordinates| of point idx's support (or corners).
+  double point_norm(int i, int idx, int k) const {
+    if (i > k) return 1.0;
+    return idx < m_[i] ? scan_norm_[i] : corner_norm_[i];
+  }
 
   // Ties (traversal_ties.hpp).
   bool earlier_at_equal_times(const Event& first, const Event& second,
@@ -279,7 +310,8 @@ class Traversal {
   std::vector<int> pairs_;
   std::vector<T> det_;
   std::vector<T> adj_;
-  std::vector<T> start_;  // n per slot: its X0 = G r0
+  std::vector<T> start_;             // n per slot: its X0 = G r0
+  std::vector<std::uint64_t> fold_;  // n per slot: fold_of()
 
   // Work space of one node, sized by setup().
   std::vector<T> lift_gap_;    // n: r0, w(b_j) - w(a_j)
@@ -298,13 +330,14 @@ class Traversal {
   std::vector<char> start_unchecked_;      // n: <c, X0> of support i < 2^62
   std::vector<double> path_start_double_;  // n: X0 rounded
   double path_start_max_ = 0;              // its largest magnitude
-  double adj_max_ = 0;     // a bound on max |G| of the node (64-bit tier)
-  double det_double_ = 0;  // D rounded
+  double det_double_ = 0;                  // D rounded
   std::vector<std::int64_t> path_rate64_;  // n: X1 when path_rate_small_
   std::vector<double> scan_value_;         // largest m_i: <c, X1> of a support
   std::vector<int> scan_chosen_;           // largest m_i: its candidate points
-  std::vector<T> edge_change_;             // n: a row of E minus its new value
-  std::vector<Acc> change_adj_;            // n: edge_change_^T G
+  std::vector<const double*> scan_columns_;  // n: a block's nonzero rows of X1
+  std::vector<double> scan_factor_;          // n: and X1 there
+  std::vector<T> edge_change_;   // n: a row of E minus its new value
+  std::vector<Acc> change_adj_;  // n: edge_change_^T G
   std::vector<Acc> expansion_first_, expansion_second_;  // 2n + 1 each
   std::vector<int> priority_first_, priority_second_;    // 2n + 1 each
   std::vector<std::int32_t> view_;                       // 2n labels

@@ -51,20 +51,15 @@ inline void Traversal<T>::form_path(const Node& node) {
   const int k = node.stage;
   const int* pairs = node.pairs;
   const T* adj = node.adj;
-  if constexpr (std::is_same_v<T, std::int64_t>) {
-    // max|G| for the pivot of this node, bounded by one more than the
-    // bitwise or of x ^ (x >> 63) (|x| for x >= 0, |x| - 1 below): a sum
-    // without a branch or a comparison per entry (at most twice max|G|).
-    std::uint64_t folded = 0;
-    for (int q = 0; q < n * n; ++q) {
-      folded |= static_cast<std::uint64_t>(adj[q] ^ (adj[q] >> 63));
-    }
-    adj_max_ = static_cast<double>(folded + 1);
-  }
   const T* start = start_of(node.slot);
   for (int r = 0; r < n; ++r) path_start_[r] = start[r];
 #ifndef NDEBUG
   check_start(node.slot);
+  for (int l = 0; l < n; ++l) {
+    if (fold_of(node.slot)[l] != fold_column(adj + l * n, n)) {
+      fatal_internal("the kept fold of a column of G is wrong");
+    }
+  }
 #endif
   if constexpr (!kBig<T>) {
     path_start_fits_ = true;
@@ -93,19 +88,25 @@ inline void Traversal<T>::form_path(const Node& node) {
     if constexpr (!kBig<T>) {
       // Below 2^52 each value is exact in a double.
       constexpr T kLimit = T(1) << 52;
-      path_rate_small_ = true;
-      path_rate_max_ = 0;
+      // In locals: the stores to the tables could alias the members.
+      bool small = true;
+      double largest_rate = 0;
       int nonzeros = 0;
+      double* rate_double = path_rate_double_.data();
+      std::int64_t* rate64 = path_rate64_.data();
+      int* rows = path_rate_rows_.data();
       for (int r = 0; r < n; ++r) {
         const T x = path_rate_[r];
-        path_rate_small_ = path_rate_small_ && x < kLimit && x > -kLimit;
+        small = small && x < kLimit && x > -kLimit;
         const double value = static_cast<double>(static_cast<std::int64_t>(x));
-        path_rate_double_[r] = value;
-        path_rate64_[r] = static_cast<std::int64_t>(x);
-        path_rate_rows_[nonzeros] = r;
+        rate_double[r] = value;
+        rate64[r] = static_cast<std::int64_t>(x);
+        rows[nonzeros] = r;
         nonzeros += x != 0;
-        path_rate_max_ = std::max(path_rate_max_, value < 0 ? -value : value);
+        largest_rate = std::max(largest_rate, std::fabs(value));
       }
+      path_rate_small_ = small;
+      path_rate_max_ = largest_rate;
       path_rate_nonzeros_ = nonzeros;
     }
   }
@@ -277,17 +278,49 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
       const int* rows = path_rate_rows_.data();
       const int nonzeros = path_rate_nonzeros_;
       const double* x = path_rate_double_.data();
-      // The rows of the table run on to a multiple of 4 with zeros.
+      // The rows of the table run on to a multiple of 4 with zeros. The
+      // nonzero rows' columns and factors first, then eight points at a
+      // time while the table has them (eight independent sums), then four.
       const std::size_t stride = static_cast<std::size_t>(block.stride);
-      for (int c = 0; c < m; c += 4) {
+      const double** columns = scan_columns_.data();
+      double* factor = scan_factor_.data();
+      for (int e = 0; e < nonzeros; ++e) {
+        columns[e] = block.coord + rows[e] * stride;
+        factor[e] = x[rows[e]];
+      }
+      int c = 0;
+      for (; c + 8 <= block.stride; c += 8) {
+        double v0 = 0, v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0, v6 = 0, v7 = 0;
+        for (int e = 0; e < nonzeros; ++e) {
+          const double* column = columns[e] + c;
+          const double f = factor[e];
+          v0 += column[0] * f;
+          v1 += column[1] * f;
+          v2 += column[2] * f;
+          v3 += column[3] * f;
+          v4 += column[4] * f;
+          v5 += column[5] * f;
+          v6 += column[6] * f;
+          v7 += column[7] * f;
+        }
+        value[c] = v0;
+        value[c + 1] = v1;
+        value[c + 2] = v2;
+        value[c + 3] = v3;
+        value[c + 4] = v4;
+        value[c + 5] = v5;
+        value[c + 6] = v6;
+        value[c + 7] = v7;
+      }
+      if (c < m) {
         double v0 = 0, v1 = 0, v2 = 0, v3 = 0;
         for (int e = 0; e < nonzeros; ++e) {
-          const int r = rows[e];
-          const double* column = block.coord + r * stride + c;
-          v0 += column[0] * x[r];
-          v1 += column[1] * x[r];
-          v2 += column[2] * x[r];
-          v3 += column[3] * x[r];
+          const double* column = columns[e] + c;
+          const double f = factor[e];
+          v0 += column[0] * f;
+          v1 += column[1] * f;
+          v2 += column[2] * f;
+          v3 += column[3] * f;
         }
         value[c] = v0;
         value[c + 1] = v1;
@@ -301,22 +334,25 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
       const int* index = &sparse_index_[sparse_base_[i]];
       const double* entry = &sparse_value_[sparse_base_[i]];
       const double* x = path_rate_double_.data();
-      for (int c = 0; c < m; ++c) value[c] = 0.0;
-      for (int e = 0; e < width; ++e) {
-        const int* index_e = index + static_cast<std::size_t>(e) * m;
-        const double* entry_e = entry + static_cast<std::size_t>(e) * m;
-        for (int c = 0; c < m; ++c) value[c] += entry_e[c] * x[index_e[c]];
+      // Each point's sum in a register (the points' sums are independent).
+      for (int c = 0; c < m; ++c) {
+        double v = 0;
+        for (int e = 0; e < width; ++e) {
+          const std::size_t at = static_cast<std::size_t>(e) * m + c;
+          v += entry[at] * x[index[at]];
+        }
+        value[c] = v;
       }
     }
     const int a = node.pairs[2 * i] - block.first;
     const int b = node.pairs[2 * i + 1] - block.first;
     constexpr T kSmall = T(1) << 52;
-    int* chosen = scan_chosen_.data();
-    int count = 0;
     const bool rate_small = rate < Acc(kSmall) && rate > Acc(-kSmall);
     const double rate_double =
         rate_small ? static_cast<double>(static_cast<std::int64_t>(rate)) : 0;
-    const double a0_double = static_cast<double>(a0);
+    const double a0_double = to_double(a0);
+    int* chosen = scan_chosen_.data();
+    int count = 0;
     if (rate_small) {
       // Sigma1 D < 0, written without a branch per point.
       const double sign = node.det_sign > 0 ? 1.0 : -1.0;
@@ -354,7 +390,7 @@ inline bool Traversal<T>::still_scan(const Node& node, int i, AccArg rate,
     constexpr Acc kSmall = Acc(1) << 52;
     if (!(rate < kSmall && rate > -kSmall)) return false;
     const double sigma1 = static_cast<double>(static_cast<std::int64_t>(rate));
-    const double a0_double = static_cast<double>(a0);
+    const double a0_double = to_double(a0);
     const ScanBlock block = points_block(i);
     const int a = node.pairs[2 * i];
     const int b = node.pairs[2 * i + 1];
@@ -444,7 +480,7 @@ inline void Traversal<T>::consider(const Node& node, int i, int c, AccArg rate,
   best.support = i;
   best.point = c;
   if constexpr (!kBig<T>) {
-    best.s0_double = static_cast<double>(s0);
+    best.s0_double = to_double(s0);
     best.s1_double = static_cast<double>(s1);
   }
 }
@@ -480,25 +516,25 @@ void Traversal<T>::take_event(const Node& node, const Event& event) {
   const int c = event.point;
   const int a = node.pairs[2 * i];
   const int b = node.pairs[2 * i + 1];
-  const Acc numerator = gamma_numerator(i, b, c, node.stage, node.adj);
+  const Acc numerator = event_numerator(node, i, b, c);
   const Acc det = node.det;
   const int det_sign = node.det_sign;
   if (numerator == 0) {
-    pivot(s, i, a, b, false, c);
+    pivot(s, i, a, b, false, c, numerator);
   } else if (numerator == det) {
-    pivot(s, i, a, b, true, c);
+    pivot(s, i, a, b, true, c, numerator);
   } else if (sign_of(numerator) == det_sign &&
              (det_sign > 0 ? numerator < det : numerator > det)) {
     ++stats_.splits;
     reserve_slots(top_ + 1);  // node.det and node.adj may move
     copy_slot(s, s + 1);
     ++top_;
-    pivot(s, i, a, b, true, c);       // (c, b), followed second
-    pivot(s + 1, i, a, b, false, c);  // (a, c), followed first
+    pivot(s, i, a, b, true, c, numerator);       // (c, b), followed second
+    pivot(s + 1, i, a, b, false, c, numerator);  // (a, c), followed first
   } else if (sign_of(numerator) != det_sign) {
     if (a < c) {
       ++stats_.merges_followed;
-      pivot(s, i, a, b, false, c);
+      pivot(s, i, a, b, false, c, numerator);
     } else {
       ++stats_.merges_cut;
       --top_;
@@ -506,7 +542,7 @@ void Traversal<T>::take_event(const Node& node, const Event& event) {
   } else {
     if (b < c) {
       ++stats_.merges_followed;
-      pivot(s, i, a, b, true, c);
+      pivot(s, i, a, b, true, c, numerator);
     } else {
       ++stats_.merges_cut;
       --top_;

@@ -25,6 +25,7 @@ void Traversal<T>::reserve_slots(std::size_t count) {
   det_.resize(cap);
   adj_.resize(cap * n * n);
   start_.resize(cap * n);
+  fold_.resize(cap * n);
   capacity_ = cap;
 }
 
@@ -42,6 +43,17 @@ void Traversal<T>::copy_slot(std::size_t from, std::size_t to) {
   const T* start_from = start_of(from);
   T* start_to = start_of(to);
   for (int q = 0; q < n; ++q) start_to[q] = start_from[q];
+  const std::uint64_t* fold_from = fold_of(from);
+  std::uint64_t* fold_to = fold_of(to);
+  for (int q = 0; q < n; ++q) fold_to[q] = fold_from[q];
+}
+
+template <class T>
+void Traversal<T>::fold_columns(std::size_t s) {
+  const int n = n_;
+  const T* adj = adj_of(s);
+  std::uint64_t* fold = fold_of(s);
+  for (int l = 0; l < n; ++l) fold[l] = fold_column(adj + l * n, n);
 }
 
 template <class T>
@@ -100,6 +112,7 @@ void Traversal<T>::push_slot(const Slot& in) {
   det_[s] = in.det;
   std::copy(in.pairs.begin(), in.pairs.end(), pairs_of(s));
   std::copy(in.adj.begin(), in.adj.end(), adj_of(s));
+  fold_columns(s);
   form_start(s);
 }
 
@@ -113,6 +126,7 @@ void Traversal<T>::take_bottom(Slot& out) {
             pairs_.begin());
   std::copy(adj_.begin() + n * n, adj_.begin() + top_ * n * n, adj_.begin());
   std::copy(start_.begin() + n, start_.begin() + top_ * n, start_.begin());
+  std::copy(fold_.begin() + n, fold_.begin() + top_ * n, fold_.begin());
   --top_;
 }
 

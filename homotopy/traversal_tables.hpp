@@ -182,6 +182,8 @@ void Traversal<T>::index_scan_table() {
     largest = std::max(largest, corner_stride);
     scan_value_.assign(static_cast<std::size_t>(largest), 0.0);
     scan_chosen_.assign(static_cast<std::size_t>(largest), 0);
+    scan_columns_.assign(n, nullptr);
+    scan_factor_.assign(n, 0.0);
     scan_dense_.assign(n, 0);
     path_rate64_.assign(n, 0);
     for (int i = 0; i < n; ++i) {
