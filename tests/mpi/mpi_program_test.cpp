@@ -29,6 +29,17 @@ const std::vector<std::string> kMpiEnvironment = {
 
 class MpiProgram : public ::testing::Test {
  protected:
+  // Open MPI keeps a session directory per job under one directory of the
+  // user's (/tmp/ompi.HOST.UID), which the first job makes and the last
+  // one removes; jobs that start and end at once race for it (mpirun:
+  // "A call to mkdir was unable to create the desired directory ... File
+  // exists", seen under a loaded test suite). Each test's jobs keep theirs
+  // in its own scratch directory.
+  std::vector<std::string> mpi_environment() const {
+    std::vector<std::string> env = kMpiEnvironment;
+    env.push_back("OMPI_MCA_orte_tmpdir_base=" + dir_);
+    return env;
+  }
   void SetUp() override { dir_ = make_scratch_dir(); }
   void TearDown() override { remove_tree(dir_); }
   void write_input(const std::string& bytes) const {
@@ -43,7 +54,7 @@ class MpiProgram : public ::testing::Test {
                                      binary_path("brevanto_pinned_mpi")};
     args.insert(args.end(), kPins.begin(), kPins.end());
     args.insert(args.end(), extra_args.begin(), extra_args.end());
-    std::vector<std::string> env = kMpiEnvironment;
+    std::vector<std::string> env = mpi_environment();
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     return run_binary(BREVANTO_MPIEXEC, args, dir_, env);
   }
@@ -228,6 +239,7 @@ TEST_F(MpiProgram, AFailedConsoleReportIsAnErrorWithoutMpirun) {
     write_file(dir_ + "/MixedCell.dat", old_cells);
     const std::string err_path = dir_ + "/stderr.txt";
     const std::string exe = binary_path("brevanto_pinned_mpi");
+    const std::vector<std::string> environment = mpi_environment();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -248,7 +260,7 @@ TEST_F(MpiProgram, AFailedConsoleReportIsAnErrorWithoutMpirun) {
         argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       std::vector<char*> envp;
-      for (const std::string& e : kMpiEnvironment)
+      for (const std::string& e : environment)
         envp.push_back(const_cast<char*>(e.c_str()));
       envp.push_back(nullptr);
       ::execve(exe.c_str(), argv.data(), envp.data());
