@@ -62,22 +62,27 @@ inline void Traversal<T>::form_path(const Node& node) {
   }
 #endif
   if constexpr (!kBig<T>) {
-    path_start_fits_ = true;
+    // In locals: the stores to the tables could alias the members.
+    bool fits = true;
     double largest = 0;
+    std::int64_t* start64 = path_start64_.data();
+    double* start_double = path_start_double_.data();
     for (int r = 0; r < n; ++r) {
-      path_start_fits_ = path_start_fits_ && fits_64(path_start_[r]);
-      path_start64_[r] = static_cast<std::int64_t>(path_start_[r]);
-      const double value = static_cast<double>(path_start_[r]);
-      path_start_double_[r] = value;
-      largest = std::max(largest, value < 0 ? -value : value);
+      fits = fits && fits_64(start[r]);
+      start64[r] = static_cast<std::int64_t>(start[r]);
+      const double value = static_cast<double>(start[r]);
+      start_double[r] = value;
+      largest = std::max(largest, std::fabs(value));
     }
+    path_start_fits_ = fits;
     path_start_max_ = largest;
     det_double_ = static_cast<double>(node.det);
     // Rounded by at most a few units: below 2^61 computed, below 2^62 exact.
     constexpr double kUnchecked = 2305843009213693952.0;  // 2^61
+    const double* norm = scan_norm_.data();
+    char* unchecked = start_unchecked_.data();
     for (int i = 0; i < n; ++i) {
-      start_unchecked_[i] =
-          path_start_fits_ && scan_norm_[i] * largest < kUnchecked;
+      unchecked[i] = fits && norm[i] * largest < kUnchecked;
     }
   }
   if (node.moving) {
