@@ -215,7 +215,8 @@ class Traversal {
         padded(n_ + 1)};
   }
   bool scan_fast(const Node& node, int i, const ScanBlock& block, AccArg rate,
-                 AccArg a0, Event& best);
+                 Acc& a0, bool& a0_known, Event& best);
+  Acc edge_start(const Node& node, int i) const;
   bool still_scan(const Node& node, int i, AccArg rate, AccArg a0, Event& best);
   bool surely_later(int i, const ScanBlock& block, int c, double sigma1,
                     double a0_double, const Event& best) const;

@@ -149,6 +149,15 @@ inline T Traversal<T>::rate_dot(int i, int idx, int k) const {
   return point_dot(i, idx, k, path_rate_.data());
 }
 
+// a0 = D w(a_i) + <a_i, X0> of support i's edge end a_i.
+template <class T>
+inline typename Traversal<T>::Acc Traversal<T>::edge_start(const Node& node,
+                                                           int i) const {
+  const int a = node.pairs[2 * i];
+  const int k = node.stage;
+  return wadd(wmul(node.det, lift(i, a, k)), Acc(start_dot(i, a, k)));
+}
+
 // The points of internal support i against its edge (a, b): Sigma1 = D
 // (t_rate(c) - t_rate(a)) + <c - a, X1> with Sigma1 D < 0 makes a candidate,
 // whose event time is fixed by Sigma0 = D (w(c) - w(a)) + <c - a, X0>.
@@ -160,10 +169,20 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   const int b = node.pairs[2 * i + 1];
   const int rate_a = t_rate(i, a, k);
   const T a_rate = node.moving ? rate_dot(i, a, k) : T(0);
-  const Acc a_start =
-      wadd(wmul(node.det, lift(i, a, k)), Acc(start_dot(i, a, k)));
+  // a0 = D w(a) + <a, X0>, formed by scan_fast() only for a block that has
+  // candidates.
+  Acc a_start = 0;
+  bool a_start_known = false;
+  const auto known_start = [&]() -> const Acc& {
+    if (!a_start_known) {
+      a_start = edge_start(node, i);
+      a_start_known = true;
+    }
+    return a_start;
+  };
   const Acc rate_points = wsub(wmul(node.det, T(-rate_a)), Acc(a_rate));
   if (i > k) {
+    known_start();
     // Slot points e_q: <e_q, X1> = X1(q).
     if constexpr (!kBig<T>) {
       // Sigma1 in 64 bits (|rate| below 2^62, |X1| below 2^52): only the
@@ -193,9 +212,10 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   const int rows = base_[i];
   bool fast = false;  // the GMP tier has no scan tables
   if constexpr (!kBig<T>) {
-    fast = node.moving &&
-           scan_fast(node, i, points_block(i), rate_points, a_start, best);
+    fast = node.moving && scan_fast(node, i, points_block(i), rate_points,
+                                    a_start, a_start_known, best);
   }
+  if (!fast) known_start();
   if (!node.moving && !fast) {
     // X1 = 0: every point has Sigma1 = rate_points; none is a candidate
     // unless it has the sign of -D.
@@ -234,11 +254,12 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
   if (i == k) {
     const Acc rate_corners = wsub(wmul(node.det, T(1 - rate_a)), Acc(a_rate));
     if constexpr (!kBig<T>) {
-      if (node.moving &&
-          scan_fast(node, i, corners_block(i), rate_corners, a_start, best)) {
+      if (node.moving && scan_fast(node, i, corners_block(i), rate_corners,
+                                   a_start, a_start_known, best)) {
         return;
       }
     }
+    known_start();
     if (!node.moving && sign_of(rate_corners) != -node.det_sign) return;
     for (int c = m_[i]; c <= m_[i] + n; ++c) {
       if (c == a || c == b) continue;
@@ -263,7 +284,7 @@ inline void Traversal<T>::scan_support(const Node& node, int i, Event& best) {
 template <class T>
 inline bool Traversal<T>::scan_fast(const Node& node, int i,
                                     const ScanBlock& block, AccArg rate,
-                                    AccArg a0, Event& best) {
+                                    Acc& a0, bool& a0_known, Event& best) {
   if constexpr (kBig<T>) {
     return false;
   } else {
@@ -355,7 +376,6 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
     const bool rate_small = rate < Acc(kSmall) && rate > Acc(-kSmall);
     const double rate_double =
         rate_small ? static_cast<double>(static_cast<std::int64_t>(rate)) : 0;
-    const double a0_double = to_double(a0);
     int* chosen = scan_chosen_.data();
     int count = 0;
     if (rate_small) {
@@ -368,6 +388,12 @@ inline bool Traversal<T>::scan_fast(const Node& node, int i,
     } else {
       for (int c = 0; c < m; ++c) chosen[count++] = c;
     }
+    if (count == 0) return true;
+    if (!a0_known) {
+      a0 = edge_start(node, i);
+      a0_known = true;
+    }
+    const double a0_double = to_double(a0);
     for (int x = 0; x < count; ++x) {
       const int c = chosen[x];
       if (c == a || c == b) continue;
