@@ -7,9 +7,9 @@ interleaved) of `gfan _mixedvolume --vectorinput -j 1`, of `brevanto -q`
 cells of the vertex-filtered supports), with the ratios brevanto / gfan
 (below 1: Brevanto is faster). Equal volumes are checked.
 
-usage: large_supports_vs_gfan.py [--repeat R] [--inputs SPEC ...]
+usage: large_supports_vs_gfan.py [--repeat R] [--inputs INPUT ...]
                                  [--no-full] [--no-gfan] [BREVANTO]
-  SPEC is box:DIM:POINTS:RANGE[:SHIFT] (bench/lattice_inputs.py).
+  INPUT is box:DIM:POINTS:RANGE[:SHIFT] (bench/lattice_inputs.py).
 """
 import argparse
 import os
@@ -49,8 +49,8 @@ def main():
           "full / gfan |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     with tempfile.TemporaryDirectory() as work:
-        for spec in a.inputs:
-            kind, dim, points, span, *rest = spec.split(":")
+        for given in a.inputs:
+            kind, dim, points, span, *rest = given.split(":")
             shift = rest[0] if rest else "0"
             gen = [sys.executable, os.path.join(ROOT, "bench",
                                                 "lattice_inputs.py"),
@@ -79,7 +79,7 @@ def main():
                     times["gfan"].append(t)
                     volumes["gfan"] = out.strip().splitlines()[-1]
             if len(set(volumes.values())) != 1:
-                sys.exit("volumes differ on %s: %s" % (spec, volumes))
+                sys.exit("volumes differ on %s: %s" % (given, volumes))
             med = {k: statistics.median(v) if v else None
                    for k, v in times.items()}
 
