@@ -162,11 +162,6 @@ void ScreenHull::file_point(int q, const Facet* facets, std::size_t count) {
 
 bool ScreenHull::budget_spent() {
   if (budget_.chunk == 0) return false;
-  if (next_check_ == 0) {  // the first step: the chunk starts here
-    next_check_ = work_ + budget_.chunk;
-    dropped_at_check_ = dropped_;
-    return false;
-  }
   if (work_ >= budget_.cap) return true;
   if (work_ < next_check_) return false;
   const std::size_t before = static_cast<std::size_t>(m_) - dropped_at_check_;
@@ -193,6 +188,9 @@ bool ScreenHull::start() {
 // The facets given waiting points, first in first out: while one is alive
 // and its outside set is not empty, its farthest point joins E.
 ScreenHull::Growth ScreenHull::grow(SearchControl* control) {
+  // The budget's first chunk starts with the growth.
+  next_check_ = work_ + budget_.chunk;
+  dropped_at_check_ = dropped_;
   while (!with_waiting_.empty()) {
     const Facet f = with_waiting_.front();
     with_waiting_.pop_front();

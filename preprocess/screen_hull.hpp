@@ -67,6 +67,8 @@ class ScreenHull {
   // makes).
   bool add_facet(const int* v, Facet& f);
   void free_facet(Facet f);
+  // Whether the budget ends the growth here (at a chunk's end).
+  bool budget_spent();
   std::size_t slot_count() const { return offsets_.size(); }
   // The sign of nu . p - b for facet f, and its value.
   int excess_sign(std::size_t f, CIVec p) const {
@@ -145,11 +147,9 @@ class ScreenHull {
   std::size_t live_facets_ = 0;
   std::size_t live_facet_cap_;
   ScreenBudget budget_;
-  std::size_t work_ = 0;     // n per facet made, 1 per plane test filed
-  std::size_t dropped_ = 0;  // points filed strictly inside
-  // Whether the budget ends the growth here (at a chunk's end).
-  bool budget_spent();
-  std::size_t next_check_ = 0;
+  std::size_t work_ = 0;        // n per facet made, 1 per plane test filed
+  std::size_t dropped_ = 0;     // points filed strictly inside
+  std::size_t next_check_ = 0;  // work at which the chunk in hand ends
   std::size_t dropped_at_check_ = 0;
 
   // Scratch of one step.
