@@ -184,31 +184,29 @@ bool nearest_normal_double(const mpz_class& x, const mpz_class& d, long shift,
   return true;
 }
 
-// normal = X / (D 2^shift), each entry rounded to the nearest double.
+// normal = X / (D 2^shift), each entry rounded to the nearest double: from
+// one integer division where the result is a normal double, else through
+// the rational.
 void round_normal(int n, const Mat<mpz_class>& m, int shift,
-                  std::vector<double>& normal) {
-  normal.assign(static_cast<std::size_t>(n), 0.0);
-  {
-    mpz_class num, den, q, r;
-    bool all = true;
-    for (int i = 1; i <= n && all; ++i) {
-      all = nearest_normal_double(m(i, n + 1), m(n, n), shift, num, den, q, r,
-                                  normal[static_cast<std::size_t>(i) - 1]);
-    }
-    if (all) return;
-  }
-  mpz_class denominator = m(n, n);
-  mpz_class numerator_scale = 1;
-  if (shift >= 0) {
-    denominator <<= static_cast<mp_bitcnt_t>(shift);
-  } else {
-    numerator_scale <<= static_cast<mp_bitcnt_t>(-shift);
-  }
+                  CellNormalWork& work, std::vector<double>& normal) {
   normal.assign(static_cast<std::size_t>(n), 0.0);
   for (int r = 1; r <= n; ++r) {
-    mpq_class v(m(r, n + 1) * numerator_scale, denominator);
+    double& out = normal[static_cast<std::size_t>(r) - 1];
+    if (nearest_normal_double(m(r, n + 1), m(n, n), shift, work.numerator,
+                              work.denominator, work.quotient, work.remainder,
+                              out)) {
+      continue;
+    }
+    mpz_class denominator = m(n, n);
+    mpz_class numerator = m(r, n + 1);
+    if (shift >= 0) {
+      denominator <<= static_cast<mp_bitcnt_t>(shift);
+    } else {
+      numerator <<= static_cast<mp_bitcnt_t>(-shift);
+    }
+    mpq_class v(numerator, denominator);
     v.canonicalize();
-    normal[r - 1] = rounded(v);
+    out = rounded(v);
   }
 }
 
@@ -227,7 +225,7 @@ CellFit cell_normal(const RunData& run, CIMat points, CIMat cells, int k,
   const CellCheckTable& table = table_of(run, w, work);
   const Mat<mpz_class> m =
       solve_cell_normal(run, points, cells, k, w, table, work);
-  round_normal(n, m, w.shift, normal);
+  round_normal(n, m, w.shift, work, normal);
 
   // Every other point c of each row's support against the row's first point
   // a: the sign of f = (w(c) - w(a)) + <c - a, v> (D f 2^shift is the slack

@@ -46,6 +46,8 @@ struct CellNormalWork {
   std::vector<std::int64_t> matrix64;
   std::vector<__int128> matrix128;
   mpz_class slack;
+  // Scratch of the normal's rounding.
+  mpz_class numerator, denominator, quotient, remainder;
   const CellCheckTable* table = nullptr;
   CellCheckTable own;
   bool own_made = false;
